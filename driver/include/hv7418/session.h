@@ -1,0 +1,49 @@
+#pragma once
+// Driver sessions and the two primitives every meter command is built on.
+//
+// The driver is one module-wide state (ten session slots, the interface kind,
+// the last status); it is called from one thread and is not reentrant. Texts
+// that the meter returns are what a 300-byte buffer would hold: a reply is cut
+// at 299 bytes and loses its two-character line end.
+
+#include <string>
+
+#include "hv7418/status.h"
+
+namespace hv7418 {
+
+enum class InterfaceKind { Gpib, Rs232 };
+
+inline constexpr int METER_MAX_SESSIONS = 10;
+inline constexpr int METER_BUFFER_SIZE = 300;
+
+// --- public operations -------------------------------------------------------
+MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string& identification,
+                           MeterHandle& handle);
+MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds,
+                             std::string& identification, int reset, MeterHandle& handle);
+MeterStatus Meter_Close(MeterHandle handle);
+MeterStatus Meter_GoToLocal(MeterHandle handle);
+MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command);
+MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::string& reply);
+
+// --- module state, for operations of the driver and for tests ------------------
+void Meter_SetupTables();
+MeterStatus Meter_LastStatus();
+InterfaceKind Meter_InterfaceKind();
+int Meter_OpenCounter();
+
+// Sets the last status to code and returns -1 when value lies outside
+// [lowest, highest]; returns 0 otherwise.
+int Meter_CheckIntRange(int value, int lowest, int highest, MeterStatus code);
+// The same for reals; a value that does not compare (NaN) fails.
+int Meter_CheckRealRange(double value, double lowest, double highest, MeterStatus code);
+
+// Sets the last status (operations of the driver use this to record a failure).
+void Meter_SetLastStatus(MeterStatus status);
+
+// Forgets every session and the set-up flag, closing what is open; for tests
+// that need a driver as at program start.
+void Meter_ResetForTests();
+
+}  // namespace hv7418

@@ -1,0 +1,34 @@
+#pragma once
+// Port numbers 1..16 to device paths, and the GPIB back-end choice.
+//
+// Order of precedence for COM n:
+//   1. the environment variable DLV7418_COMn (DLV7418_COM1 .. DLV7418_COM16);
+//   2. a line "COMn=PATH" in the file "ports.ini" in the program data folder;
+//   3. the platform default: on Linux COM1..COM4 are /dev/ttyS0..3 and
+//      COM5..COM16 are /dev/ttyUSB0..11; on Windows COMn.
+// The GPIB back end: the environment variable DLV7418_GPIB, else a line
+// "GPIB=..." in the same file, else "ni488" (the system's NI-488.2-compatible
+// library). Values: "ni488", "prologix://HOST:PORT" (port 1234 if omitted),
+// "inproc" (the in-process bus, for tests).
+
+#include <string>
+
+namespace hv7418::ports {
+
+inline constexpr int FIRST_PORT = 1;
+inline constexpr int LAST_PORT = 16;
+inline constexpr const char* PORTS_FILE_NAME = "ports.ini";
+
+std::string defaultDevicePath(int portNumber);
+// The path COM n maps to now, by the order above; empty for a number outside 1..16.
+std::string devicePath(int portNumber);
+// The program data folder: DLV7418_DATA_DIR when set, else the user's
+// documents folder followed by "halvorn/Delvametra 7418" (on Windows the
+// common documents folder followed by "halvorn\\Delvametra 7418").
+std::string programDataFolder();
+// Where the file is read from: programDataFolder() + "/ports.ini".
+std::string portsFilePath();
+// The GPIB back-end setting by the order above.
+std::string gpibBackendSetting();
+
+}  // namespace hv7418::ports

@@ -1,0 +1,50 @@
+#pragma once
+// The serial layer under the RS-232 framing: ports addressed by number 1..16,
+// each a byte stream with one timeout for every read and write. Errors are the
+// negative SERIAL_ERR_* numbers of status.h.
+//
+// The default back end opens real devices and pseudo-terminals through Qt
+// Serial Port, mapping a port number to a device path (see port_map.h). Tests
+// may install another back end (an in-process peer) with
+// Serial_SetBackend().
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace hv7418::serial {
+
+// One open port.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual int setTimeout(double seconds) = 0;                // 0 or error
+    virtual int write(const char* data, std::size_t size) = 0; // 0 or error; all bytes or error
+    virtual int readByte(unsigned char& byte) = 0;             // 0, SERIAL_ERR_TIMEOUT, or error
+    virtual void discardInput() = 0;
+    virtual int close() = 0;                                   // 0 or error
+};
+
+// Opens ports by number.
+class SerialBackend {
+public:
+    virtual ~SerialBackend() = default;
+    // 8 data bits, no parity, 1 stop bit, the given baud rate.
+    virtual int open(int portNumber, int baud, std::unique_ptr<SerialPort>& port) = 0;
+};
+
+// nullptr restores the default (Qt Serial Port) back end.
+void Serial_SetBackend(std::shared_ptr<SerialBackend> backend);
+
+// The port-number operations the driver uses. Each returns 0 or a negative
+// SERIAL_ERR_* number; operations on a port that is not open give
+// SERIAL_ERR_NOT_OPEN (-3).
+int Serial_Open(int portNumber, int baud);
+int Serial_Close(int portNumber);
+int Serial_SetTimeout(int portNumber, double seconds);
+int Serial_Write(int portNumber, const char* data, std::size_t size);
+int Serial_ReadByte(int portNumber, unsigned char& byte);
+int Serial_DiscardInput(int portNumber);
+bool Serial_IsOpen(int portNumber);
+
+}  // namespace hv7418::serial
