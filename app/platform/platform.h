@@ -1,13 +1,16 @@
 #pragma once
 // Platform services: every pop-up, the busy cursor, redraw, the progress
-// panel and every pause go through this one interface. Three implementations:
-// Qt widgets (the program), console (dlv7418-cli) and scripted (tests: queued
-// answers, a log of what was shown, pauses recorded instead of slept).
+// panel, printing and every pause go through this one interface. Three
+// implementations: Qt widgets (the program, app/ui), console (dlv7418-cli)
+// and scripted (tests: queued answers, a log of what was shown, pauses
+// recorded instead of slept).
 //
 // Logic calls these, never QMessageBox or QThread::sleep directly.
 
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace dlv {
 
@@ -18,8 +21,22 @@ inline constexpr const char* TITLE_MESSAGE = "Message :";
 
 enum class FileDialogMode { Load, Save };
 
+// The print job set-up applied right before a chart or graph is printed.
+// printAreaWidth -1 with printAreaHeight 0 means: fit the picture to the page
+// and keep its proportions (the only pair the program uses).
+// colourMode: 0 black and white, 1 grey scale, 2 colour.
+// orientation: 0 portrait, 1 landscape, 2 the printer's default.
+struct PrintSettings {
+    int printAreaWidth = -1;
+    int printAreaHeight = 0;
+    int horizontalDpi = 300;
+    int verticalDpi = 300;
+    int colourMode = 0;
+    int orientation = 2;
+};
+
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // A modal message with an OK button; returns when dismissed.
@@ -39,9 +56,8 @@ public:
     // Returns the full path, or empty when cancelled. Folders may be created.
     virtual std::string selectFile(const std::string& startFolder, const std::string& filter,
                                    const std::string& title, FileDialogMode mode) = 0;
-    // Folder selection; full path, or empty when cancelled.
-    virtual std::string selectFolder(const std::string& title,
-                                     const std::string& startFolder) = 0;
+    // Folder selection; full path, or empty when cancelled. Folders may be created.
+    virtual std::string selectFolder(const std::string& title, const std::string& startFolder) = 0;
 
     virtual void setBusyCursor(bool on) = 0;
     // Pending repaints done (keeps the window painted during long work).
@@ -58,9 +74,18 @@ public:
 
     // The folder of the program file.
     virtual std::string programDirectory() = 0;
+
+    // Printing: the set-up for the next print (see ApplyPrintSettings), then
+    // the picture of a chart or graph widget after the print dialog. Returns
+    // true when it was printed, false when cancelled or impossible.
+    virtual void setPrintSettings(const PrintSettings& settings) = 0;
+    virtual bool printWidget(QWidget* picture) = 0;
 };
 
 // Shared Yes/No question with the fixed title: 1 for Yes, 2 for No.
 int AskYesNo(Platform& platform, const std::string& text);
+// The same with a title of the caller's choice: buttons "Yes" and "No" only,
+// "Yes" active and answering Enter, "No" answering Esc. 1 for Yes, 2 for No.
+int AskYesNo(Platform& platform, const std::string& title, const std::string& text);
 
 }  // namespace dlv

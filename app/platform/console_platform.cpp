@@ -1,0 +1,173 @@
+#include "console_platform.h"
+
+#include <chrono>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <thread>
+
+#include <QCoreApplication>
+
+namespace dlv {
+
+ConsolePlatform::ConsolePlatform(std::istream& in, std::ostream& out, bool interactive)
+    : in_(in), out_(out), interactive_(interactive) {}
+
+bool ConsolePlatform::readLine(std::string& line) {
+    if (!interactive_) return false;
+    out_.flush();
+    if (!std::getline(in_, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void ConsolePlatform::message(const std::string& title, const std::string& text) {
+    if (progressVisible_) out_ << '\n';
+    out_ << title << ' ' << text << '\n';
+    out_.flush();
+}
+
+bool ConsolePlatform::confirm(const std::string& title, const std::string& text) {
+    return AskYesNo(*this, title, text) == 1;
+}
+
+int ConsolePlatform::buttons(const std::string& title, const std::string& text,
+                             const std::vector<std::string>& labels, int activeButton,
+                             int enterButton, int escapeButton) {
+    (void)activeButton;
+    const int count = static_cast<int>(labels.size());
+    out_ << title << ' ' << text << '\n';
+    if (!presetButtons.empty()) {
+        const int answer = presetButtons.front();
+        presetButtons.pop_front();
+        if (answer >= 1 && answer <= count) {
+            out_ << "  -> " << labels[static_cast<std::size_t>(answer - 1)] << '\n';
+            return answer;
+        }
+    }
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            out_ << "  " << (i + 1) << ") " << labels[static_cast<std::size_t>(i)]
+                 << (i + 1 == enterButton ? "  [Enter]" : "") << '\n';
+        }
+        out_ << "Choice: ";
+        std::string line;
+        if (!readLine(line)) {
+            out_ << '\n' << "  -> " << labels[static_cast<std::size_t>(escapeButton - 1)] << '\n';
+            return escapeButton;
+        }
+        if (line.empty()) return enterButton;
+        if (line.size() == 1 && line[0] >= '1' && line[0] < '1' + count) return line[0] - '0';
+        // A label's first letter answers too ("y" for "Yes").
+        for (int i = 0; i < count; ++i) {
+            const std::string& label = labels[static_cast<std::size_t>(i)];
+            if (!label.empty() && std::tolower(static_cast<unsigned char>(label[0])) ==
+                                      std::tolower(static_cast<unsigned char>(line[0]))) {
+                return i + 1;
+            }
+        }
+    }
+}
+
+std::string ConsolePlatform::prompt(const std::string& title, const std::string& text,
+                                    int maxLength) {
+    out_ << title << ' ' << text << ' ';
+    std::string line;
+    if (!readLine(line)) {
+        out_ << '\n';
+        return {};
+    }
+    if (maxLength >= 0 && line.size() > static_cast<std::size_t>(maxLength)) {
+        line.resize(static_cast<std::size_t>(maxLength));
+    }
+    return line;
+}
+
+std::string ConsolePlatform::selectFile(const std::string& startFolder, const std::string& filter,
+                                        const std::string& title, FileDialogMode mode) {
+    out_ << title << " (" << (mode == FileDialogMode::Load ? "load" : "save") << ", " << filter
+         << ", in " << startFolder << "): ";
+    std::string line;
+    if (!readLine(line) || line.empty()) {
+        out_ << '\n';
+        return {};
+    }
+    std::filesystem::path path(line);
+    if (path.is_relative() && !startFolder.empty())
+        path = std::filesystem::path(startFolder) / path;
+    return path.string();
+}
+
+std::string ConsolePlatform::selectFolder(const std::string& title,
+                                          const std::string& startFolder) {
+    out_ << title << " (in " << startFolder << "): ";
+    std::string line;
+    if (!readLine(line) || line.empty()) {
+        out_ << '\n';
+        return {};
+    }
+    std::filesystem::path path(line);
+    if (path.is_relative() && !startFolder.empty())
+        path = std::filesystem::path(startFolder) / path;
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path.string();
+}
+
+void ConsolePlatform::redraw() {
+    out_.flush();
+}
+
+void ConsolePlatform::pause(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void ConsolePlatform::drawProgress() {
+    constexpr int width = 30;
+    const int filled = progressMaximum_ > 0 ? progressValue_ * width / progressMaximum_ : 0;
+    out_ << '\r' << progressText_ << " [" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << progressValue_
+         << '/' << progressMaximum_;
+    out_.flush();
+}
+
+void ConsolePlatform::progressShow(const std::string& label, int maximum) {
+    if (progressVisible_) out_ << '\n';
+    progressVisible_ = true;
+    progressText_ = label;
+    progressMaximum_ = maximum;
+    progressValue_ = 0;
+    drawProgress();
+}
+
+void ConsolePlatform::progressLabel(const std::string& label) {
+    progressText_ = label;
+    if (progressVisible_) drawProgress();
+}
+
+void ConsolePlatform::progressAdvance() {
+    if (progressValue_ < progressMaximum_) ++progressValue_;
+    if (progressVisible_) drawProgress();
+}
+
+void ConsolePlatform::progressHide() {
+    if (progressVisible_) out_ << '\n';
+    progressVisible_ = false;
+    out_.flush();
+}
+
+std::string ConsolePlatform::programDirectory() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : exe.parent_path().string();
+}
+
+bool ConsolePlatform::printWidget(QWidget*) {
+    message(TITLE_ERROR, "Printing is not available from the command line.");
+    return false;
+}
+
+}  // namespace dlv

@@ -1,0 +1,58 @@
+#pragma once
+// The platform of the command-line tool: messages and questions on a text
+// stream, answers read from another. A run without a terminal (interactive =
+// false) never waits for input: every question takes its cancelling answer
+// (the Esc button, No, empty text, no file) unless an answer was preset.
+// Progress is drawn as one line on the output stream; pauses really sleep.
+
+#include <deque>
+#include <iosfwd>
+#include <string>
+
+#include "platform.h"
+
+namespace dlv {
+
+class ConsolePlatform final : public Platform {
+  public:
+    ConsolePlatform(std::istream& in, std::ostream& out, bool interactive);
+
+    // Answers given before the question comes (e.g. from command-line
+    // options): buttons pop-ups, AskYesNo (1 Yes, 2 No) and confirm (1 Yes).
+    std::deque<int> presetButtons;
+
+    void message(const std::string& title, const std::string& text) override;
+    bool confirm(const std::string& title, const std::string& text) override;
+    int buttons(const std::string& title, const std::string& text,
+                const std::vector<std::string>& labels, int activeButton, int enterButton,
+                int escapeButton) override;
+    std::string prompt(const std::string& title, const std::string& text, int maxLength) override;
+    std::string selectFile(const std::string& startFolder, const std::string& filter,
+                           const std::string& title, FileDialogMode mode) override;
+    std::string selectFolder(const std::string& title, const std::string& startFolder) override;
+    void setBusyCursor(bool) override {}
+    void redraw() override;
+    void pause(double seconds) override;
+    void progressShow(const std::string& label, int maximum) override;
+    void progressLabel(const std::string& label) override;
+    void progressAdvance() override;
+    void progressHide() override;
+    std::string programDirectory() override;
+    void setPrintSettings(const PrintSettings&) override {}
+    // A terminal cannot print pictures.
+    bool printWidget(QWidget*) override;
+
+  private:
+    bool readLine(std::string& line);
+    void drawProgress();
+
+    std::istream& in_;
+    std::ostream& out_;
+    bool interactive_;
+    std::string progressText_;
+    int progressMaximum_ = 0;
+    int progressValue_ = 0;
+    bool progressVisible_ = false;
+};
+
+}  // namespace dlv
