@@ -1,0 +1,149 @@
+#include "file_paths.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/platform/platform.h"
+#include "hv7418/transport/port_map.h"
+
+namespace dlv {
+
+namespace {
+
+FilePathSet& programPaths() {
+    static FilePathSet paths;
+    return paths;
+}
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+void createOneLevel(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ignored;  // a drive, an existing folder or a refused level: passed over
+    std::filesystem::create_directory(std::filesystem::path(path), ignored);
+}
+
+}  // namespace
+
+std::string ProgramDataFolder() {
+    return hv7418::ports::programDataFolder();
+}
+
+std::string FilePathsFileName() {
+    return ProgramDataFolder() + "/" + FILE_PATHS_FILE_NAME;
+}
+
+const char* DefaultSubfolder(int index) {
+    static constexpr const char* names[FILE_PATH_COUNT] = {"Backup", "Config", "Measurement Values",
+                                                           "Datalogger"};
+    return index >= 0 && index < FILE_PATH_COUNT ? names[index] : "";
+}
+
+std::string DefaultFilePath(int index) {
+    return ProgramDataFolder() + "/" + DefaultSubfolder(index);
+}
+
+std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths) {
+    std::array<char, FILE_PATHS_FILE_SIZE> bytes{};
+    for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+        const std::string& text = paths.path[static_cast<std::size_t>(i)];
+        const std::size_t n = std::min(text.size(), FILE_PATH_FIELD_SIZE - 1);
+        std::memcpy(bytes.data() + static_cast<std::size_t>(i) * FILE_PATH_FIELD_SIZE, text.data(),
+                    n);
+    }
+    return bytes;
+}
+
+FilePathSet DecodeFilePaths(const std::array<char, FILE_PATHS_FILE_SIZE>& bytes) {
+    FilePathSet paths;
+    for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+        const char* field = bytes.data() + static_cast<std::size_t>(i) * FILE_PATH_FIELD_SIZE;
+        // A field without a terminator is read to the end of the field.
+        paths.path[static_cast<std::size_t>(i)] =
+            std::string(field, strnlen(field, FILE_PATH_FIELD_SIZE));
+    }
+    return paths;
+}
+
+bool EnsureDirectory(const std::string& path) {
+    if (path.empty()) return false;
+    if (isFolder(path)) return true;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (isSeparator(path[i])) createOneLevel(path.substr(0, i));
+    }
+    createOneLevel(path);
+    return isFolder(path);
+}
+
+void LoadFilePaths(Platform& platform) {
+    FilePathSet& paths = programPaths();
+    const std::string fileName = FilePathsFileName();
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        std::array<char, FILE_PATHS_FILE_SIZE> bytes{};
+        if (in && in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) &&
+            in.gcount() == static_cast<std::streamsize>(bytes.size())) {
+            paths = DecodeFilePaths(bytes);
+            in.close();
+            for (const std::string& folder : paths.path) EnsureDirectory(folder);
+            return;
+        }
+    }
+    // Missing, unreadable or short: the defaults.
+    EnsureDirectory(ProgramDataFolder());
+    bool canCreate = false;
+    {
+        std::ofstream probe(fileName, std::ios::binary | std::ios::app);
+        canCreate = static_cast<bool>(probe);
+    }
+    for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+        paths.path[static_cast<std::size_t>(i)] = DefaultFilePath(i);
+        EnsureDirectory(paths.path[static_cast<std::size_t>(i)]);
+    }
+    if (canCreate) {
+        SaveFilePaths(platform);
+    } else {
+        platform.message(
+            "Error loading file paths",
+            "The stored file paths could not be loaded! Default file paths will be set!");
+    }
+}
+
+bool SaveFilePaths(Platform& platform) {
+    const auto bytes = EncodeFilePaths(programPaths());
+    std::ofstream out(FilePathsFileName(), std::ios::binary | std::ios::trunc);
+    bool ok = static_cast<bool>(out);
+    if (ok) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        ok = static_cast<bool>(out);
+    }
+    if (!ok) platform.message("Error saving file paths", "The file paths could not be saved!");
+    return ok;
+}
+
+const FilePathSet& GetFilePaths() {
+    return programPaths();
+}
+
+void SetFilePaths(const FilePathSet& paths) {
+    programPaths() = paths;
+}
+
+void ResetFilePathsForTests() {
+    programPaths() = FilePathSet{};
+}
+
+}  // namespace dlv
