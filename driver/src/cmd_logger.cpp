@@ -1,0 +1,215 @@
+// The data logger: state, block names and sizes, record filters, selection,
+// records and statistics.
+#include "hv7418/limits_logger.h"
+
+#include "cmd_common.h"
+#include "command_tables.h"
+#include "name_text.h"
+
+namespace hv7418 {
+
+using cmd::checkInt;
+using cmd::checkReal;
+using cmd::enter;
+using cmd::fieldInt;
+using cmd::sendAll;
+using cmd::splitFields;
+using textnum::equalsNoCase;
+using textnum::firstWord;
+using textnum::format;
+using textnum::leadingInt;
+using textnum::leadingReal;
+
+namespace {
+
+constexpr int LAST_BLOCK = 31;
+constexpr int MAX_BLOCK_SIZE = 20000;
+constexpr int MAX_RECORD = 20000;
+constexpr size_t MAX_RECORD_FIELD = 15;
+
+// A block name is refused (code) when too long or when it holds a character
+// that would change the command line; see name_text.h.
+MeterStatus checkBlockName(const std::string& name, MeterStatus code) {
+    if (nametext::isAcceptedName(name)) return 0;
+    Meter_SetLastStatus(code);
+    return code;
+}
+
+}  // namespace
+
+MeterStatus Meter_SetLoggerState(MeterHandle handle, int state) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    return Meter_WriteCommand(handle, format("DAT:STAT %i", state));
+}
+
+MeterStatus Meter_GetLoggerState(MeterHandle handle, int& state) {
+    if (MeterStatus s = enter(handle)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "DAT:STAT?", reply)) return s;
+    state = leadingInt(reply);
+    return 0;
+}
+
+MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::string& name) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlockName(name, -4)) return s;
+    nametext::replaceBlanksExceptLast(name);
+    return Meter_WriteCommand(handle, format("DAT:STATE:DEF %s,%i", name.c_str(), block));
+}
+
+MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string& name) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("DAT:STATE:NAME? %i", block), reply)) return s;
+    name = firstWord(reply);
+    return 0;
+}
+
+MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(size, 0, MAX_BLOCK_SIZE, -3)) return s;
+    return Meter_WriteCommand(handle, format("DAT:SIZE %i,%i", block, size));
+}
+
+MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("DAT:SIZE? %i", block), reply)) return s;
+    size = leadingInt(reply);
+    return 0;
+}
+
+MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType, int everyN,
+                                  int hours, int minutes, int seconds, double delta) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(filterType, 0, 5, -3)) return s;
+    if (MeterStatus s = checkInt(everyN, 2, 9999, -4)) return s;  // for every type
+    if (filterType == FILTER_TIME) {
+        if (MeterStatus s = checkInt(hours, 0, 99, -7)) return s;
+        if (MeterStatus s = checkInt(minutes, 0, 59, -8)) return s;
+        if (MeterStatus s = checkInt(seconds, 0, 59, -9)) return s;
+    }
+    if (filterType == FILTER_DELTA) {
+        if (MeterStatus s = checkReal(delta, 0.00001, 200000.0, -10)) return s;
+    }
+
+    const std::string& keyword = Meter_CommandTables().filterKeyword[filterType];
+    if (MeterStatus s =
+            Meter_WriteCommand(handle, format("DAT:FILT %i,%s", block, keyword.c_str())))
+        return s;
+    switch (filterType) {
+        case FILTER_EVERY_N:
+            return Meter_WriteCommand(handle, format("DAT:FILT:XVAL %i,%i", block, everyN));
+        case FILTER_TIME:
+            return Meter_WriteCommand(
+                handle, format("DAT:FILT:YTIM %d,%02d,%02d,%02d", block, hours, minutes, seconds));
+        case FILTER_DELTA:
+            return Meter_WriteCommand(handle, format("DAT:FILT:DELT %i,%f", block, delta));
+        default:
+            return 0;
+    }
+}
+
+MeterStatus Meter_GetLoggerFilter(MeterHandle handle, int block, int& filterType, int& everyN,
+                                  int& hours, int& minutes, int& seconds, double& delta) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    // The keywords the meter reports, by type.
+    static const char* const reported[] = {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"};
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT? %i", block), reply)) return s;
+    const std::string word = firstWord(reply);
+    for (int i = 0; i < 6; ++i) {
+        if (equalsNoCase(word, reported[i])) {
+            filterType = i;
+            break;
+        }
+    }
+    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:XVAL? %d", block), reply)) return s;
+    everyN = leadingInt(reply);
+    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:YTIM? %d", block), reply)) return s;
+    const auto fields = splitFields(reply);
+    fieldInt(fields, 0, hours);
+    fieldInt(fields, 1, minutes);
+    fieldInt(fields, 2, seconds);
+    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:DELT? %d", block), reply)) return s;
+    delta = leadingReal(reply);
+    return 0;
+}
+
+MeterStatus Meter_ClearLoggerBlock(MeterHandle handle, int block) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    return Meter_WriteCommand(handle, format("DAT:CLEAR %i", block));
+}
+
+MeterStatus Meter_SelectLoggerBlock(MeterHandle handle, int byName, int block, std::string& name) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(byName, 0, 1, -2)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -3)) return s;
+    if (MeterStatus s = checkBlockName(name, -4)) return s;  // also when selecting by number
+    nametext::replaceBlanksExceptLast(name);
+    if (byName == 0) return Meter_WriteCommand(handle, format("DAT:SEL:BLOCK %i", block));
+    return Meter_WriteCommand(handle, format("DAT:SEL:NAME %s", name.c_str()));
+}
+
+MeterStatus Meter_GetSelectedLoggerBlock(MeterHandle handle, int& block) {
+    if (MeterStatus s = enter(handle)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "DAT:SEL:BLOCK?", reply)) return s;
+    block = leadingInt(reply);
+    return 0;
+}
+
+MeterStatus Meter_GetLoggerCount(MeterHandle handle, int block, int& count) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("DAT:COUNT? %d", block), reply)) return s;
+    count = leadingInt(reply);
+    return 0;
+}
+
+MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, std::string& value,
+                                   std::string& date, std::string& time) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(record, 1, MAX_RECORD, -3)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("dat:data:all? %d,%d", block, record), reply))
+        return s;
+    // value,day,month,year,hour,minute,second,hundredths
+    const auto fields = splitFields(reply);
+    auto field = [&fields](size_t i) {
+        return i < fields.size() ? std::string(fields[i].substr(0, MAX_RECORD_FIELD))
+                                 : std::string();
+    };
+    value = fields.empty() ? std::string() : std::string(fields[0]);
+    date = field(1) + "." + field(2) + "." + field(3);
+    time = field(4) + ":" + field(5) + ":" + field(6) + ":" + field(7);
+    return 0;
+}
+
+MeterStatus Meter_GetLoggerStatistics(MeterHandle handle, int block, std::string& minimum,
+                                      std::string& maximum, std::string& average,
+                                      std::string& deviation) {
+    // The block is tested before the last status is reset and before the handle.
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = enter(handle)) return s;
+    const char* const queries[] = {"DAT:MIN? %d", "DAT:max? %d", "DAT:AVER? %d", "DAT:DEV? %d"};
+    std::string* const outputs[] = {&minimum, &maximum, &average, &deviation};
+    std::string reply;
+    for (int i = 0; i < 4; ++i) {
+        if (MeterStatus s = Meter_Query(handle, format(queries[i], block), reply)) return s;
+        *outputs[i] = reply;
+    }
+    return 0;
+}
+
+}  // namespace hv7418

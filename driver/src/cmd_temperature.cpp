@@ -1,0 +1,151 @@
+// Temperature compensation, input scaling and temperature coefficients.
+#include "hv7418/temperature.h"
+
+#include "cmd_common.h"
+#include "command_tables.h"
+
+namespace hv7418 {
+
+using cmd::checkInt;
+using cmd::checkReal;
+using cmd::enter;
+using cmd::fieldReal;
+using cmd::sendAll;
+using cmd::splitFields;
+using textnum::equalsNoCase;
+using textnum::format;
+using textnum::leadingInt;
+using textnum::leadingReal;
+
+namespace {
+constexpr double TEMP_LIMIT = 9999.9;
+constexpr double SCALE_TEMP_LOW = -200.0;
+constexpr double SCALE_TEMP_HIGH = 800.0;
+constexpr double VOLTAGE_INPUT_MAX = 10.0;
+constexpr double CURRENT_INPUT_MAX = 20.0;
+}  // namespace
+
+MeterStatus Meter_ConfigureTempCompensation(MeterHandle handle, int state, int source,
+                                            double referenceTemp, double manualTemp) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    if (MeterStatus s = checkInt(source, 0, 3, -3)) return s;
+    if (MeterStatus s = checkReal(referenceTemp, -TEMP_LIMIT, TEMP_LIMIT, -4)) return s;
+    const CommandTables& t = Meter_CommandTables();
+    if (MeterStatus s = sendAll(handle, {format("SENS:TCOM:STAT %d", state), t.tempSource[source],
+                                         format("SENS:TCOM:TEMP:REF %f", referenceTemp)}))
+        return s;
+    if (source != TEMP_SOURCE_MANUAL) return 0;
+    // The manual temperature is tested only now, with the first three sent.
+    if (MeterStatus s = checkReal(manualTemp, -TEMP_LIMIT, TEMP_LIMIT, -5)) return s;
+    return Meter_WriteCommand(handle, format("SENS:TCOM:TEMP %f", manualTemp));
+}
+
+MeterStatus Meter_GetTempCompensation(MeterHandle handle, int& state, int& source,
+                                      double& referenceTemp, double& manualTemp) {
+    if (MeterStatus s = enter(handle)) return s;
+    static const char* const sources[] = {"MAN", "PT100", "UINP", "IINP"};
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:STAT?", reply)) return s;
+    state = leadingInt(reply);
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM?", reply)) return s;
+    for (int i = 0; i < 4; ++i) {
+        if (equalsNoCase(reply, sources[i])) {
+            source = i;
+            break;
+        }
+    }
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP:REF?", reply)) return s;
+    referenceTemp = leadingReal(reply);
+    // Decided by what the source output holds now (the caller's value when
+    // the reply was not a known source).
+    if (source != TEMP_SOURCE_MANUAL) return 0;
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP?", reply)) return s;
+    manualTemp = leadingReal(reply);
+    return 0;
+}
+
+MeterStatus Meter_ReadTemperature(MeterHandle handle, double& temperature) {
+    if (MeterStatus s = enter(handle)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP?", reply)) return s;
+    temperature = leadingReal(reply);
+    return 0;
+}
+
+MeterStatus Meter_SetPt100Scaling(MeterHandle handle, double a, double b, double c) {
+    if (MeterStatus s = enter(handle)) return s;
+    return Meter_WriteCommand(handle, format("SCAL:PT100 %f,%f,%f", a, b, c));
+}
+
+MeterStatus Meter_GetPt100Scaling(MeterHandle handle, double& a, double& b, double& c) {
+    if (MeterStatus s = enter(handle)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "SCAL:PT100?", reply)) return s;
+    const auto fields = splitFields(reply);
+    fieldReal(fields, 0, a);
+    fieldReal(fields, 1, b);
+    fieldReal(fields, 2, c);
+    return 0;
+}
+
+MeterStatus Meter_SetInputScaling(MeterHandle handle, int input, double inputLow, double inputHigh,
+                                  double tempLow, double tempHigh) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(input, 0, 1, -2)) return s;
+    if (MeterStatus s = checkReal(tempLow, SCALE_TEMP_LOW, SCALE_TEMP_HIGH, -5)) return s;
+    if (MeterStatus s = checkReal(tempHigh, SCALE_TEMP_LOW, SCALE_TEMP_HIGH, -6)) return s;
+    const double inputMax = input == INPUT_VOLTAGE ? VOLTAGE_INPUT_MAX : CURRENT_INPUT_MAX;
+    if (MeterStatus s = checkReal(inputLow, 0.0, inputMax, -3)) return s;
+    if (MeterStatus s = checkReal(inputHigh, 0.0, inputMax, -4)) return s;
+    const char* pattern =
+        input == INPUT_VOLTAGE ? "SCAL:VOLT %f,%f,%f,%f" : "SCAL:CURR %fMA,%fMA,%f,%f";
+    return Meter_WriteCommand(handle, format(pattern, inputLow, inputHigh, tempLow, tempHigh));
+}
+
+MeterStatus Meter_GetInputScaling(MeterHandle handle, int input, double& inputLow,
+                                  double& inputHigh, double& tempLow, double& tempHigh) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(input, 0, 1, -2)) return s;
+    std::string reply;
+    if (MeterStatus s =
+            Meter_Query(handle, input == INPUT_VOLTAGE ? "SCAL:VOLT?" : "SCAL:CURR?", reply))
+        return s;
+    const auto fields = splitFields(reply);
+    fieldReal(fields, 0, inputLow);
+    fieldReal(fields, 1, inputHigh);
+    fieldReal(fields, 2, tempLow);
+    fieldReal(fields, 3, tempHigh);
+    return 0;
+}
+
+MeterStatus Meter_SetTempCoefficient(MeterHandle handle, int number, int value) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    return Meter_WriteCommand(handle, format("SENS:TCOM:TCO %i,%i", number, value));
+}
+
+MeterStatus Meter_GetTempCoefficient(MeterHandle handle, int number, int& value) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, format("SENS:TCOM:TCO? %i", number), reply)) return s;
+    value = leadingInt(reply);
+    return 0;
+}
+
+MeterStatus Meter_SelectTempCoefficient(MeterHandle handle, int number) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    return Meter_WriteCommand(handle, format("SENS:TCOM:TCO:SEL %i", number));
+}
+
+MeterStatus Meter_GetSelectedTempCoefficient(MeterHandle handle, int& number) {
+    if (MeterStatus s = enter(handle)) return s;
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TCO:SEL?", reply)) return s;
+    number = leadingInt(reply);
+    return 0;
+}
+
+}  // namespace hv7418
