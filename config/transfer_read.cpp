@@ -1,0 +1,255 @@
+// Reading the meter's state into the model.
+
+#include <string>
+
+#include "hv7418/hv7418.h"
+#include "platform.h"
+#include "transfer_steps.h"
+#include "value_text.h"
+
+namespace dlv::transfer_detail {
+
+using namespace hv7418;
+
+namespace {
+
+// A text field read through a driver output: the output starts with the
+// field's text, so a query that fails leaves the field as it was.
+template <std::size_t N>
+class TextOut {
+public:
+    explicit TextOut(FixedText<N>& field) : field_(field), text_(field.str()) {}
+    ~TextOut() { field_ = text_; }
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+    operator std::string&() { return text_; }  // NOLINT: passed straight to the driver
+
+private:
+    FixedText<N>& field_;
+    std::string text_;
+};
+
+template <std::size_t N>
+TextOut<N> Out(FixedText<N>& field) {
+    return TextOut<N>(field);
+}
+
+}  // namespace
+
+bool ReadLoggerPart(Run& run, bool measureQueryTime) {
+    auto& c = run.c;
+    auto& log = c.config.logger;
+    const MeterHandle h = c.handle;
+
+    // Total logger memory; blocks are subtracted from it below.
+    if (c.config.identity.extendedFirmware == 1) {
+        std::string reply;
+        const MeterStatus status = Meter_Query(h, "DAT:SIZE?", reply);
+        if (!run.go(status)) return false;
+        // Without an answer the total of the older firmware is assumed, so
+        // free memory is never computed from a stale figure.
+        log.freeMemory = status == METER_SUCCESS ? textnum::leadingInt(reply)
+                                                 : ASSUMED_LOGGER_MEMORY;
+        run.pause(STEP_PAUSE);
+    } else {
+        log.freeMemory = ASSUMED_LOGGER_MEMORY;
+    }
+
+    for (int i = 0; i < LOGGER_BLOCKS; ++i) {
+        if (!run.go(Meter_GetLoggerBlockSize(h, i, log.blockSize[i]))) return false;
+        run.pause(LOOP_PAUSE);
+        if (!run.go(Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])))) return false;
+        run.pause(LOOP_PAUSE);
+        if (!run.go(Meter_GetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
+                                          log.filterYtimeHours[i], log.filterYtimeMinutes[i],
+                                          log.filterYtimeSeconds[i], log.filterDelta[i])))
+            return false;
+        run.pause(LOOP_PAUSE);
+        log.freeMemory -= log.blockSize[i];
+        run.advance();
+    }
+
+    const double t0 = measureQueryTime ? c.clockSeconds() : 0.0;
+    for (int n = 0; n < STORE_NAME_COUNT; ++n) {
+        if (!run.go(Meter_GetStoreName(h, n, Out(c.config.stores.storeName[n])))) return false;
+        run.advance();
+        run.pause(LOOP_PAUSE);
+    }
+    if (measureQueryTime) {
+        const double t1 = c.clockSeconds();
+        c.queryTimeEstimate = ((t1 - t0) / 33.0) / 15.0;
+    }
+    return true;
+}
+
+namespace {
+
+bool ReadLimits(Run& run) {
+    auto& c = run.c;
+    auto& lim = c.config.limits;
+    const MeterHandle h = c.handle;
+
+    if (!run.go(Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault)))
+        return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    std::string reply;
+    const MeterStatus status = Meter_Query(h, "CALC:LIM:COUN?", reply);
+    if (!run.go(status)) return false;
+    if (status == METER_SUCCESS) lim.limitCount = textnum::leadingInt(reply);
+    run.pause(STEP_PAUSE);
+
+    if (lim.limitCount == 4) {
+        if (!run.go(Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
+                                        lim.overLimit)))
+            return false;
+        run.pause(STEP_PAUSE);
+        if (!run.go(Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2, lim.classCount3,
+                                             lim.classCount4, lim.classCount5)))
+            return false;
+        run.pause(STEP_PAUSE);
+    } else {
+        if (!run.go(Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit))) return false;
+        run.pause(STEP_PAUSE);
+        if (!run.go(Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3, lim.classCount4)))
+            return false;
+        lim.underLimit = 50.0;
+        lim.overLimit = 190.0;
+    }
+    FormatLimitTexts(lim);
+    run.advance();
+    return true;
+}
+
+bool ReadEnvelope(Run& run) {
+    auto& c = run.c;
+    auto& env = c.config.envelope;
+    const MeterHandle h = c.handle;
+
+    if (!run.go(Meter_GetEnvelopeState(h, env.envelopeOn))) return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    {
+        auto t1 = Out(env.envelopeText1);
+        auto t2 = Out(env.envelopeText2);
+        auto t3 = Out(env.envelopeText3);
+        if (!run.go(Meter_GetEnvelopeReport(h, t1, t2, t3))) return false;
+    }
+    run.pause(STEP_PAUSE);
+    run.advance();
+    if (env.envelopeText1.view().substr(0, 30) != "ENVELOPE CLEARED") {
+        ValueTextToOhms(env.envelopeText1);
+        ValueTextToOhms(env.envelopeText2);
+        ValueTextToOhms(env.envelopeText3);
+    } else {
+        env.envelopeText1 = "Cleared";
+        env.envelopeText2 = "Cleared";
+        env.envelopeText3 = "Cleared";
+    }
+    return true;
+}
+
+bool ReadTemperature(Run& run) {
+    auto& c = run.c;
+    auto& tc = c.config.tempComp;
+    const MeterHandle h = c.handle;
+
+    if (!run.go(Meter_GetTempCompensation(h, tc.tcOn, tc.sensor, tc.referenceTemperature,
+                                          tc.manualTemperature)))
+        return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
+        if (!run.go(Meter_GetTempCoefficient(h, n, tc.coefficient[n]))) return false;
+        run.advance();
+        run.pause(LOOP_PAUSE);
+    }
+
+    if (!run.go(Meter_GetPt100Scaling(h, tc.pt100Scaling[0], tc.pt100Scaling[1],
+                                      tc.pt100Scaling[2])))
+        return false;
+    run.advance();
+    run.pause(STEP_PAUSE);
+    auto& v = tc.voltageScaling;
+    if (!run.go(Meter_GetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]))) return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+    auto& i = tc.currentScaling;
+    if (!run.go(Meter_GetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]))) return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    // The meter names the selected coefficient by its value: the last
+    // register holding that value is taken; no match keeps the field.
+    int selected = 0;
+    const MeterStatus status = Meter_GetSelectedTempCoefficient(h, selected);
+    if (!run.go(status)) return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+    if (status == METER_SUCCESS) {
+        for (int n = 1; n <= TEMP_COEFFICIENTS; ++n)
+            if (tc.coefficient[n] == selected) tc.selectedCoefficient = n;
+    }
+    return true;
+}
+
+bool ReadMeasurementAndAccess(Run& run) {
+    auto& c = run.c;
+    auto& p = c.config.printer;
+    auto& m = c.config.measurement;
+    auto& a = c.config.access;
+    const MeterHandle h = c.handle;
+
+    p.printing = 0;
+    if (!run.go(Meter_GetPrinterConfig(h, p.printTemperature, p.printNumber, p.printLabel,
+                                       p.printTime, p.printDate, p.header, Out(p.labelText),
+                                       p.tdstHours, p.tdstMinutes, p.tdstSeconds)))
+        return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    if (!run.go(Meter_GetMeasurementConfig(h, m.averageMode, m.averageCount, m.load, m.continuous,
+                                           m.voltageLimit20mV, m.measureSequence,
+                                           m.nplcSetting)))
+        return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+    if (!run.go(Meter_GetRange(h, m.range))) return false;
+    run.pause(STEP_PAUSE);
+    if (!run.go(Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh))) return false;
+    run.pause(STEP_PAUSE);
+    if (!run.go(Meter_GetMathConfig(h, m.mathExpression, m.referenceValue, m.resolution)))
+        return false;
+    run.pause(STEP_PAUSE);
+    run.advance();
+
+    if (!run.go(Meter_GetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
+                                      a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
+                                      a.limConf, a.limEval, a.envConf, a.envEval, a.manr)))
+        return false;
+    run.advance();
+    return true;
+}
+
+}  // namespace
+
+bool ReadSettingsPart(Run& run) {
+    auto& c = run.c;
+    auto& log = c.config.logger;
+    const MeterHandle h = c.handle;
+
+    if (!run.go(Meter_GetSelectedLoggerBlock(h, log.selectedBlock))) return false;
+    run.advance();
+    run.pause(STEP_PAUSE);
+    if (!run.go(Meter_GetLoggerState(h, log.loggerOn))) return false;
+    run.advance();
+    run.pause(STEP_PAUSE);
+
+    return ReadLimits(run) && ReadEnvelope(run) && ReadTemperature(run) &&
+           ReadMeasurementAndAccess(run);
+}
+
+}  // namespace dlv::transfer_detail
