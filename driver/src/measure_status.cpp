@@ -1,0 +1,254 @@
+// Measured-value fetch, status registers, the error queue, and the parsers
+// for resistance texts and range names.
+#include "hv7418/measure_status.h"
+
+#include <array>
+
+#include "driver_state.h"
+#include "hv7418/session.h"
+#include "hv7418/textnum.h"
+#include "hv7418/transport/gpib.h"
+
+namespace hv7418 {
+
+namespace {
+
+constexpr int BIT_MEASURING = 0x10;
+constexpr int BIT_VALUE_READY = 0x100;
+constexpr int ESR_EXECUTION_ERROR = 0x10;
+
+bool checkHandle(MeterHandle handle) {
+    Meter_SetLastStatus(METER_SUCCESS);
+    return Meter_CheckIntRange(handle, 1, METER_MAX_SESSIONS, -1) == 0;
+}
+
+// A query whose reply is read as a leading integer.
+MeterStatus queryInt(MeterHandle handle, const char* command, int& value) {
+    std::string reply;
+    const MeterStatus status = Meter_Query(handle, command, reply);
+    if (status == METER_SUCCESS) value = textnum::leadingInt(reply);
+    return status;
+}
+
+// Where the fetch puts its result: a text, or a value with its unit word.
+struct FetchSink {
+    std::string* text = nullptr;
+    double* value = nullptr;
+    std::string* unit = nullptr;
+
+    void empty() const {
+        if (text) text->clear();
+        if (value) *value = 0.0;
+    }
+    void deliver(const std::string& reply) const {
+        if (text) *text = reply;
+        if (value) {
+            size_t consumed = 0;
+            *value = textnum::leadingReal(reply, consumed);
+            if (unit) *unit = textnum::firstWord(std::string_view(reply).substr(consumed));
+        }
+    }
+};
+
+MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    const int ud = gpibDeviceOfHandle(handle);
+    int condition = 0;
+    while (!(condition & BIT_VALUE_READY)) {
+        const int waited = bus.ibwait(ud, gpib::TIMO | gpib::RQS);
+        if (waited & (gpib::ERR | gpib::TIMO)) {
+            Meter_SetLastStatus(METER_ERR_NO_SRQ);
+            return METER_ERR_NO_SRQ;
+        }
+        char statusByte = 0;
+        if (bus.ibrsp(ud, &statusByte) & gpib::ERR) {
+            Meter_SetLastStatus(METER_ERR_SERIAL_POLL);
+            return METER_ERR_SERIAL_POLL;
+        }
+        const int stb = static_cast<unsigned char>(statusByte);
+        if (stb == 0x48 || stb == 0xC8) {
+            int discarded = 0;
+            MeterStatus status = queryInt(handle, "S:O:C?", discarded);
+            if (status != METER_SUCCESS) return status;
+            status = queryInt(handle, ":STAT:QUES?", discarded);
+            if (status != METER_SUCCESS) return status;
+            int reg = 0;
+            status = Meter_GetResistanceStatus(handle, reg);
+            if (status != METER_SUCCESS) sink.empty();
+            return status;  // 0: no value this time
+        }
+        if (stb == 0xC0) {
+            const MeterStatus status = queryInt(handle, "S:O:C?", condition);
+            if (status != METER_SUCCESS) return status;
+            continue;
+        }
+        if (stb == 0x00 && !(condition & BIT_MEASURING)) {
+            Meter_SetLastStatus(METER_ERR_SRQ_NOT_MEASURING);
+            return METER_ERR_SRQ_NOT_MEASURING;
+        }
+        // Any other status byte, or 0 while measuring: wait again.
+    }
+    std::string reply;
+    const MeterStatus status = Meter_Query(handle, "FE?", reply);
+    if (status != METER_SUCCESS) return status;
+    sink.deliver(reply);
+    return METER_SUCCESS;
+}
+
+MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
+    int condition = 0;
+    MeterStatus status = queryInt(handle, "S:O:C?", condition);
+    if (status != METER_SUCCESS) return status;
+    if (!(condition & BIT_VALUE_READY)) {
+        Meter_SetLastStatus(METER_ERR_EOT);
+        return METER_ERR_EOT;
+    }
+    std::string reply;
+    if (Meter_Query(handle, "FE?", reply) != METER_SUCCESS) {
+        Meter_SetLastStatus(METER_SUCCESS);
+        return METER_SUCCESS;  // no value this time; the caller tries again
+    }
+    if (reply.find(">>>") != std::string::npos) {
+        sink.empty();
+        int reg = 0;
+        status = Meter_GetResistanceStatus(handle, reg);
+        if (status != METER_SUCCESS) return status;
+        Meter_SetLastStatus(METER_ERR_OVERRANGE);
+        return METER_ERR_OVERRANGE;
+    }
+    sink.deliver(reply);
+    return METER_SUCCESS;
+}
+
+MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    return Meter_InterfaceKind() == InterfaceKind::Gpib ? fetchGpib(handle, sink)
+                                                        : fetchSerial(handle, sink);
+}
+
+}  // namespace
+
+MeterStatus Meter_Initiate(MeterHandle handle) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    return Meter_WriteCommand(handle, "IN");
+}
+
+MeterStatus Meter_FetchValueText(MeterHandle handle, std::string& valueText) {
+    FetchSink sink;
+    sink.text = &valueText;
+    return fetch(handle, sink);
+}
+
+MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& unit) {
+    FetchSink sink;
+    sink.value = &value;
+    sink.unit = &unit;
+    return fetch(handle, sink);
+}
+
+MeterStatus Meter_Abort(MeterHandle handle) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    MeterStatus status = Meter_WriteCommand(handle, "AB");
+    if (status != METER_SUCCESS || Meter_InterfaceKind() == InterfaceKind::Rs232) return status;
+    int discarded = 0;
+    status = queryInt(handle, "S:O:C?", discarded);
+    if (status != METER_SUCCESS) return status;
+    status = queryInt(handle, ":STAT:QUES?", discarded);
+    if (status != METER_SUCCESS) return status;
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    char statusByte = 0;
+    if (bus.ibrsp(gpibDeviceOfHandle(handle), &statusByte) & gpib::ERR) {
+        Meter_SetLastStatus(bus.iberr());
+        return bus.iberr();
+    }
+    return METER_SUCCESS;
+}
+
+MeterStatus Meter_GetOperationCondition(MeterHandle handle, int& condition) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    return queryInt(handle, "S:O:C?", condition);
+}
+
+MeterStatus Meter_GetQuestionableStatus(MeterHandle handle, int& eventRegister) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    return queryInt(handle, ":STAT:QUES?", eventRegister);
+}
+
+MeterStatus Meter_GetResistanceStatus(MeterHandle handle, int& statusRegister) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    std::string reply;
+    const MeterStatus status = Meter_Query(handle, ":STAT:QUES:FRES?", reply);
+    if (status != METER_SUCCESS) return status;
+    statusRegister = textnum::leadingHex(reply);
+    for (int bit = 7; bit >= 0; --bit) {
+        if (statusRegister & (1 << bit)) {
+            const MeterStatus code = METER_ERR_TCOMP + (7 - bit);
+            Meter_SetLastStatus(code);
+            return code;
+        }
+    }
+    return METER_SUCCESS;
+}
+
+MeterStatus Meter_GetEventStatus(MeterHandle handle, int& eventStatus) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    return queryInt(handle, "*ESR?", eventStatus);
+}
+
+int Meter_ReadErrorQueue(MeterHandle handle) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    int number = -1;
+    int first = 0;
+    while (number != 0) {
+        const MeterStatus status = queryInt(handle, ":SYSTEM:ERROR?", number);
+        if (status != METER_SUCCESS) return status;
+        if (number != 0 && first == 0) first = number;
+    }
+    return first;
+}
+
+int Meter_CheckDeviceError(MeterHandle handle) {
+    if (!checkHandle(handle)) return Meter_LastStatus();
+    int eventStatus = 0;
+    const MeterStatus status = Meter_GetEventStatus(handle, eventStatus);
+    if (status != METER_SUCCESS) return status;
+    if (eventStatus & ESR_EXECUTION_ERROR) return Meter_ReadErrorQueue(handle);
+    return METER_SUCCESS;
+}
+
+MeterStatus Meter_GetOperationBit0(MeterHandle handle, int& flag) {
+    Meter_SetLastStatus(METER_SUCCESS);
+    int condition = 0;
+    const MeterStatus status = queryInt(handle, "STAT:OPER:COND?", condition);
+    if (status == METER_SUCCESS) flag = (condition & 0x01) ? 1 : 0;
+    return status;
+}
+
+MeterStatus Meter_SerialPoll(MeterHandle handle, int& statusByte) {
+    char stb = 0;
+    if (gpib::Gpib_Backend().ibrsp(gpibDeviceOfHandle(handle), &stb) & gpib::ERR) {
+        Meter_SetLastStatus(METER_ERR_SERIAL_POLL);
+        return METER_ERR_SERIAL_POLL;
+    }
+    statusByte = static_cast<unsigned char>(stb);
+    return METER_SUCCESS;
+}
+
+double Meter_ParseOhmValue(const std::string& text) {
+    const double value = textnum::leadingReal(text);
+    // The unit word counts only after the first character.
+    const std::string_view rest = text.empty() ? std::string_view() : std::string_view(text).substr(1);
+    if (textnum::findNoCase(rest, "MOHM") != std::string_view::npos) return value / 1000.0;
+    if (textnum::findNoCase(rest, "KOHM") != std::string_view::npos) return value * 1000.0;
+    return value;
+}
+
+int Meter_RangeIndexFromText(const std::string& text) {
+    static const std::array<const char*, 7> names = {"200MOHM", "2OHM",   "20OHM", "200OHM",
+                                                     "2KOHM",   "20KOHM", "200KOHM"};
+    for (size_t i = 0; i < names.size(); ++i)
+        if (textnum::equalsNoCase(text, names[i])) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace hv7418

@@ -1,0 +1,410 @@
+// Driver sessions: the table of ten slots, the two open operations, close,
+// go-to-local and the two primitives (command, query) over RS-232 and GPIB.
+#include "hv7418/session.h"
+
+#include <cmath>
+
+#include "command_tables.h"
+#include "driver_state.h"
+#include "hv7418/textnum.h"
+#include "hv7418/transport/gpib.h"
+#include "hv7418/transport/serial.h"
+
+namespace hv7418 {
+
+namespace {
+
+constexpr unsigned char STX = 0x02;
+constexpr unsigned char ETX = 0x03;
+constexpr unsigned char EOT = 0x04;
+constexpr unsigned char ACK = 0x06;
+constexpr unsigned char NAK = 0x15;
+
+// The longest reply text read before ETX.
+constexpr size_t SERIAL_REPLY_MAX = METER_BUFFER_SIZE - 1;
+
+DriverState& state() { return driverState(); }
+
+Slot* slotOf(MeterHandle handle) {
+    if (handle < 1 || handle > METER_MAX_SESSIONS) return nullptr;
+    return &state().slots[handle];
+}
+
+int serialPortOf(MeterHandle handle) {
+    const Slot* slot = slotOf(handle);
+    return slot ? slot->serialPort : 0;
+}
+
+int gpibDeviceOf(MeterHandle handle) {
+    const Slot* slot = slotOf(handle);
+    return slot ? slot->gpibDevice : 0;
+}
+
+std::string buildLine(const std::string& command) { return command + '\n'; }
+
+// --- RS-232 framing -----------------------------------------------------------
+
+MeterStatus serialSendFrame(int port, const std::string& line) {
+    serial::Serial_DiscardInput(port);
+    std::string frame;
+    frame.reserve(line.size() + 2);
+    frame.push_back(static_cast<char>(STX));
+    frame += line;
+    frame.push_back(static_cast<char>(ETX));
+    if (serial::Serial_Write(port, frame.data(), frame.size()) != 0) return METER_ERR_WRITE;
+    unsigned char answer = 0;
+    if (serial::Serial_ReadByte(port, answer) != 0) return METER_ERR_READ;
+    if (answer == EOT) return METER_ERR_EOT;
+    if (answer == NAK) return METER_ERR_NAK;
+    return METER_SUCCESS;  // ACK, and any other byte, counts as accepted
+}
+
+MeterStatus serialReadReply(int port, std::string& reply) {
+    std::string text;
+    text.reserve(SERIAL_REPLY_MAX);
+    while (text.size() < SERIAL_REPLY_MAX) {
+        unsigned char byte = 0;
+        if (serial::Serial_ReadByte(port, byte) != 0) return METER_ERR_READ;
+        if (byte == ETX) break;
+        text.push_back(static_cast<char>(byte));
+    }
+    // Remove the meter's two-character line end.
+    text.resize(text.size() >= 2 ? text.size() - 2 : 0);
+    reply = text;
+    return METER_SUCCESS;
+}
+
+MeterStatus serialQuery(int port, const std::string& line, std::string& reply) {
+    MeterStatus status = serialSendFrame(port, line);
+    if (status != METER_SUCCESS) return status;
+    serial::Serial_DiscardInput(port);
+    const char eot = static_cast<char>(EOT);
+    serial::Serial_Write(port, &eot, 1);
+    unsigned char start = 0;
+    if (serial::Serial_ReadByte(port, start) == 0 && start == EOT) return METER_ERR_EOT;
+    // The start byte is dropped unexamined; a failed read shows in the next step.
+    status = serialReadReply(port, reply);
+    if (status != METER_SUCCESS) return status;
+    const char ack = static_cast<char>(ACK);
+    serial::Serial_Write(port, &ack, 1);
+    unsigned char closing = 0;
+    serial::Serial_ReadByte(port, closing);
+    return METER_SUCCESS;
+}
+
+// --- GPIB transfer ------------------------------------------------------------
+
+MeterStatus gpibWrite(int ud, const std::string& line) {
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    int sta = bus.ibwrt(ud, line.data(), static_cast<long>(line.size()));
+    // The error bit of the status word is the library's verdict; its error
+    // number is only meaningful with that bit (EDVR is 0).
+    if (sta & gpib::ERR) return METER_ERR_WRITE;
+    return METER_SUCCESS;
+}
+
+MeterStatus gpibRead(int ud, std::string& reply) {
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    char buffer[METER_BUFFER_SIZE];
+    int sta = bus.ibrd(ud, buffer, METER_BUFFER_SIZE);
+    if (sta & gpib::ERR) return METER_ERR_READ;
+    long count = bus.ibcntl();
+    if (count < 0) count = 0;
+    if (count > METER_BUFFER_SIZE) count = METER_BUFFER_SIZE;
+    reply.assign(buffer, count >= 2 ? static_cast<size_t>(count - 2) : 0);
+    // A reply longer than the buffer: take the rest off the bus so that it
+    // cannot be read as the reply of the next query.
+    int guard = 0;
+    while (count == METER_BUFFER_SIZE && !(sta & gpib::END) && guard++ < 1000) {
+        sta = bus.ibrd(ud, buffer, METER_BUFFER_SIZE);
+        if (sta & gpib::ERR) break;
+        count = bus.ibcntl();
+    }
+    return METER_SUCCESS;
+}
+
+// --- slots --------------------------------------------------------------------
+
+void releaseAllGpibDevices() {
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    for (int i = 1; i <= METER_MAX_SESSIONS; ++i) {
+        Slot& slot = state().slots[i];
+        if (slot.gpibDevice > 0) {
+            bus.ibonl(slot.gpibDevice, 0);
+            slot.gpibDevice = 0;
+            slot.gpibAddress = 0;
+        }
+    }
+}
+
+int openGpibSlot(int address) {
+    DriverState& s = state();
+    int found = -1;
+    for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
+        if (s.slots[i].gpibAddress == address) found = i;
+    for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
+        if (s.slots[i].gpibAddress == 0) found = i;
+    if (found < 0) {
+        s.last = METER_ERR_NO_SLOT;
+        return -1;
+    }
+    Slot& slot = s.slots[found];
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    if (slot.gpibDevice <= 0) {
+        if (s.openCounter <= 0) releaseAllGpibDevices();
+        // Board 0, no secondary address, 10 s, EOI with the last byte.
+        int ud = bus.ibdev(0, address, 0, gpib::T10s, 1, 0);
+        slot.gpibDevice = ud > 0 ? ud : 0;
+        if (ud <= 0) {
+            s.last = METER_ERR_NO_SLOT;
+            return -1;
+        }
+    }
+    if (bus.ibpad(slot.gpibDevice, address) & gpib::ERR) {
+        s.last = METER_ERR_GPIB_ADDRESS;
+        return -1;
+    }
+    slot.gpibAddress = address;
+    ++s.openCounter;
+    return found;
+}
+
+void closeGpibSlot(int slotNumber) {
+    DriverState& s = state();
+    Slot& slot = s.slots[slotNumber];
+    gpib::Gpib_Backend().ibonl(slot.gpibDevice, 0);
+    slot.gpibDevice = 0;
+    slot.gpibAddress = 0;
+    --s.openCounter;
+}
+
+int openSerialSlot(int port, int baud, double timeoutSeconds) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    int found = -1;
+    for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
+        if (s.slots[i].serialPort == port) found = i;
+    for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
+        if (s.slots[i].serialPort == 0) found = i;
+    if (found < 0) {
+        s.last = METER_ERR_NO_SLOT;
+        return -1;
+    }
+    Slot& slot = s.slots[found];
+    if (slot.serialPort == 0) {
+        if (s.openCounter > 0) {
+            int err = serial::Serial_Close(port);
+            if (err != 0 && err != SERIAL_ERR_NOT_OPEN) {
+                s.last = err;
+                return -1;
+            }
+        }
+        int err = serial::Serial_Open(port, baud);
+        if (err != 0) {
+            s.last = err;
+            return -1;
+        }
+        ++s.openCounter;
+        slot.serialPort = port;
+    }
+    int err = serial::Serial_SetTimeout(port, timeoutSeconds);
+    if (err != 0) {
+        s.last = err;
+        return -1;
+    }
+    return found;
+}
+
+MeterStatus closeSerialSlot(int slotNumber) {
+    DriverState& s = state();
+    Slot& slot = s.slots[slotNumber];
+    if (slot.serialPort == 0) return METER_ERR_PORT_NOT_OPEN;
+    int err = serial::Serial_Close(slot.serialPort);
+    slot.serialPort = 0;
+    --s.openCounter;
+    return err;
+}
+
+}  // namespace
+
+// --- module state ---------------------------------------------------------------
+
+DriverState& driverState() {
+    static DriverState instance;
+    return instance;
+}
+
+void Meter_SetupTables() {
+    DriverState& s = state();
+    if (!s.tablesSetUp) {
+        for (Slot& slot : s.slots) slot = Slot{};
+        s.openCounter = -1;
+        s.tablesSetUp = true;
+    }
+    Meter_FillCommandTables();
+}
+
+MeterStatus Meter_LastStatus() { return state().last; }
+InterfaceKind Meter_InterfaceKind() { return state().kind; }
+int Meter_OpenCounter() { return state().openCounter; }
+void Meter_SetLastStatus(MeterStatus status) { state().last = status; }
+
+int Meter_CheckIntRange(int value, int lowest, int highest, MeterStatus code) {
+    if (value < lowest || value > highest) {
+        state().last = code;
+        return -1;
+    }
+    return 0;
+}
+
+int Meter_CheckRealRange(double value, double lowest, double highest, MeterStatus code) {
+    if (!(value >= lowest && value <= highest)) {  // NaN fails both comparisons
+        state().last = code;
+        return -1;
+    }
+    return 0;
+}
+
+void Meter_ResetForTests() {
+    DriverState& s = state();
+    for (int i = 1; i <= METER_MAX_SESSIONS; ++i) {
+        Slot& slot = s.slots[i];
+        if (slot.serialPort != 0) serial::Serial_Close(slot.serialPort);
+        if (slot.gpibDevice > 0) gpib::Gpib_Backend().ibonl(slot.gpibDevice, 0);
+    }
+    s = DriverState{};
+}
+
+// --- primitives -----------------------------------------------------------------
+
+MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    const std::string line = buildLine(command);
+    if (s.kind == InterfaceKind::Rs232)
+        s.last = serialSendFrame(serialPortOf(handle), line);
+    else
+        s.last = gpibWrite(gpibDeviceOf(handle), line);
+    return s.last;
+}
+
+MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::string& reply) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    const std::string line = buildLine(command);
+    if (s.kind == InterfaceKind::Rs232) {
+        s.last = serialQuery(serialPortOf(handle), line, reply);
+    } else {
+        const int ud = gpibDeviceOf(handle);
+        s.last = gpibWrite(ud, line);
+        if (s.last == METER_SUCCESS) s.last = gpibRead(ud, reply);
+    }
+    return s.last;
+}
+
+// --- opening and closing --------------------------------------------------------
+
+MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string& identification,
+                           MeterHandle& handle) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    Meter_SetupTables();
+    s.kind = InterfaceKind::Gpib;
+    if (Meter_CheckIntRange(address, 0, 30, -1) != 0) return s.last;
+    if (Meter_CheckIntRange(reset, 0, 1, -2) != 0) return s.last;
+
+    const int slot = openGpibSlot(address);
+    if (slot <= 0) return s.last;
+    gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    const int ud = s.slots[slot].gpibDevice;
+    bus.ibtmo(ud, timeoutCode);
+    // End a read at line feed.
+    if (bus.ibeos(ud, gpib::REOS | 0x0A) & gpib::ERR) {
+        s.last = METER_ERR_GPIB_EOS;
+        return s.last;
+    }
+    bus.ibconfig(ud, gpib::IbcREADDR, 1);
+
+    auto fail = [&](MeterStatus status) {
+        closeGpibSlot(slot);
+        s.last = status;
+        return status;
+    };
+    if (reset == 1) {
+        if (bus.ibclr(ud) & gpib::ERR) return fail(METER_ERR_DEVICE_CLEAR);
+        for (const char* command : {"*RST", "*CLS"}) {
+            const MeterStatus status = Meter_WriteCommand(slot, command);
+            if (status != METER_SUCCESS) return fail(status);
+        }
+    }
+    MeterStatus status = Meter_Query(slot, "*IDN?", identification);
+    if (status != METER_SUCCESS) return fail(status);
+    const std::string enables[] = {textnum::format("STAT:OPER:ENAB %i", 256),
+                                   textnum::format("STAT:QUES:ENAB %i", 528),
+                                   textnum::format("*SRE %i", 136)};
+    for (const std::string& command : enables) {
+        status = Meter_WriteCommand(slot, command);
+        if (status != METER_SUCCESS) return fail(status);
+    }
+    handle = slot;
+    s.last = METER_SUCCESS;
+    return METER_SUCCESS;
+}
+
+MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds,
+                             std::string& identification, int reset, MeterHandle& handle) {
+    DriverState& s = state();
+    s.kind = InterfaceKind::Rs232;
+    s.last = METER_SUCCESS;
+    Meter_SetupTables();
+    if (Meter_CheckIntRange(port, 1, 16, -1) != 0) return s.last;
+    if (Meter_CheckIntRange(baud, 1200, 38400, -2) != 0) return s.last;
+    if (Meter_CheckRealRange(timeoutSeconds, 0.0, 72000.0, -3) != 0) return s.last;
+    if (Meter_CheckIntRange(reset, 0, 1, -7) != 0) return s.last;
+
+    const int slot = openSerialSlot(port, baud, timeoutSeconds);
+    if (slot <= 0) return s.last;
+    auto fail = [&](MeterStatus status) {
+        closeSerialSlot(slot);
+        s.last = status;
+        return status;
+    };
+    if (reset == 1) {
+        const MeterStatus status = Meter_WriteCommand(slot, "*RST");
+        if (status != METER_SUCCESS) return fail(status);
+    }
+    const MeterStatus status = Meter_Query(slot, "*IDN?", identification);
+    if (status != METER_SUCCESS) return fail(status);
+    handle = slot;
+    s.last = METER_SUCCESS;
+    return METER_SUCCESS;
+}
+
+MeterStatus Meter_Close(MeterHandle handle) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    if (Meter_CheckIntRange(handle, 1, METER_MAX_SESSIONS, -1) != 0) return s.last;
+    if (s.kind == InterfaceKind::Rs232) {
+        s.last = closeSerialSlot(handle);
+    } else if (s.slots[handle].gpibDevice <= 0) {
+        s.last = METER_ERR_GPIB_NOT_OPEN;
+    } else {
+        closeGpibSlot(handle);
+    }
+    return s.last;
+}
+
+MeterStatus Meter_GoToLocal(MeterHandle handle) {
+    DriverState& s = state();
+    s.last = METER_SUCCESS;
+    if (Meter_CheckIntRange(handle, 1, METER_MAX_SESSIONS, -1) != 0) return s.last;
+    const int ud = s.slots[handle].gpibDevice;
+    if (ud <= 0) {
+        s.last = METER_ERR_GPIB_NOT_OPEN;
+    } else if (gpib::Gpib_Backend().ibloc(ud) & gpib::ERR) {
+        s.last = METER_ERR_GO_TO_LOCAL;
+    }
+    return s.last;
+}
+
+}  // namespace hv7418

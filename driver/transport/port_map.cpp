@@ -1,0 +1,82 @@
+#include "hv7418/transport/port_map.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <QTextStream>
+
+#include <optional>
+
+namespace hv7418::ports {
+
+namespace {
+
+// The value of "KEY=VALUE" in the ports file, keys without regard to case.
+std::optional<std::string> fileEntry(const QString& key) {
+    const std::string path = portsFilePath();
+    if (path.empty()) return std::nullopt;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';')) continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0) continue;
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed().toStdString();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string defaultDevicePath(int portNumber) {
+    if (portNumber < FIRST_PORT || portNumber > LAST_PORT) return {};
+#ifdef Q_OS_WIN
+    return "COM" + std::to_string(portNumber);
+#else
+    if (portNumber <= 4) return "/dev/ttyS" + std::to_string(portNumber - 1);
+    return "/dev/ttyUSB" + std::to_string(portNumber - 5);
+#endif
+}
+
+std::string devicePath(int portNumber) {
+    if (portNumber < FIRST_PORT || portNumber > LAST_PORT) return {};
+    const QString key = QStringLiteral("COM%1").arg(portNumber);
+    const QByteArray env = qgetenv(("DLV7418_" + key).toLatin1().constData());
+    if (!env.isEmpty()) return env.toStdString();
+    if (auto entry = fileEntry(key); entry && !entry->empty()) return *entry;
+    return defaultDevicePath(portNumber);
+}
+
+std::string programDataFolder() {
+    const QByteArray env = qgetenv("DLV7418_DATA_DIR");
+    if (!env.isEmpty()) return QDir::cleanPath(QString::fromLocal8Bit(env)).toStdString();
+#ifdef Q_OS_WIN
+    QString documents = qEnvironmentVariable("PUBLIC");
+    documents = documents.isEmpty()
+                    ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                    : documents + "/Documents";
+    return QDir::toNativeSeparators(documents + "/halvorn/Delvametra 7418").toStdString();
+#else
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (documents + "/halvorn/Delvametra 7418").toStdString();
+#endif
+}
+
+std::string portsFilePath() {
+    const std::string folder = programDataFolder();
+    if (folder.empty()) return {};
+    return folder + "/" + PORTS_FILE_NAME;
+}
+
+std::string gpibBackendSetting() {
+    const QByteArray env = qgetenv("DLV7418_GPIB");
+    if (!env.isEmpty()) return env.toStdString();
+    if (auto entry = fileEntry(QStringLiteral("GPIB")); entry && !entry->empty()) return *entry;
+    return "ni488";
+}
+
+}  // namespace hv7418::ports

@@ -1,0 +1,125 @@
+#include "serial_qt.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#include <cmath>
+#include <limits>
+
+#include "hv7418/status.h"
+#include "hv7418/transport/port_map.h"
+
+namespace hv7418::serial {
+
+namespace {
+
+class QtSerialPort final : public SerialPort {
+public:
+    explicit QtSerialPort(const QString& path) { port_.setPortName(path); }
+
+    int open(int baud) {
+        if (!port_.open(QIODevice::ReadWrite)) return SERIAL_ERR_OPEN_FAILED;
+        if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
+            !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
+            !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+            port_.close();
+            return SERIAL_ERR_CONFIG;
+        }
+        return 0;
+    }
+
+    int setTimeout(double seconds) override {
+        if (!(seconds >= 0)) return SERIAL_ERR_CONFIG;
+        const double ms = seconds * 1000.0;
+        timeoutMs_ = ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                          : static_cast<int>(std::lround(ms));
+        return 0;
+    }
+
+    int write(const char* data, std::size_t size) override {
+        if (gone_) return SERIAL_ERR_GONE;
+        port_.clearError();
+        const qint64 written = port_.write(data, static_cast<qint64>(size));
+        if (written != static_cast<qint64>(size)) return failure(SERIAL_ERR_IO);
+        QDeadlineTimer deadline(timeoutMs_);
+        while (port_.bytesToWrite() > 0) {
+            if (!port_.waitForBytesWritten(remaining(deadline))) {
+                if (port_.bytesToWrite() == 0) break;
+                return failure(SERIAL_ERR_TIMEOUT);
+            }
+        }
+        return 0;
+    }
+
+    int readByte(unsigned char& byte) override {
+        if (gone_) return SERIAL_ERR_GONE;
+        QDeadlineTimer deadline(timeoutMs_);
+        while (port_.bytesAvailable() <= 0) {
+            port_.clearError();
+            if (!port_.waitForReadyRead(remaining(deadline))) {
+                if (port_.bytesAvailable() > 0) break;
+                return failure(SERIAL_ERR_TIMEOUT);
+            }
+            // A pty whose far end closed reports readiness with nothing to
+            // read, over and over: that is a vanished port, not data.
+            if (port_.bytesAvailable() <= 0 && port_.error() != QSerialPort::NoError)
+                return failure(SERIAL_ERR_IO);
+            if (deadline.hasExpired() && port_.bytesAvailable() <= 0)
+                return failure(SERIAL_ERR_TIMEOUT);
+        }
+        char c = 0;
+        if (!port_.getChar(&c)) return failure(SERIAL_ERR_IO);
+        byte = static_cast<unsigned char>(c);
+        return 0;
+    }
+
+    void discardInput() override {
+        if (gone_) return;
+        port_.clear(QSerialPort::Input);
+        // Bytes Qt already holds in its own buffer are dropped as well.
+        if (port_.bytesAvailable() > 0) port_.readAll();
+    }
+
+    int close() override {
+        if (port_.isOpen()) port_.close();
+        return 0;
+    }
+
+private:
+    static int remaining(const QDeadlineTimer& deadline) {
+        const qint64 ms = deadline.remainingTime();
+        return ms < 0 ? 0 : static_cast<int>(ms);
+    }
+
+    // Classifies a failure: a resource error (device removed, far end of a
+    // pty closed) marks the port as gone, so later calls fail at once instead
+    // of spinning on a device that keeps reporting errors.
+    int failure(int fallback) {
+        const QSerialPort::SerialPortError err = port_.error();
+        if (err == QSerialPort::ResourceError || err == QSerialPort::DeviceNotFoundError ||
+            err == QSerialPort::PermissionError || err == QSerialPort::ReadError) {
+            gone_ = true;
+            return SERIAL_ERR_GONE;
+        }
+        if (err == QSerialPort::WriteError) return SERIAL_ERR_IO;
+        return fallback;
+    }
+
+    QSerialPort port_;
+    int timeoutMs_ = 10000;
+    bool gone_ = false;
+};
+
+}  // namespace
+
+int QtSerialBackend::open(int portNumber, int baud, std::unique_ptr<SerialPort>& port) {
+    const std::string path = ports::devicePath(portNumber);
+    if (path.empty()) return SERIAL_ERR_BAD_PORT;
+    auto qtPort = std::make_unique<QtSerialPort>(QString::fromStdString(path));
+    const int err = qtPort->open(baud);
+    if (err != 0) return err;
+    port = std::move(qtPort);
+    return 0;
+}
+
+}  // namespace hv7418::serial
