@@ -1,0 +1,46 @@
+#pragma once
+// The program-wide records, in one place with one accessor: the platform and
+// the main view in use, the one driver session, the interface settings, the
+// one device configuration model and the start-up flags. Tests reset them
+// between cases. (The working folders are kept by files/file_paths.h and
+// reset together with these.)
+
+#include <functional>
+#include <string>
+
+#include "config/device_config.h"
+#include "hv7418/status.h"
+#include "interface_settings.h"
+
+namespace dlv {
+
+class Platform;
+class ShellView;
+
+struct AppState {
+    Platform* platform = nullptr;  // installed by main() or the test
+    ShellView* view = nullptr;     // PANEL_MAIN and the setup dialogs, when present
+
+    hv7418::MeterHandle session = 0;  // 0: no session
+    InterfaceSettings interface;
+    DeviceConfig config;
+    double queryTimeEstimate = 0.0;  // seconds per query, set by the read-all
+
+    bool outputCycling = false;  // "messe..." on the command line
+    std::string programDirectory;
+    bool chartOn = false;
+    bool recording = false;
+    int operationStatus = 0;  // last "STAT:OPER?" value
+
+    // Closes the open measured-value file; installed by the recording code.
+    std::function<void()> closeRecordFile;
+};
+
+AppState& App();
+// The platform in use; the program and every test install one first.
+Platform& AppPlatform();
+// Everything as at program start (the platform and view pointers included),
+// the working folders emptied too.
+void ResetAppForTests();
+
+}  // namespace dlv

@@ -1,0 +1,87 @@
+#include "connection.h"
+
+#include <string>
+
+#include "app/platform/platform.h"
+#include "app_state.h"
+#include "hv7418/session.h"
+#include "identification.h"
+#include "shell_view.h"
+
+namespace dlv {
+
+namespace {
+
+SetupResult finishConnection(hv7418::MeterHandle handle, const std::string& identification,
+                             bool gpib) {
+    AppState& app = App();
+    app.session = handle;
+    if (app.view != nullptr) app.view->setInterfaceChecks(gpib);
+    SplitIdentification(identification, app.config.identity);
+    if (app.view != nullptr) app.view->connectionChanged();
+    return WriteInterfaceSettings(AppPlatform(), app.interface) == 1
+               ? SetupResult::Connected
+               : SetupResult::ConnectedNotStored;
+}
+
+}  // namespace
+
+SetupResult ConnectRs232(int port, int baud) {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    app.interface.comPort = static_cast<std::int16_t>(port);
+    app.interface.baudRate = baud;
+    hv7418::Meter_Close(app.session);
+    app.session = 0;  // closed, whatever the close reported
+    platform.pause(0.05);
+    app.interface.interfaceKind = INTERFACE_RS232;
+
+    std::string identification;
+    hv7418::MeterHandle handle = 0;
+    const auto status = hv7418::Meter_InitSerial(port, baud, 10.0, identification, 0, handle);
+    if (status != hv7418::METER_SUCCESS) {
+        if (app.view != nullptr) app.view->connectionChanged();
+        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        return SetupResult::NotConnected;
+    }
+    return finishConnection(handle, identification, false);
+}
+
+SetupResult ConnectGpib(int address) {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    app.interface.gpibAddress = address;
+    const hv7418::MeterHandle previous = app.session;
+    // A serial session cannot be closed once the driver has switched to GPIB,
+    // and it is unusable after the attempt anyway: release its port first.
+    if (previous != 0 && hv7418::Meter_InterfaceKind() == hv7418::InterfaceKind::Rs232) {
+        hv7418::Meter_Close(previous);
+        app.session = 0;
+    }
+    std::string identification;
+    hv7418::MeterHandle handle = 0;
+    const auto status = hv7418::Meter_InitGpib(address, 13, 0, identification, handle);
+    app.interface.interfaceKind = INTERFACE_GPIB;
+    if (status != hv7418::METER_SUCCESS) {
+        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        return SetupResult::NotConnected;
+    }
+    // The previous GPIB session would otherwise hold a driver slot forever.
+    if (app.session != 0 && app.session != handle) hv7418::Meter_Close(app.session);
+    return finishConnection(handle, identification, true);
+}
+
+void ReadWholeDeviceState() {
+    Platform& platform = AppPlatform();
+    platform.setBusyCursor(true);
+    // The read-all of the device configuration is wired here when it exists.
+    platform.setBusyCursor(false);
+}
+
+void AfterInterfaceChange() {
+    ReadWholeDeviceState();
+    UpdateExtendedFirmware(App().config.identity);
+    if (App().view != nullptr) App().view->connectionChanged();
+}
+
+}  // namespace dlv

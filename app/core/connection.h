@@ -1,0 +1,35 @@
+#pragma once
+// Opening the one driver session: the OK steps of the two interface setup
+// dialogs, and what every caller does after a successful connection.
+
+namespace dlv {
+
+// The connection failure text (two blanks before "OK").
+inline constexpr const char* NO_CONNECTION_TEXT =
+    "No connection to Delvametra Type 7418.\nPossible error at interface settings?\nData "
+    "transmission cable  OK ?";
+
+enum class SetupResult {
+    Connected,           // session open, identification split, "Com.stp" written
+    ConnectedNotStored,  // session open, but "Com.stp" could not be written
+    NotConnected,        // the open failed (message shown)
+};
+
+// RS-232: stores port and baud rate, closes the current session and waits
+// 0.05 s, sets the interface kind to RS-232, opens with a 10 s timeout and
+// reset flag 0. On success the check marks go to RS-232, the reply is split
+// into the identification fields and the settings are written.
+SetupResult ConnectRs232(int port, int baud);
+// GPIB: stores the address, opens with timeout code 13 and reset flag 0, then
+// sets the interface kind to GPIB whatever the outcome. A failure keeps the
+// previous session. On success the check marks go to GPIB, the reply is split
+// and the settings written; the previous session's driver slot is released.
+SetupResult ConnectGpib(int address);
+
+// Busy cursor around ReadDeviceState with the data-logger part.
+void ReadWholeDeviceState();
+// After a setup dialog returned 1: the whole device state is read, then
+// extendedFirmware recomputed from the new identification.
+void AfterInterfaceChange();
+
+}  // namespace dlv

@@ -1,0 +1,159 @@
+#include "startup.h"
+
+#include <filesystem>
+
+#include "app/platform/platform.h"
+#include "app_state.h"
+#include "connection.h"
+#include "files/file_paths.h"
+#include "hv7418/measure_status.h"
+#include "hv7418/session.h"
+#include "hv7418/textnum.h"
+#include "identification.h"
+#include "shell_view.h"
+
+namespace dlv {
+
+namespace {
+
+void createExportFolder() {
+    const std::string base = App().programDirectory;
+    if (base.empty()) return;
+    std::error_code ignored;  // an existing folder stays as it is
+    std::filesystem::create_directory(std::filesystem::path(base) / "EXPORT", ignored);
+}
+
+// Steps 6 and 7: open the session with the stored settings.
+bool openStoredSession() {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    std::string identification;
+    hv7418::MeterHandle handle = 0;
+    platform.setBusyCursor(true);
+    hv7418::MeterStatus status;
+    if (app.interface.isGpib()) {
+        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, 13, 0, identification, handle);
+    } else {
+        status = hv7418::Meter_InitSerial(app.interface.comPort, app.interface.baudRate, 10.0,
+                                          identification, 0, handle);
+    }
+    platform.pause(0.05);
+    platform.setBusyCursor(false);
+    if (status != hv7418::METER_SUCCESS) {
+        app.session = 0;
+        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        return false;
+    }
+    app.session = handle;
+    SplitIdentification(identification, app.config.identity);
+    UpdateExtendedFirmware(app.config.identity);
+    return true;
+}
+
+}  // namespace
+
+StartupResult FirstRunChoice() {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    const int choice = platform.buttons("Interface Setup", "Please select the interface",
+                                        {"Serial (RS232)", "GPIB   (488.2)", "Abort"}, 1, 1, 3);
+    StartupResult result = StartupResult::RunEventLoop;
+    if (choice == 1 || choice == 2) {
+        int connected = -1;
+        if (app.view != nullptr) {
+            connected = choice == 1 ? app.view->runRs232Setup() : app.view->runGpibSetup();
+        }
+        if (connected == 1) {
+            ReadWholeDeviceState();
+            UpdateExtendedFirmware(app.config.identity);
+            if (app.view != nullptr) app.view->connectionChanged();
+        }
+    } else {
+        if (app.view != nullptr) app.view->destroyMainPanels();
+        result = StartupResult::End;
+    }
+    createExportFolder();
+    return result;
+}
+
+void WaitUntilMeterIdle() {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    hv7418::Meter_Abort(app.session);
+    platform.pause(0.05);
+    int failuresInRow = 0;
+    int busyPolls = 0;
+    do {
+        std::string reply;
+        if (hv7418::Meter_Query(app.session, "STAT:OPER?", reply) == hv7418::METER_SUCCESS) {
+            app.operationStatus = hv7418::textnum::leadingInt(reply);
+            failuresInRow = 0;
+        } else {
+            ++failuresInRow;  // the last value read stays
+        }
+        platform.pause(0.01);
+        if ((app.operationStatus & 16) == 0) break;
+        if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
+            platform.message(TITLE_ERROR, IDLE_POLL_SILENT_TEXT);
+            break;
+        }
+        if (++busyPolls >= IDLE_POLL_MAX_BUSY_POLLS) {
+            platform.message(TITLE_ERROR, IDLE_POLL_BUSY_TEXT);
+            break;
+        }
+    } while (true);
+}
+
+StartupResult RunStartup(const std::vector<std::string>& args) {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+
+    app.chartOn = false;
+    app.recording = false;
+    app.outputCycling = OutputCyclingOption(args);
+
+    LoadFilePaths(platform);
+
+    app.interface.setPrintDefaults();
+    app.programDirectory = platform.programDirectory();
+
+    if (app.view != nullptr) app.view->showMainPanels();
+
+    if (ReadInterfaceSettings(app.interface) != 1) return FirstRunChoice();
+
+    if (!openStoredSession()) {
+        if (app.view != nullptr) app.view->connectionChanged();
+        return StartupResult::RunEventLoop;
+    }
+    if (app.view != nullptr) {
+        app.view->setInterfaceChecks(app.interface.isGpib());
+        app.view->connectionChanged();
+    }
+
+    WaitUntilMeterIdle();
+
+    ReadWholeDeviceState();
+
+    hv7418::Meter_WriteCommand(app.session, "HCOP:ABOR");
+    platform.pause(0.05);
+    app.config.printer.printing = 0;
+
+    return StartupResult::RunEventLoop;
+}
+
+bool RequestQuit() {
+    if (AskYesNo(AppPlatform(), TITLE_QUESTION, QUIT_QUESTION_TEXT) != 1) return false;
+    if (App().view != nullptr) App().view->endEventLoop();
+    return true;
+}
+
+void Shutdown() {
+    AppState& app = App();
+    if (app.view != nullptr) app.view->destroyMainPanels();
+    if (app.recording && app.closeRecordFile) app.closeRecordFile();
+    app.recording = false;
+    hv7418::Meter_Close(app.session);
+    app.session = 0;
+}
+
+}  // namespace dlv
