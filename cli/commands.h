@@ -1,0 +1,18 @@
+#pragma once
+// The commands of dlv7418-cli. Each takes the parsed options and its own
+// positional arguments and returns the process exit code.
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include "connection.h"
+
+namespace cli {
+
+int usageError(const char* text);
+
+int cmdIdentify(const QCommandLineParser& parser, const QStringList& args);
+int cmdQuery(const QCommandLineParser& parser, const QStringList& args);
+int cmdSend(const QCommandLineParser& parser, const QStringList& args);
+int cmdFetch(const QCommandLineParser& parser, const QStringList& args);
+
+}  // namespace cli

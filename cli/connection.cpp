@@ -1,0 +1,81 @@
+#include "connection.h"
+
+#include <cstdio>
+
+#include "hv7418/session.h"
+#include "hv7418/transport/gpib.h"
+
+namespace cli {
+
+void addConnectionOptions(QCommandLineParser& parser) {
+    parser.addOption({"com", "Serial port number 1..16 (default 1).", "N", "1"});
+    parser.addOption({"serial", "Device path for the serial port (a pseudo-terminal, say); "
+                                "maps the --com number to it.",
+                      "PATH"});
+    parser.addOption({"baud", "Baud rate 1200..38400 (default 9600).", "RATE", "9600"});
+    parser.addOption({"gpib", "Use GPIB at this primary address 0..30 instead of RS-232.", "ADDR"});
+    parser.addOption({"gpib-backend",
+                      "GPIB back end: ni488 or prologix://HOST:PORT (default: DLV7418_GPIB or "
+                      "the ports.ini entry, else ni488).",
+                      "URL"});
+    parser.addOption({"timeout", "Timeout in seconds (default 2).", "SECONDS", "2"});
+    parser.addOption({"reset", "Reset the meter (*RST) when connecting."});
+}
+
+void printStatus(const char* what, hv7418::MeterStatus status) {
+    std::fprintf(stderr, "%s: error %d: %s\n", what, status, hv7418::Meter_StatusText(status));
+}
+
+namespace {
+
+// The GPIB timeout code nearest above a number of seconds.
+int gpibTimeoutCode(double seconds) {
+    for (int code = 1; code <= 17; ++code)
+        if (hv7418::gpib::timeoutCodeToMs(code) >= seconds * 1000.0) return code;
+    return 17;
+}
+
+}  // namespace
+
+hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection) {
+    bool ok = true;
+    const double timeout = parser.value("timeout").toDouble(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "bad --timeout\n");
+        return -3;
+    }
+    const int reset = parser.isSet("reset") ? 1 : 0;
+    hv7418::MeterStatus status;
+    if (parser.isSet("gpib")) {
+        connection.gpib = true;
+        if (parser.isSet("gpib-backend")) {
+            std::string error;
+            auto backend = hv7418::gpib::Gpib_CreateBackend(
+                parser.value("gpib-backend").toStdString(), error);
+            if (!backend) {
+                std::fprintf(stderr, "GPIB back end: %s\n", error.c_str());
+                return hv7418::METER_ERR_NO_SLOT;
+            }
+            hv7418::gpib::Gpib_SetBackend(backend);
+        }
+        status = hv7418::Meter_InitGpib(parser.value("gpib").toInt(), gpibTimeoutCode(timeout),
+                                        reset, connection.identification, connection.handle);
+    } else {
+        const int port = parser.value("com").toInt();
+        if (parser.isSet("serial") && port >= 1 && port <= 16) {
+            qputenv(QStringLiteral("DLV7418_COM%1").arg(port).toLatin1().constData(),
+                    parser.value("serial").toLocal8Bit());
+        }
+        status = hv7418::Meter_InitSerial(port, parser.value("baud").toInt(), timeout,
+                                          connection.identification, reset, connection.handle);
+    }
+    if (status != hv7418::METER_SUCCESS) printStatus("connect", status);
+    return status;
+}
+
+void closeConnection(Connection& connection) {
+    if (connection.handle > 0) hv7418::Meter_Close(connection.handle);
+    connection.handle = 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+#pragma once
+// Connection options shared by every command of the CLI, and opening the one
+// session they describe.
+#include <QCommandLineParser>
+
+#include <string>
+
+#include "hv7418/status.h"
+
+namespace cli {
+
+void addConnectionOptions(QCommandLineParser& parser);
+
+struct Connection {
+    hv7418::MeterHandle handle = 0;
+    std::string identification;
+    bool gpib = false;
+};
+
+// Opens the session; on failure prints the status and its meaning on stderr
+// and returns the status.
+hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection);
+void closeConnection(Connection& connection);
+
+// "error 231: read from the meter failed or timed out" on stderr.
+void printStatus(const char* what, hv7418::MeterStatus status);
+
+}  // namespace cli

@@ -1,0 +1,57 @@
+// dlv7418-cli: talk to the meter from a terminal or a script.
+#include <QCoreApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "commands.h"
+
+namespace cli {
+
+int usageError(const char* text) {
+    std::fprintf(stderr, "usage: %s (see --help)\n", text);
+    return 2;
+}
+
+}  // namespace cli
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("dlv7418-cli");
+    QCoreApplication::setApplicationVersion("2012.1.0.0");
+
+    using Command = std::function<int(const QCommandLineParser&, const QStringList&)>;
+    const std::map<QString, std::pair<Command, const char*>> commands = {
+        {"identify", {cli::cmdIdentify, "connect and print the meter's identification"}},
+        {"query", {cli::cmdQuery, "query TEXT: send a query and print the reply"}},
+        {"send", {cli::cmdSend, "send TEXT: send a command"}},
+        {"fetch", {cli::cmdFetch, "start a measurement, fetch one value and print it"}},
+    };
+
+    QCommandLineParser parser;
+    QString description = "Operates a Delvametra 7418 resistance meter over RS-232 or GPIB.\n\n"
+                          "Commands:\n";
+    for (const auto& [name, entry] : commands)
+        description += QStringLiteral("  %1  %2\n").arg(name, -10).arg(entry.second);
+    description += "\nOn failure the status code and its meaning go to stderr and the exit "
+                   "code is 1 (2 for a usage error).";
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("command", "The command to run.");
+    parser.addPositionalArgument("args", "Its arguments.", "[args...]");
+    cli::addConnectionOptions(parser);
+    parser.process(app);
+
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) return cli::usageError("dlv7418-cli COMMAND [ARGS] [OPTIONS]");
+    const QString name = args.takeFirst();
+    auto it = commands.find(name);
+    if (it == commands.end()) {
+        std::fprintf(stderr, "unknown command \"%s\"\n", qPrintable(name));
+        return 2;
+    }
+    return it->second.first(parser, args);
+}
