@@ -1,0 +1,49 @@
+#pragma once
+// Configuration files (".cfg", one 3900-byte image of the model) and backup
+// files (".bak", 32 images for the store numbers 0..31, 124800 bytes).
+//
+// The menu procedures show their dialogs and messages through the platform;
+// the *To / *From / *At forms take the path directly (dlv7418-cli) and show
+// only the messages. Results: 1 done, -1 cancelled, declined or failed
+// (CreateBackupFile also gives 1 when the user declines at its note).
+//
+// Files are written to a temporary file in the same folder and put in place
+// only when every byte was written, so a failed save never leaves a cut file
+// where a good one stood.
+
+#include <string>
+
+#include "device_config.h"
+#include "transfer.h"
+
+namespace dlv {
+
+class Platform;
+
+inline constexpr const char* QUESTION_TRANSMIT =
+    "Do you want to transmit the current configuration into the devic?";
+
+// --- menu procedures (dialogs start in the given folder) ---------------------
+int SaveConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder);
+// Replaces the whole model, identification included; nothing is sent.
+int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder);
+// The menu entry: LoadConfigFile, then after a load the question whether to
+// transmit it; Yes runs WriteDeviceState. Returns the load's result (an open
+// interactive panel is to be refreshed by the caller when it is 1).
+int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder);
+int CreateBackupFile(TransferContext& context, const std::string& backupFolder);
+int LoadBackupFile(TransferContext& context, const std::string& backupFolder);
+
+// --- the same without dialogs ---------------------------------------------------
+int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path);
+int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path);
+// Recalls and reads store numbers 0..31 into the file, then recalls store 0
+// and reads the whole state with the logger part. Stops without writing the
+// file when the meter stops answering.
+int CreateBackupFileAt(TransferContext& context, const std::string& path);
+// Writes each record into the meter and stores it under its number, then
+// recalls store 0 and reads the whole state. A file shorter than 32 whole
+// records is refused before anything is sent.
+int LoadBackupFileFrom(TransferContext& context, const std::string& path);
+
+}  // namespace dlv
