@@ -1,0 +1,280 @@
+#include "gpib_prologix.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "gpib_factories.h"
+#include "hv7418/textnum.h"
+
+namespace hv7418::gpib {
+
+namespace {
+
+using Result = PrologixLink::Result;
+
+constexpr const char* SETUP_LINES[] = {"++mode 1", "++auto 0", "++eoi 1", "++eos 3"};
+constexpr long ANSWER_MAX = 64;
+// Secondary addresses as the C API gives them (0 = none).
+constexpr int FIRST_SAD = 0x60;
+constexpr int LAST_SAD = 0x7E;
+
+QByteArray line(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+// The controller's status byte answer: a decimal number 0..255.
+bool parseStatusByte(const QByteArray& text, char& statusByte) {
+    const QByteArray digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 3) return false;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255) return false;
+    statusByte = static_cast<char>(value);
+    return true;
+}
+
+}  // namespace
+
+PrologixClock PrologixClock::real() {
+    return PrologixClock{
+        [] {
+            using namespace std::chrono;
+            return static_cast<long long>(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        },
+        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+}
+
+PrologixBackend::PrologixBackend(std::string host, int port, PrologixClock clock)
+    : link_(std::move(host), port), clock_(std::move(clock)) {}
+
+int PrologixBackend::answer(int sta, int err, long cnt) {
+    sta_ = sta;
+    err_ = err;
+    cnt_ = cnt;
+    return sta;
+}
+
+int PrologixBackend::linkFailure(Result result, long cnt) {
+    if (result == Result::Timeout) return answer(ERR | TIMO, EABO, cnt);
+    link_.disconnect();
+    return answer(ERR, EDVR, cnt);
+}
+
+PrologixBackend::Descriptor* PrologixBackend::find(int ud) {
+    auto it = descriptors_.find(ud);
+    return it == descriptors_.end() ? nullptr : &it->second;
+}
+
+int PrologixBackend::timeoutMs(const Descriptor& d) {
+    return timeoutCodeToMs(d.tmo);
+}
+
+bool PrologixBackend::ensureConnected() {
+    if (link_.connected()) return true;
+    connectError_.clear();
+    if (!link_.connect(CONNECT_TIMEOUT_MS, connectError_)) return false;
+    controllerReadTmo_ = -1;
+    for (const char* setup : SETUP_LINES) {
+        if (link_.send(setup, CONNECT_TIMEOUT_MS) != Result::Ok) {
+            connectError_ =
+                std::string("GPIB controller dropped the connection at \"") + setup + "\"";
+            link_.disconnect();
+            return false;
+        }
+    }
+    return true;
+}
+
+Result PrologixBackend::address(const Descriptor& d, const char* command) {
+    const int ms = timeoutMs(d);
+    const std::string addr = d.sad >= FIRST_SAD ? textnum::format("++addr %d %d", d.pad, d.sad)
+                                                : textnum::format("++addr %d", d.pad);
+    Result r = link_.send(line(addr), ms);
+    if (r == Result::Ok && command) r = link_.send(command, ms);
+    return r;
+}
+
+Result PrologixBackend::ask(const char* command, int timeoutMs, QByteArray& reply) {
+    Result r = link_.send(command, timeoutMs);
+    if (r != Result::Ok) return r;
+    bool overflow = false;
+    r = link_.readLine(reply, ANSWER_MAX, timeoutMs, overflow);
+    if (reply.endsWith('\n')) reply.chop(1);
+    if (reply.endsWith('\r')) reply.chop(1);
+    return r;
+}
+
+int PrologixBackend::ibdev(int board, int pad, int sad, int tmo, int /*eot*/, int eos) {
+    if (board != 0) {
+        answer(ERR, ENEB, 0);
+        return -1;
+    }
+    if (pad < 0 || pad > 30 || (sad != 0 && (sad < FIRST_SAD || sad > LAST_SAD)) || tmo < 0 ||
+        tmo > 17) {
+        answer(ERR, EARG, 0);
+        return -1;
+    }
+    if (!ensureConnected()) {
+        answer(ERR, EDVR, 0);
+        return -1;
+    }
+    const int ud = nextUd_++;
+    descriptors_[ud] = Descriptor{pad, sad, tmo, eos, 0};
+    answer(CMPL, 0, 0);
+    return ud;
+}
+
+int PrologixBackend::ibonl(int ud, int v) {
+    if (!find(ud)) return answer(ERR, EDVR, 0);
+    if (v == 0) {
+        descriptors_.erase(ud);
+        if (descriptors_.empty()) link_.disconnect();
+    }
+    return answer(CMPL, 0, 0);
+}
+
+int PrologixBackend::ibtmo(int ud, int code) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (code < 0 || code > 17) return answer(ERR, EARG, 0);
+    d->tmo = code;
+    return answer(CMPL, 0, 0);
+}
+
+int PrologixBackend::ibeos(int ud, int v) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    d->eos = v;
+    return answer(CMPL, 0, 0);
+}
+
+int PrologixBackend::ibconfig(int ud, int option, int value) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (option != IbcREADDR) return answer(ERR, ECAP, 0);
+    d->readdr = value;
+    return answer(CMPL, 0, 0);
+}
+
+int PrologixBackend::ibpad(int ud, int pad) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (pad < 0 || pad > 30) return answer(ERR, EARG, 0);
+    d->pad = pad;
+    return answer(CMPL, 0, 0);
+}
+
+int PrologixBackend::ibwrt(int ud, const void* data, long count) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (count < 0 || (count > 0 && !data)) return answer(ERR, EARG, 0);
+    link_.discardPending();
+    Result r = address(*d);
+    if (r == Result::Ok)
+        r = link_.send(PrologixLink::escape(static_cast<const char*>(data), count), timeoutMs(*d));
+    if (r != Result::Ok) return linkFailure(r);
+    return answer(CMPL | END, 0, count);
+}
+
+int PrologixBackend::ibrd(int ud, void* buffer, long count) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (count < 0 || (count > 0 && !buffer)) return answer(ERR, EARG, 0);
+    link_.discardPending();
+    const int ms = timeoutMs(*d);
+    const int controllerTmo =
+        std::clamp(ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms, 1, CONTROLLER_MAX_READ_TMO_MS);
+    Result r = address(*d);
+    if (r == Result::Ok && controllerTmo != controllerReadTmo_) {
+        r = link_.send(line(textnum::format("++read_tmo_ms %d", controllerTmo)), ms);
+        if (r == Result::Ok) controllerReadTmo_ = controllerTmo;
+    }
+    if (r == Result::Ok) r = link_.send("++read 10", ms);
+    if (r != Result::Ok) return linkFailure(r);
+
+    QByteArray reply;
+    bool overflow = false;
+    r = link_.readLine(reply, count, ms, overflow);
+    if (!reply.isEmpty()) std::memcpy(buffer, reply.constData(), static_cast<size_t>(reply.size()));
+    const long got = static_cast<long>(reply.size());
+    if (r != Result::Ok) return linkFailure(r, got);
+    // A reply longer than the buffer: the rest of its line has been dropped.
+    return answer(CMPL | (overflow ? 0 : END), 0, got);
+}
+
+int PrologixBackend::ibwait(int ud, int mask) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (!(mask & RQS)) return answer(CMPL, 0, 0);
+    const int ms = timeoutMs(*d);
+    const bool bounded = (mask & TIMO) && ms >= 0;
+    const int replyMs = ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms;
+    const long long deadline = clock_.nowMs() + ms;
+    for (;;) {
+        link_.discardPending();
+        QByteArray reply;
+        const Result r = ask("++srq", replyMs, reply);
+        if (r != Result::Ok) return linkFailure(r);
+        if (reply.trimmed() == "1") return answer(RQS | CMPL, 0, 0);
+        int pause = SRQ_POLL_INTERVAL_MS;
+        if (bounded) {
+            const long long remaining = deadline - clock_.nowMs();
+            if (remaining <= 0) return answer(TIMO | CMPL, 0, 0);
+            pause = static_cast<int>(std::min<long long>(pause, remaining));
+        }
+        clock_.pauseMs(pause);
+    }
+}
+
+int PrologixBackend::ibrsp(int ud, char* statusByte) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    if (!statusByte) return answer(ERR, EARG, 0);
+    link_.discardPending();
+    const int ms = timeoutMs(*d);
+    QByteArray reply;
+    Result r = address(*d);
+    if (r == Result::Ok) r = ask("++spoll", ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms, reply);
+    if (r != Result::Ok) return linkFailure(r);
+    if (!parseStatusByte(reply, *statusByte)) return answer(ERR, EDVR, 0);
+    return answer(CMPL, 0, 1);
+}
+
+int PrologixBackend::ibclr(int ud) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    link_.discardPending();
+    const Result r = address(*d, "++clr");
+    return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);
+}
+
+int PrologixBackend::ibloc(int ud) {
+    Descriptor* d = find(ud);
+    if (!d) return answer(ERR, EDVR, 0);
+    link_.discardPending();
+    const Result r = address(*d, "++loc");
+    return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);
+}
+
+std::shared_ptr<GpibBackend> makePrologixBackend(const std::string& host, int port,
+                                                 std::string& error) {
+    if (host.empty()) {
+        error = "GPIB controller address without a host";
+        return nullptr;
+    }
+    if (port < 1 || port > 65535) {
+        error = "GPIB controller port " + std::to_string(port) + " outside 1..65535";
+        return nullptr;
+    }
+    // The connection opens at the first device open, so a controller that
+    // comes up later is still found.
+    return std::make_shared<PrologixBackend>(host, port);
+}
+
+}  // namespace hv7418::gpib
