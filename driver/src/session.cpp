@@ -3,6 +3,7 @@
 #include "hv7418/session.h"
 
 #include <cmath>
+#include <set>
 
 #include "command_tables.h"
 #include "driver_state.h"
@@ -125,14 +126,27 @@ MeterStatus gpibRead(int ud, std::string& reply) {
 
 // --- slots --------------------------------------------------------------------
 
-void releaseAllGpibDevices() {
-    gpib::GpibBackend& bus = gpib::Gpib_Backend();
-    for (int i = 1; i <= METER_MAX_SESSIONS; ++i) {
-        Slot& slot = state().slots[i];
-        if (slot.gpibDevice > 0) {
-            bus.ibonl(slot.gpibDevice, 0);
-            slot.gpibDevice = 0;
-            slot.gpibAddress = 0;
+// Devices the driver opened, by descriptor.
+std::set<int>& openedDevices() {
+    static std::set<int> devices;
+    return devices;
+}
+
+// Releases the driver's devices that no slot holds any more. With a device
+// manager this step freed devices left behind under the driver's prefix; with
+// devices opened directly those can only be the driver's own, and a device
+// that a slot still holds stays open, so a second session never takes the
+// first one's device away.
+void releaseUnheldGpibDevices() {
+    std::set<int> held;
+    for (int i = 1; i <= METER_MAX_SESSIONS; ++i)
+        if (state().slots[i].gpibDevice > 0) held.insert(state().slots[i].gpibDevice);
+    for (auto it = openedDevices().begin(); it != openedDevices().end();) {
+        if (held.count(*it) == 0) {
+            gpib::Gpib_Backend().ibonl(*it, 0);
+            it = openedDevices().erase(it);
+        } else {
+            ++it;
         }
     }
 }
@@ -151,10 +165,11 @@ int openGpibSlot(int address) {
     Slot& slot = s.slots[found];
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
     if (slot.gpibDevice <= 0) {
-        if (s.openCounter <= 0) releaseAllGpibDevices();
+        if (s.openCounter <= 0) releaseUnheldGpibDevices();
         // Board 0, no secondary address, 10 s, EOI with the last byte.
         int ud = bus.ibdev(0, address, 0, gpib::T10s, 1, 0);
         slot.gpibDevice = ud > 0 ? ud : 0;
+        if (ud > 0) openedDevices().insert(ud);
         if (ud <= 0) {
             s.last = METER_ERR_NO_SLOT;
             return -1;
@@ -173,6 +188,7 @@ void closeGpibSlot(int slotNumber) {
     DriverState& s = state();
     Slot& slot = s.slots[slotNumber];
     gpib::Gpib_Backend().ibonl(slot.gpibDevice, 0);
+    openedDevices().erase(slot.gpibDevice);
     slot.gpibDevice = 0;
     slot.gpibAddress = 0;
     --s.openCounter;
@@ -272,6 +288,7 @@ void Meter_ResetForTests() {
         if (slot.serialPort != 0) serial::Serial_Close(slot.serialPort);
         if (slot.gpibDevice > 0) gpib::Gpib_Backend().ibonl(slot.gpibDevice, 0);
     }
+    openedDevices().clear();
     s = DriverState{};
 }
 

@@ -1,0 +1,143 @@
+#include "simulated_meter.h"
+
+#ifdef DLVTEST_HAVE_SIM
+
+#include "hv7418/status.h"
+
+namespace dlvtest {
+
+class SimGpibModel final : public hv7418::gpib::GpibDeviceModel {
+public:
+    explicit SimGpibModel(SimulatedMeter& sim) : sim_(sim) {}
+    void write(const std::string& bytes) override {
+        sim_.clock_->advance(1);
+        std::string line = bytes;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        sim_.gpibLines_.push_back(line);
+        sim_.gpib_->write(bytes);
+    }
+    bool read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) override {
+        sim_.clock_->advance(1);
+        return sim_.gpib_->read(out, maxBytes, eosByte, end);
+    }
+    std::uint8_t serialPoll() override { return sim_.gpib_->serialPoll(); }
+    bool waitForServiceRequest(int timeoutMs) override {
+        return sim_.gpib_->waitForServiceRequest(timeoutMs);
+    }
+    void deviceClear() override { sim_.gpib_->deviceClear(); }
+    void goToLocal() override { sim_.gpib_->goToLocal(); }
+
+private:
+    SimulatedMeter& sim_;
+};
+
+class SimSerialPort final : public hv7418::serial::SerialPort {
+public:
+    explicit SimSerialPort(SimulatedMeter& sim) : sim_(sim) {}
+    int setTimeout(double seconds) override {
+        timeoutMs_ = static_cast<long>(seconds * 1000);
+        return 0;
+    }
+    int write(const char* data, std::size_t size) override {
+        advanceWire(static_cast<long>(size));
+        output_ += sim_.rs232_->receive(std::string_view(data, size));
+        return 0;
+    }
+    int readByte(unsigned char& byte) override {
+        if (output_.empty()) {
+            // A silent meter: the read waits out its timeout in virtual time.
+            sim_.clock_->advance(timeoutMs_);
+            return hv7418::SERIAL_ERR_TIMEOUT;
+        }
+        advanceWire(1);
+        byte = static_cast<unsigned char>(output_.front());
+        output_.erase(0, 1);
+        return 0;
+    }
+    void discardInput() override { output_.clear(); }
+    int close() override { return 0; }
+
+private:
+    // 10 bits per byte at 9600 baud, in whole microseconds kept as a carry.
+    void advanceWire(long bytes) {
+        sim_.serialBytes_ += bytes;
+        carryUs_ += bytes * 10 * 1000000L / 9600;
+        sim_.clock_->advance(carryUs_ / 1000);
+        carryUs_ %= 1000;
+    }
+    SimulatedMeter& sim_;
+    std::string output_;
+    long timeoutMs_ = 1000;
+    long carryUs_ = 0;
+};
+
+namespace {
+
+class SimSerialBackend final : public hv7418::serial::SerialBackend {
+public:
+    explicit SimSerialBackend(SimulatedMeter& sim) : sim_(sim) {}
+    int open(int, int, std::unique_ptr<hv7418::serial::SerialPort>& port) override {
+        port = std::make_unique<SimSerialPort>(sim_);
+        return 0;
+    }
+
+private:
+    SimulatedMeter& sim_;
+};
+
+}  // namespace
+
+SimulatedMeter::SimulatedMeter(metersim::MeterOptions options) {
+    clock_ = std::make_shared<metersim::VirtualClock>(0);
+    options.clock = clock_;
+    if (options.start.year == 0) options.start = metersim::DateTime{2026, 12, 13, 9, 30, 0};
+    meter_ = std::make_unique<metersim::Meter>(options);
+    rs232_ = std::make_unique<metersim::Rs232Link>(*meter_);
+    gpib_ = std::make_unique<metersim::GpibDevice>(*meter_);
+}
+
+SimulatedMeter::~SimulatedMeter() { uninstall(); }
+
+void SimulatedMeter::install() {
+    bus_ = std::make_shared<hv7418::gpib::InProcessGpibBus>();
+    bus_->attach(5, std::make_shared<SimGpibModel>(*this));
+    hv7418::gpib::Gpib_SetBackend(bus_);
+    hv7418::serial::Serial_SetBackend(std::make_shared<SimSerialBackend>(*this));
+}
+
+void SimulatedMeter::uninstall() {
+    if (!bus_) return;
+    hv7418::Meter_ResetForTests();
+    hv7418::gpib::Gpib_SetBackend(nullptr);
+    hv7418::serial::Serial_SetBackend(nullptr);
+    bus_.reset();
+}
+
+hv7418::MeterStatus SimulatedMeter::open(SimLink link, hv7418::MeterHandle& handle,
+                                         std::string* identification) {
+    std::string idn;
+    const hv7418::MeterStatus status =
+        link == SimLink::Gpib ? hv7418::Meter_InitGpib(5, 13, 0, idn, handle)
+                              : hv7418::Meter_InitSerial(1, 9600, 1.0, idn, 0, handle);
+    if (identification) *identification = idn;
+    return status;
+}
+
+metersim::MeterOptions SimulatedMeterFixture::meterOptions() const { return {}; }
+
+void SimulatedMeterFixture::SetUp() {
+    hv7418::Meter_ResetForTests();
+    sim = std::make_unique<SimulatedMeter>(meterOptions());
+    sim->install();
+    ASSERT_EQ(sim->open(link(), handle, &identification), hv7418::METER_SUCCESS);
+    sim->clearLog();
+}
+
+void SimulatedMeterFixture::TearDown() {
+    if (sim) sim->uninstall();
+    sim.reset();
+}
+
+}  // namespace dlvtest
+
+#endif  // DLVTEST_HAVE_SIM
