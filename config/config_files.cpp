@@ -15,7 +15,9 @@ namespace tn = hv7418::textnum;
 
 namespace {
 
-QString Path(const std::string& path) { return QString::fromLocal8Bit(path); }
+QString Path(const std::string& path) {
+    return QString::fromLocal8Bit(path);
+}
 
 void CannotOpen(Platform& platform, const std::string& path) {
     platform.message(TITLE_ERROR, "Can not open File : " + path);
@@ -36,7 +38,7 @@ bool ReadWholeFile(const std::string& path, QByteArray& bytes) {
 }
 
 std::span<const std::uint8_t, CONFIG_RECORD_SIZE> RecordAt(const QByteArray& bytes,
-                                                          std::size_t index) {
+                                                           std::size_t index) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     return std::span<const std::uint8_t, CONFIG_RECORD_SIZE>(base + index * CONFIG_RECORD_SIZE,
                                                              CONFIG_RECORD_SIZE);
@@ -80,8 +82,7 @@ int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::stri
         // A cut file is not half-loaded: the model stays as it was.
         platform.message(TITLE_ERROR, tn::format("The File %s is no complete configuration file "
                                                  "(%lld of %zu bytes).\nNothing was loaded.",
-                                                 path.c_str(),
-                                                 static_cast<long long>(bytes.size()),
+                                                 path.c_str(), static_cast<long long>(bytes.size()),
                                                  CONFIG_RECORD_SIZE));
         return -1;
     }
@@ -143,11 +144,11 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     if (failedStore >= 0) {
         platform.progressHide();
         file.cancelWriting();
-        platform.message(TITLE_ERROR,
-                         tn::format("The meter does not answer (%s) at Store Number %d.\n"
-                                    "The backup was stopped; no backup file was written.",
-                                    hv7418::Meter_StatusText(context.transportFailure),
-                                    failedStore));
+        platform.message(
+            TITLE_ERROR,
+            tn::format("The meter does not answer (%s) at Store Number %d.\n"
+                       "The backup was stopped; no backup file was written.",
+                       hv7418::Meter_StatusText(context.transportFailure), failedStore));
         return -1;
     }
     if (!written || !file.commit()) {
@@ -173,11 +174,11 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     if (static_cast<std::size_t>(bytes.size()) < BACKUP_FILE_SIZE) {
         // Each store number is written only from a whole record of its own:
         // a cut file restores nothing.
-        platform.message(TITLE_ERROR,
-                         tn::format("The File %s is no complete backup file (%lld of %zu bytes).\n"
-                                    "Nothing was transmitted into the device.",
-                                    path.c_str(), static_cast<long long>(bytes.size()),
-                                    BACKUP_FILE_SIZE));
+        platform.message(
+            TITLE_ERROR,
+            tn::format("The File %s is no complete backup file (%lld of %zu bytes).\n"
+                       "Nothing was transmitted into the device.",
+                       path.c_str(), static_cast<long long>(bytes.size()), BACKUP_FILE_SIZE));
         return -1;
     }
 
@@ -212,8 +213,8 @@ int CreateBackupFile(TransferContext& context, const std::string& backupFolder) 
 
 int LoadBackupFile(TransferContext& context, const std::string& backupFolder) {
     Platform& platform = context.platform;
-    const int pressed = platform.buttons("Load Backup-File", QUESTION_TRANSMIT,
-                                         {"Yes", "No", "Abort"}, 2, 1, 3);
+    const int pressed =
+        platform.buttons("Load Backup-File", QUESTION_TRANSMIT, {"Yes", "No", "Abort"}, 2, 1, 3);
     if (pressed != 1) return -1;
     const std::string path =
         platform.selectFile(backupFolder, "*.bak", "Load Backup-File", FileDialogMode::Load);

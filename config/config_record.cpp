@@ -8,7 +8,7 @@ namespace {
 
 // Writes fields at explicit offsets of one record, little-endian.
 class ImageWriter {
-public:
+  public:
     ImageWriter(ConfigRecord& image, std::size_t base) : image_(image), base_(base) {}
 
     void putInt(std::size_t offset, int value) {
@@ -33,7 +33,7 @@ public:
         for (std::size_t i = 0; i < N; ++i) putDouble(offset + 8 * i, values[i]);
     }
 
-private:
+  private:
     void putU32(std::size_t offset, std::uint32_t value) {
         std::uint8_t* p = image_.data() + base_ + offset;
         for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -44,7 +44,7 @@ private:
 };
 
 class ImageReader {
-public:
+  public:
     ImageReader(std::span<const std::uint8_t, CONFIG_RECORD_SIZE> image, std::size_t base)
         : image_(image), base_(base) {}
 
@@ -72,7 +72,7 @@ public:
         for (std::size_t i = 0; i < N; ++i) values[i] = getDouble(offset + 8 * i);
     }
 
-private:
+  private:
     std::uint32_t getU32(std::size_t offset) const {
         const std::uint8_t* p = image_.data() + base_ + offset;
         return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
@@ -246,10 +246,12 @@ void VisitAll(Io& io, Config& c) {
 }
 
 class EncodeVisitor {
-public:
+  public:
     explicit EncodeVisitor(ConfigRecord& image) : image_(image) {}
     void base(std::size_t offset) { base_ = offset; }
-    void intField(std::size_t offset, int value) { ImageWriter(image_, base_).putInt(offset, value); }
+    void intField(std::size_t offset, int value) {
+        ImageWriter(image_, base_).putInt(offset, value);
+    }
     void doubleField(std::size_t offset, double value) {
         ImageWriter(image_, base_).putDouble(offset, value);
     }
@@ -266,17 +268,19 @@ public:
         ImageWriter(image_, base_).putDoubles(offset, values);
     }
 
-private:
+  private:
     ConfigRecord& image_;
     std::size_t base_ = 0;
 };
 
 class DecodeVisitor {
-public:
+  public:
     explicit DecodeVisitor(std::span<const std::uint8_t, CONFIG_RECORD_SIZE> image)
         : image_(image) {}
     void base(std::size_t offset) { base_ = offset; }
-    void intField(std::size_t offset, int& value) { value = ImageReader(image_, base_).getInt(offset); }
+    void intField(std::size_t offset, int& value) {
+        value = ImageReader(image_, base_).getInt(offset);
+    }
     void doubleField(std::size_t offset, double& value) {
         value = ImageReader(image_, base_).getDouble(offset);
     }
@@ -293,7 +297,7 @@ public:
         ImageReader(image_, base_).getDoubles(offset, values);
     }
 
-private:
+  private:
     std::span<const std::uint8_t, CONFIG_RECORD_SIZE> image_;
     std::size_t base_ = 0;
 };

@@ -21,7 +21,7 @@ template <std::size_t N>
 class FixedText {
     static_assert(N >= 1);
 
-public:
+  public:
     static constexpr std::size_t width = N;
     static constexpr std::size_t capacity = N - 1;
 
@@ -55,14 +55,14 @@ public:
     bool operator==(const FixedText& other) const { return bytes_ == other.bytes_; }
     bool operator==(std::string_view text) const { return view() == text; }
 
-private:
+  private:
     std::array<char, N> bytes_{};
 };
 
-inline constexpr int LOGGER_BLOCKS = 32;          // memory blocks 0..31
-inline constexpr int STORE_NAME_COUNT = 33;       // store numbers 0..31 and the default (32)
-inline constexpr int BACKUP_STORES = 32;          // store numbers a backup covers
-inline constexpr int TEMP_COEFFICIENTS = 10;      // coefficient registers 1..10
+inline constexpr int LOGGER_BLOCKS = 32;      // memory blocks 0..31
+inline constexpr int STORE_NAME_COUNT = 33;   // store numbers 0..31 and the default (32)
+inline constexpr int BACKUP_STORES = 32;      // store numbers a backup covers
+inline constexpr int TEMP_COEFFICIENTS = 10;  // coefficient registers 1..10
 inline constexpr int ACCESS_FLAG_COUNT = 19;
 
 // Record 1: firmware capability and the meter's identification (filled at
@@ -80,18 +80,18 @@ struct MeterIdentity {
 
 // Record 2: measurement settings.
 struct MeasurementSettings {
-    int range = 0;             // 0 automatic, 1..7 manual 200 mOhm .. 200 kOhm
-    int autoRangeLow = 0;      // 1..7
-    int autoRangeHigh = 0;     // 1..7, above autoRangeLow
-    int load = 0;              // 0 real, 1 inductive ("comp")
-    int continuous = 0;        // flag
-    int averageCount = 0;      // 0..100
-    int averageMode = 0;       // 0 moving, 1 repeat
-    int resolution = 0;        // 0 "0.0005", 1 "0.00005"
-    int voltageLimit20mV = 0;  // flag
-    int nplcSetting = 0;       // 0 min, 1 med, 2 max, 3 stan
-    int measureSequence = 0;   // 0 refc, 1 nonc, 2 onec, 3 stan
-    int mathExpression = 0;    // 0 OHM, 1 DELT, 2 LIM
+    int range = 0;                // 0 automatic, 1..7 manual 200 mOhm .. 200 kOhm
+    int autoRangeLow = 0;         // 1..7
+    int autoRangeHigh = 0;        // 1..7, above autoRangeLow
+    int load = 0;                 // 0 real, 1 inductive ("comp")
+    int continuous = 0;           // flag
+    int averageCount = 0;         // 0..100
+    int averageMode = 0;          // 0 moving, 1 repeat
+    int resolution = 0;           // 0 "0.0005", 1 "0.00005"
+    int voltageLimit20mV = 0;     // flag
+    int nplcSetting = 0;          // 0 min, 1 med, 2 max, 3 stan
+    int measureSequence = 0;      // 0 refc, 1 nonc, 2 onec, 3 stan
+    int mathExpression = 0;       // 0 OHM, 1 DELT, 2 LIM
     double referenceValue = 0.0;  // ohms
 
     bool operator==(const MeasurementSettings&) const = default;
@@ -100,8 +100,9 @@ struct MeasurementSettings {
 // Record 3: the data logger and its 32 memory blocks.
 struct LoggerSettings {
     int loggerOn = 0;
-    std::array<int, LOGGER_BLOCKS> filterType{};  // 0 ALL, 1 NOFAIL, 2 FAIL, 3 XVAL, 4 YTIME, 5 DELTA
-    std::array<int, LOGGER_BLOCKS> filterXval{};  // 2..9999
+    std::array<int, LOGGER_BLOCKS>
+        filterType{};  // 0 ALL, 1 NOFAIL, 2 FAIL, 3 XVAL, 4 YTIME, 5 DELTA
+    std::array<int, LOGGER_BLOCKS> filterXval{};          // 2..9999
     std::array<int, LOGGER_BLOCKS> filterYtimeHours{};    // 0..99
     std::array<int, LOGGER_BLOCKS> filterYtimeMinutes{};  // 0..59
     std::array<int, LOGGER_BLOCKS> filterYtimeSeconds{};  // 0..59
@@ -189,10 +190,10 @@ struct TempCompSettings {
     int sensor = 0;  // 0 MAN, 1 PT100, 2 UINP, 3 IINP
     double referenceTemperature = 0.0;
     double manualTemperature = 0.0;
-    int selectedCoefficient = 0;                            // 1..10
+    int selectedCoefficient = 0;                           // 1..10
     std::array<int, TEMP_COEFFICIENTS + 1> coefficient{};  // slot 0 unused, 1..10
-    std::array<double, 4> voltageScaling{};  // U1, U2 (0..10 V), two temperatures
-    std::array<double, 4> currentScaling{};  // I1, I2 (0..20 mA), two temperatures
+    std::array<double, 4> voltageScaling{};                // U1, U2 (0..10 V), two temperatures
+    std::array<double, 4> currentScaling{};                // I1, I2 (0..20 mA), two temperatures
     std::array<double, 3> pt100Scaling{};
 
     bool operator==(const TempCompSettings&) const = default;

@@ -23,8 +23,12 @@ bool Run::go(hv7418::MeterStatus status) {
     return !stopped();
 }
 
-void Run::pause(double seconds) { c.platform.pause(seconds); }
-void Run::advance() { c.platform.progressAdvance(); }
+void Run::pause(double seconds) {
+    c.platform.pause(seconds);
+}
+void Run::advance() {
+    c.platform.progressAdvance();
+}
 
 }  // namespace transfer_detail
 

@@ -17,14 +17,14 @@ namespace {
 // field's text, so a query that fails leaves the field as it was.
 template <std::size_t N>
 class TextOut {
-public:
+  public:
     explicit TextOut(FixedText<N>& field) : field_(field), text_(field.str()) {}
     ~TextOut() { field_ = text_; }
     TextOut(const TextOut&) = delete;
     TextOut& operator=(const TextOut&) = delete;
     operator std::string&() { return text_; }  // NOLINT: passed straight to the driver
 
-private:
+  private:
     FixedText<N>& field_;
     std::string text_;
 };
@@ -48,8 +48,8 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
         if (!run.go(status)) return false;
         // Without an answer the total of the older firmware is assumed, so
         // free memory is never computed from a stale figure.
-        log.freeMemory = status == METER_SUCCESS ? textnum::leadingInt(reply)
-                                                 : ASSUMED_LOGGER_MEMORY;
+        log.freeMemory =
+            status == METER_SUCCESS ? textnum::leadingInt(reply) : ASSUMED_LOGGER_MEMORY;
         run.pause(STEP_PAUSE);
     } else {
         log.freeMemory = ASSUMED_LOGGER_MEMORY;
@@ -101,8 +101,8 @@ bool ReadLimits(Run& run) {
     run.pause(STEP_PAUSE);
 
     if (lim.limitCount == 4) {
-        if (!run.go(Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
-                                        lim.overLimit)))
+        if (!run.go(
+                Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit, lim.overLimit)))
             return false;
         run.pause(STEP_PAUSE);
         if (!run.go(Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2, lim.classCount3,
@@ -168,8 +168,8 @@ bool ReadTemperature(Run& run) {
         run.pause(LOOP_PAUSE);
     }
 
-    if (!run.go(Meter_GetPt100Scaling(h, tc.pt100Scaling[0], tc.pt100Scaling[1],
-                                      tc.pt100Scaling[2])))
+    if (!run.go(
+            Meter_GetPt100Scaling(h, tc.pt100Scaling[0], tc.pt100Scaling[1], tc.pt100Scaling[2])))
         return false;
     run.advance();
     run.pause(STEP_PAUSE);
@@ -212,8 +212,7 @@ bool ReadMeasurementAndAccess(Run& run) {
     run.advance();
 
     if (!run.go(Meter_GetMeasurementConfig(h, m.averageMode, m.averageCount, m.load, m.continuous,
-                                           m.voltageLimit20mV, m.measureSequence,
-                                           m.nplcSetting)))
+                                           m.voltageLimit20mV, m.measureSequence, m.nplcSetting)))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();

@@ -8,7 +8,7 @@ namespace dlv::transfer_detail {
 
 // One running transfer: the context plus the helpers every step uses.
 class Run {
-public:
+  public:
     explicit Run(TransferContext& context) : c(context) {}
 
     // Notes a transport failure; false when the transfer has to stop.

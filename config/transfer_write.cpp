@@ -122,18 +122,16 @@ bool WriteSettingsPart(Run& run) {
 
     p.printing = 0;
     std::string label = p.labelText.str();
-    const MeterStatus printer =
-        Meter_ConfigurePrinter(h, p.printTemperature, p.printNumber, p.printLabel, p.printTime,
-                               p.printDate, p.header, label, p.tdstHours, p.tdstMinutes,
-                               p.tdstSeconds);
+    const MeterStatus printer = Meter_ConfigurePrinter(
+        h, p.printTemperature, p.printNumber, p.printLabel, p.printTime, p.printDate, p.header,
+        label, p.tdstHours, p.tdstMinutes, p.tdstSeconds);
     p.labelText = label;  // the driver's blank replacement stays in the model
     if (!run.go(printer)) return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     if (!run.go(Meter_ConfigureMeasurement(h, m.averageMode, m.averageCount, m.load, m.continuous,
-                                           m.voltageLimit20mV, m.measureSequence,
-                                           m.nplcSetting)))
+                                           m.voltageLimit20mV, m.measureSequence, m.nplcSetting)))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();

@@ -145,9 +145,10 @@ TEST(ConfigRecordImage, EveryFieldAtItsOffset) {
 
     // MeasurementSettings at 132
     const auto& m = c.measurement;
-    const int mInts[] = {m.range,      m.autoRangeLow,     m.autoRangeHigh, m.load,
-                         m.continuous, m.averageCount,     m.averageMode,   m.resolution,
-                         m.voltageLimit20mV, m.nplcSetting, m.measureSequence, m.mathExpression};
+    const int mInts[] = {m.range,       m.autoRangeLow,    m.autoRangeHigh,
+                         m.load,        m.continuous,      m.averageCount,
+                         m.averageMode, m.resolution,      m.voltageLimit20mV,
+                         m.nplcSetting, m.measureSequence, m.mathExpression};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(Int(img, 132 + 4 * i), mInts[i]) << "int " << i;
     EXPECT_EQ(Dbl(img, 132 + 48), -1234.5678);
 

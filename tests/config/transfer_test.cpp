@@ -1,0 +1,370 @@
+// The device-state transfers against a table-driven meter behind the real
+// driver: command order, the fields they fill, pauses and the gauge.
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "counting_platform.h"
+#include "table_meter.h"
+#include "transfer.h"
+
+namespace {
+
+using dlvtest::CountingPlatform;
+
+class TransferTest : public dlvtest::TableMeterFixture {
+  protected:
+    dlv::TransferContext context() {
+        dlv::TransferContext c{ui, handle, config, estimate};
+        c.clockSeconds = [this] { return clock += 0.99; };
+        return c;
+    }
+    std::vector<std::string> sentCommands() const {
+        std::vector<std::string> out;
+        for (const auto& l : meter->lines)
+            if (l.find('?') == std::string::npos) out.push_back(l);
+        return out;
+    }
+
+    CountingPlatform ui;
+    dlv::DeviceConfig config;
+    double estimate = 0.0;
+    double clock = 100.0;
+};
+
+TEST_F(TransferTest, ReadAllWithLoggerFillsTheModelInOrder) {
+    config.identity.extendedFirmware = 1;
+    config.limits.classCount1 = 11;
+    config.limits.classCount5 = 55;
+    auto c = context();
+    EXPECT_EQ(dlv::ReadDeviceState(c, 1), 0);
+
+    // Order of the parts: total memory, blocks, store names, then settings
+    // from the selected block to the access rights.
+    const auto& m = *meter;
+    const int order[] = {m.indexOf("DAT:SIZE?"),
+                         m.indexOf("DAT:SIZE? 0"),
+                         m.indexOf("DAT:STATE:NAME? 0"),
+                         m.indexOf("DAT:FILT? 0"),
+                         m.indexOf("DAT:FILT:DELT? 0"),
+                         m.indexOf("DAT:SIZE? 1"),
+                         m.indexOf("DAT:FILT:DELT? 31"),
+                         m.indexOf("mem:stat:name? 0"),
+                         m.indexOf("mem:stat:name? 32"),
+                         m.indexOf("DAT:SEL:BLOCK?"),
+                         m.indexOf("DAT:STAT?"),
+                         m.indexOf("CALC:LIM:STAT?"),
+                         m.indexOf("CALC:LIM:COUN?"),
+                         m.indexOf("CALC:LIM:LOW?"),
+                         m.indexOf("CALC:LIM:REP?"),
+                         m.indexOf("SENS:ENV:STAT?"),
+                         m.indexOf("SENS:ENV:REP:DATA?"),
+                         m.indexOf("SENS:TCOM:STAT?"),
+                         m.indexOf("SENS:TCOM:TCO? 1"),
+                         m.indexOf("SENS:TCOM:TCO? 10"),
+                         m.indexOf("SCAL:PT100?"),
+                         m.indexOf("SCAL:VOLT?"),
+                         m.indexOf("SCAL:CURR?"),
+                         m.indexOf("SENS:TCOM:TCO:SEL?"),
+                         m.indexOf("HCOP:ITEM:TEMP:STAT?"),
+                         m.indexOf("SENSE:AVER:TCON?"),
+                         m.indexOf("SENSE:FRES:RANG:AUTO?"),
+                         m.indexOf("SENSE:FRES:RANG:LOW?"),
+                         m.indexOf("calc:math:expr?"),
+                         m.indexOf("acc:meas?"),
+                         m.indexOf("acc:manr?")};
+    for (int i : order) EXPECT_GE(i, 0);
+    EXPECT_TRUE(std::is_sorted(std::begin(order), std::end(order)));
+    EXPECT_EQ(m.lines.back(), "acc:manr?");
+    EXPECT_TRUE(sentCommands().empty()) << sentCommands().front();
+    EXPECT_EQ(m.linesStartingWith("CALC:LIM:GW").size(), 0u);
+
+    const auto& log = config.logger;
+    int sizes = 0;
+    for (int i = 0; i < 32; ++i) sizes += 100 + i;
+    EXPECT_EQ(log.freeMemory, 30000 - sizes);
+    EXPECT_EQ(log.blockName[7].str(), "BLOCK7");
+    EXPECT_EQ(log.filterType[7], 3);
+    EXPECT_EQ(log.filterXval[7], 9);
+    EXPECT_EQ(log.filterYtimeSeconds[7], 3);
+    EXPECT_EQ(log.filterDelta[7], 0.5);
+    EXPECT_EQ(log.selectedBlock, 3);
+    EXPECT_EQ(config.stores.storeName[32].str(), "PROG32");
+
+    // Two limits: defaults for the outer limits, outer counters untouched.
+    const auto& lim = config.limits;
+    EXPECT_EQ(lim.limitCount, 2);
+    EXPECT_EQ(lim.lowLimit, 60.0);
+    EXPECT_EQ(lim.highLimit, 150.0);
+    EXPECT_EQ(lim.overLimit, 190.0);
+    EXPECT_EQ(lim.underLimit, 50.0);
+    EXPECT_EQ(lim.classCount2, 7);
+    EXPECT_EQ(lim.classCount4, 9);
+    EXPECT_EQ(lim.classCount1, 11);
+    EXPECT_EQ(lim.classCount5, 55);
+    EXPECT_EQ(lim.overLimitText.str(), "R>190.00 Ohm");
+    EXPECT_EQ(lim.lowLimitText.str(), "R<60.00 Ohm");
+
+    EXPECT_EQ(config.envelope.envelopeText1.str(), "12.345 mOhm");
+    EXPECT_EQ(config.envelope.envelopeText2.str(), "1.2000 Ohm");
+    EXPECT_EQ(config.envelope.envelopeText3.str(), "20.000 kOhm");
+
+    const auto& tc = config.tempComp;
+    EXPECT_EQ(tc.manualTemperature, 23.5);
+    EXPECT_EQ(tc.coefficient[10], 3910);
+    EXPECT_EQ(tc.selectedCoefficient, 3);
+    EXPECT_EQ(tc.currentScaling[0], 4.0);
+    EXPECT_EQ(tc.voltageScaling[3], 800.0);
+    EXPECT_EQ(config.printer.labelText.str(), "LABEL_A");
+    EXPECT_EQ(config.printer.tdstSeconds, 3);
+    EXPECT_EQ(config.measurement.range, 5);
+    EXPECT_EQ(config.measurement.autoRangeHigh, 6);
+    EXPECT_EQ(config.measurement.averageMode, 1);
+    EXPECT_EQ(config.measurement.referenceValue, 1500.0);
+    EXPECT_EQ(config.access.manr, 1);
+
+    // Gauge, pauses and the query-time measurement (33 names in 0.99 s).
+    EXPECT_EQ(ui.maxima, std::vector<int>{89});
+    EXPECT_EQ(ui.advances, 90);
+    EXPECT_EQ(ui.s.progressValue, 89);
+    EXPECT_EQ(ui.trace.back(), "hide");
+    EXPECT_EQ(ui.s.progressLabels.front(), "Download the device state");
+    EXPECT_EQ(ui.count("pause step"), 1 + 17);
+    EXPECT_EQ(ui.count("pause loop"), 96 + 33 + 10);
+    EXPECT_NEAR(estimate, (0.99 / 33.0) / 15.0, 1e-12);
+}
+
+TEST_F(TransferTest, ReadAllVariants) {
+    // Older firmware: no total-memory query, 20000 assumed. Four limits,
+    // sensor PT100 (no manual temperature), a cleared envelope, no
+    // coefficient matching the selection.
+    meter->answers["CALC:LIM:COUN?"] = "4";
+    meter->answers["CALC:LIM:REP?"] = "A 1,B 2,C 3,D 4,E 5";
+    meter->answers["SENS:TCOM?"] = "PT100";
+    meter->answers["SENS:ENV:REP:DATA?"] = "ENVELOPE CLEARED,x,y";
+    meter->answers["SENS:TCOM:TCO:SEL?"] = "77";
+    config.tempComp.selectedCoefficient = 6;
+    config.tempComp.manualTemperature = -1.0;
+    auto c = context();
+    dlv::ReadDeviceState(c, 1);
+
+    EXPECT_EQ(meter->indexOf("DAT:SIZE?"), -1);
+    int sizes = 0;
+    for (int i = 0; i < 32; ++i) sizes += 100 + i;
+    EXPECT_EQ(config.logger.freeMemory, 20000 - sizes);
+
+    const auto& lim = config.limits;
+    EXPECT_EQ(lim.underLimit, 10.0);
+    EXPECT_EQ(lim.overLimit, 40.0);
+    EXPECT_EQ(lim.classCount1, 1);
+    EXPECT_EQ(lim.classCount5, 5);
+    EXPECT_EQ(ui.count("pause step"), 17 + 1);  // the four-limit report has its pause
+
+    EXPECT_EQ(meter->indexOf("SENS:TCOM:TEMP?"), -1);
+    EXPECT_EQ(config.tempComp.manualTemperature, -1.0);
+    EXPECT_EQ(config.tempComp.sensor, 1);
+    EXPECT_EQ(config.tempComp.selectedCoefficient, 6);
+    for (const auto* t : {&config.envelope.envelopeText1, &config.envelope.envelopeText2})
+        EXPECT_EQ(t->str(), "Cleared");
+    EXPECT_EQ(config.envelope.envelopeText3.str(), "Cleared");
+}
+
+TEST_F(TransferTest, SelectedCoefficientIsTheLastMatch) {
+    for (int n = 1; n <= 10; ++n) meter->answers["SENS:TCOM:TCO? " + std::to_string(n)] = "5";
+    meter->answers["SENS:TCOM:TCO? 8"] = "7";
+    meter->answers["SENS:TCOM:TCO:SEL?"] = "5";
+    auto c = context();
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(config.tempComp.selectedCoefficient, 10);
+    meter->answers["SENS:TCOM:TCO? 9"] = "7";
+    meter->answers["SENS:TCOM:TCO? 10"] = "7";
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(config.tempComp.selectedCoefficient, 7);
+}
+
+TEST_F(TransferTest, ReadWithoutLoggerPart) {
+    estimate = 0.25;
+    config.logger.blockSize[0] = 4;
+    auto c = context();
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(ui.maxima, std::vector<int>{25});
+    EXPECT_EQ(ui.advances, 25);
+    EXPECT_EQ(estimate, 0.25);
+    EXPECT_EQ(meter->linesStartingWith("DAT:SIZE?").size(), 0u);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:name?").size(), 0u);
+    EXPECT_EQ(config.logger.blockSize[0], 4);
+    EXPECT_EQ(meter->lines.front(), "DAT:SEL:BLOCK?");
+}
+
+TEST_F(TransferTest, FailedQueriesKeepTheirFields) {
+    meter->answers.erase("CALC:LIM:COUN?");
+    meter->answers.erase("DAT:STATE:NAME? 4");
+    meter->answers.erase("HCOP:ITEM:LAB:TEXT?");
+    config.limits.limitCount = 4;
+    config.logger.blockName[4] = "KEEP";
+    config.printer.labelText = "OLDLABEL";
+    auto c = context();
+    dlv::ReadDeviceState(c, 1);
+    EXPECT_EQ(config.limits.limitCount, 4);  // no answer: the model's count stays
+    EXPECT_EQ(meter->linesStartingWith("CALC:LIM:GW").size(), 4u);
+    EXPECT_EQ(config.logger.blockName[4].str(), "KEEP");
+    EXPECT_EQ(config.logger.blockName[5].str(), "BLOCK5");
+    EXPECT_EQ(config.printer.labelText.str(), "OLDLABEL");
+    EXPECT_EQ(config.printer.tdstHours, 0);  // later fields of that operation too
+    EXPECT_EQ(c.transportFailure, 231);      // noted, and the transfer went on
+    EXPECT_EQ(meter->lines.back(), "acc:manr?");
+}
+
+class WriteAllTest : public TransferTest {
+  protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        auto& log = config.logger;
+        for (int i = 0; i < 32; ++i) {
+            log.blockSize[i] = 10 * i;
+            log.blockName[i] = "B " + std::to_string(i);
+            log.filterType[i] = 0;
+            log.filterXval[i] = 2;
+        }
+        log.filterType[2] = 4;
+        log.filterYtimeHours[2] = 1;
+        log.filterYtimeMinutes[2] = 5;
+        log.filterYtimeSeconds[2] = 9;
+        for (int n = 0; n < 33; ++n) config.stores.storeName[n] = "S" + std::to_string(n);
+        config.limits.limitCount = 4;
+        config.limits.underLimit = 1;
+        config.limits.lowLimit = 2;
+        config.limits.highLimit = 3;
+        config.limits.overLimit = 4;
+        config.printer.printing = 1;
+        config.printer.header = 1;
+        config.measurement.autoRangeLow = 1;
+        config.measurement.autoRangeHigh = 7;
+        config.tempComp.selectedCoefficient = 2;
+    }
+};
+
+TEST_F(WriteAllTest, YesSendsLoggerBlocksAndStoreNames) {
+    ui.s.buttonAnswers = {1};
+    auto c = context();
+    EXPECT_EQ(dlv::WriteDeviceState(c), 0);
+
+    ASSERT_EQ(ui.s.shown.size(), 1u);
+    EXPECT_EQ(ui.s.shown[0].title, "Question :");
+    EXPECT_EQ(ui.s.shown[0].text,
+              "Do you want to transmit all datalogger settings and the measure program "
+              "names?\n\nAttention : The datalogger will be cleared!");
+    EXPECT_EQ(ui.trace.front(), "show Download the device state");  // shown before asking
+
+    const auto cmds = sentCommands();
+    ASSERT_GE(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0], "DAT:CLEAR 0");
+    EXPECT_EQ(cmds[1], "DAT:SIZE 0,0");
+    EXPECT_EQ(cmds[2], "DAT:STATE:DEF B_0,0");
+    EXPECT_EQ(cmds[3], "DAT:FILT 0,ALL");
+    EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 32u);
+    EXPECT_GE(meter->indexOf("DAT:FILT:YTIM 2,01,05,09"), 0);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:def").size(), 33u);
+    EXPECT_GE(meter->indexOf("mem:stat:def S32,32"), 0);
+    EXPECT_EQ(config.logger.blockName[3].str(), "B_3");  // underscored in the model too
+
+    // Settings after the logger part, count before the limits.
+    const int count = meter->indexOf("CALC:LIM:COUN 4");
+    EXPECT_GT(count, meter->indexOf("mem:stat:def S32,32"));
+    EXPECT_GT(meter->indexOf("CALC:LIM:GW1 1.000000"), count);
+    EXPECT_GT(count, meter->indexOf("DAT:SEL:BLOCK 0"));
+    EXPECT_GE(meter->indexOf("SENS:TCOM:TCO:SEL 2"), 0);
+    EXPECT_EQ(meter->indexOf("HCOP"), -1);        // neither a print start
+    EXPECT_EQ(meter->indexOf("HCOP:ABORT"), -1);  // nor an abort
+    EXPECT_EQ(config.printer.printing, 0);
+    EXPECT_EQ(meter->lines.back().rfind("acc:manr", 0), 0u);
+    EXPECT_EQ(meter->linesStartingWith("acc:").size(), 19u);
+
+    EXPECT_EQ(ui.advances, 88);
+    EXPECT_EQ(ui.maxima, std::vector<int>{89});
+    EXPECT_EQ(ui.trace.back(), "hide");
+    EXPECT_EQ(ui.count("pause loop"), 128 + 33 + 10);
+    EXPECT_EQ(meter->linesStartingWith("DAT:SIZE?").size(), 0u);
+}
+
+TEST_F(WriteAllTest, NoReadsTheLoggerPartInstead) {
+    config.identity.extendedFirmware = 1;
+    ui.s.buttonAnswers = {2};
+    auto c = context();
+    dlv::WriteDeviceState(c);
+
+    for (const char* never :
+         {"DAT:CLEAR", "DAT:SIZE ", "DAT:STATE:DEF", "DAT:FILT ", "mem:stat:def"})
+        EXPECT_EQ(meter->linesStartingWith(never).size(), 0u) << never;
+    EXPECT_EQ(meter->lines.front(), "DAT:SIZE?");
+    EXPECT_EQ(config.logger.blockSize[3], 103);
+    EXPECT_EQ(config.logger.blockName[3].str(), "BLOCK3");
+    EXPECT_EQ(config.stores.storeName[0].str(), "PROG0");
+    EXPECT_EQ(estimate, 0.0);  // no clock readings on this path
+    EXPECT_GT(meter->indexOf("CALC:LIM:COUN 4"), meter->indexOf("mem:stat:name? 32"));
+    EXPECT_EQ(ui.advances, 88);
+}
+
+TEST_F(WriteAllTest, RejectedArgumentsAreSkipped) {
+    config.logger.filterXval[5] = 1;  // outside 2..9999: that filter is not sent
+    config.stores.storeName[6] = "ELEVENCHARS";
+    ui.s.buttonAnswers = {1};
+    auto c = context();
+    dlv::WriteDeviceState(c);
+    EXPECT_EQ(meter->linesStartingWith("DAT:FILT 5,").size(), 0u);
+    EXPECT_EQ(meter->linesStartingWith("DAT:FILT 6,").size(), 1u);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:def ELEVENCHARS").size(), 0u);
+    EXPECT_EQ(meter->lines.back().rfind("acc:manr", 0), 0u);
+    EXPECT_EQ(c.transportFailure, 0);
+}
+
+TEST_F(TransferTest, StoreVariantsSpanOnePanel) {
+    auto c = context();
+    dlv::ReadStoreState(c, 0);
+    EXPECT_EQ(ui.s.progressLabels.back(), "Load Configuration Nr. 0");
+    EXPECT_TRUE(ui.s.progressVisible);
+    EXPECT_EQ(ui.maxima.back(), 89);
+    EXPECT_GE(meter->indexOf("mem:stat:name? 0"), 0);
+    meter->lines.clear();
+    dlv::ReadStoreState(c, 1);
+    EXPECT_EQ(ui.maxima.back(), 25);
+    EXPECT_EQ(ui.advances, 25);
+    EXPECT_TRUE(ui.s.progressVisible);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:name?").size(), 0u);
+    dlv::ReadStoreState(c, 31);
+    EXPECT_EQ(ui.s.progressLabels.back(), "Load Configuration Nr. 31");
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+    EXPECT_EQ(ui.count("hide"), 1);
+
+    // Writing: the question only at 31.
+    meter->lines.clear();
+    dlv::WriteStoreState(c, 0);
+    EXPECT_EQ(ui.s.progressLabels.back(), "Store Configuration Nr. 0");
+    EXPECT_TRUE(ui.s.shown.empty());
+    EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 0u);
+    EXPECT_GE(meter->indexOf("mem:stat:name? 32"), 0);
+    EXPECT_TRUE(ui.s.progressVisible);
+    ui.s.buttonAnswers = {1};
+    dlv::WriteStoreState(c, 31);
+    EXPECT_EQ(ui.s.shown.size(), 1u);
+    EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 32u);
+    EXPECT_FALSE(ui.s.progressVisible);
+}
+
+TEST_F(TransferTest, StopOnTransportFailureEndsTheTransfer) {
+    meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
+        if (line == "SENS:ENV:STAT?") m.silent = true;
+    };
+    auto c = context();
+    c.stopOnTransportFailure = true;
+    dlv::ReadStoreState(c, 3);
+    EXPECT_EQ(c.transportFailure, 231);
+    EXPECT_EQ(meter->lines.back(), "SENS:ENV:STAT?");
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+}
+
+}  // namespace
