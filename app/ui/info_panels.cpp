@@ -1,0 +1,106 @@
+#include "info_panels.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app_state.h"
+
+namespace dlv {
+
+namespace {
+
+QLineEdit* indicator(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(260);
+    return edit;
+}
+
+void addOk(QDialog* dialog, QVBoxLayout* layout, const char* name) {
+    auto* ok = new QPushButton("OK", dialog);
+    ok->setObjectName(name);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    layout->addLayout(row);
+}
+
+bool becameActive(QEvent* event) {
+    return event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
+}
+
+}  // namespace
+
+ProgramInfoPanel::ProgramInfoPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName("PANEL_PROGRAM_INFO");
+    setWindowTitle("Program information");
+    setModal(true);
+    designation_ = indicator(this, "PROGRAM_INFO_DESIGNATION");
+    version_ = indicator(this, "PROGRAM_INFO_VERSION");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow("Program", designation_);
+    form->addRow("Version", version_);
+    layout->addLayout(form);
+    addOk(this, layout, "PROGRAM_INFO_OK");
+    CB_PInfo();
+}
+
+void ProgramInfoPanel::CB_PInfo() {
+    designation_->setText(PROGRAM_DESIGNATION);
+    designation_->setCursorPosition(0);
+    version_->setText(PROGRAM_VERSION);
+}
+
+bool ProgramInfoPanel::event(QEvent* event) {
+    if (becameActive(event)) CB_PInfo();
+    return QDialog::event(event);
+}
+
+DeviceInfoPanel::DeviceInfoPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName("PANEL_DEVICE_INFO");
+    setWindowTitle("Device information");
+    setModal(true);
+    idn3_ = indicator(this, "DEVICE_INFO_IDN3");
+    idn4_ = indicator(this, "DEVICE_INFO_IDN4");
+    idn5_ = indicator(this, "DEVICE_INFO_IDN5");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow("Identification 3", idn3_);
+    form->addRow("Identification 4 (firmware)", idn4_);
+    form->addRow("Identification 5", idn5_);
+    layout->addLayout(form);
+    addOk(this, layout, "DEVICE_INFO_OK");
+    CB_DInfo();
+}
+
+void DeviceInfoPanel::CB_DInfo() {
+    const auto& id = App().config.identity;
+    idn3_->setText(QString::fromLocal8Bit(id.idn3.c_str()));
+    idn4_->setText(QString::fromLocal8Bit(id.idn4.c_str()));
+    idn5_->setText(QString::fromLocal8Bit(id.idn5.c_str()));
+}
+
+bool DeviceInfoPanel::event(QEvent* event) {
+    if (becameActive(event)) CB_DInfo();
+    return QDialog::event(event);
+}
+
+void RunProgramInfoPanel(QWidget* parent) {
+    ProgramInfoPanel panel(parent);
+    panel.exec();
+}
+
+void RunDeviceInfoPanel(QWidget* parent) {
+    DeviceInfoPanel panel(parent);
+    panel.exec();
+}
+
+}  // namespace dlv

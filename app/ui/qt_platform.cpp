@@ -1,0 +1,179 @@
+#include "qt_platform.h"
+
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace dlv {
+
+namespace {
+QString qs(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+}  // namespace
+
+void QtPlatform::createProgressPanel(QWidget* parent) {
+    if (progress_ == nullptr) progress_ = new ProgressPanel(parent);
+}
+
+ProgressPanel* QtPlatform::ensureProgressPanel() {
+    if (progress_ == nullptr) progress_ = new ProgressPanel(parent_);
+    return progress_;
+}
+
+void QtPlatform::message(const std::string& title, const std::string& text) {
+    QMessageBox box(title == TITLE_ERROR ? QMessageBox::Critical : QMessageBox::Information,
+                    qs(title), qs(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtPlatform::confirm(const std::string& title, const std::string& text) {
+    return AskYesNo(*this, title, text) == 1;
+}
+
+int QtPlatform::buttons(const std::string& title, const std::string& text,
+                        const std::vector<std::string>& labels, int activeButton, int enterButton,
+                        int escapeButton) {
+    QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::NoButton, parent_);
+    std::vector<QPushButton*> pushButtons;
+    for (const auto& label : labels) {
+        if (label.empty()) break;
+        pushButtons.push_back(box.addButton(qs(label), QMessageBox::ActionRole));
+    }
+    const int count = static_cast<int>(pushButtons.size());
+    auto buttonAt = [&](int number) -> QPushButton* {
+        return number >= 1 && number <= count ? pushButtons[static_cast<std::size_t>(number - 1)]
+                                              : nullptr;
+    };
+    if (QPushButton* enter = buttonAt(enterButton)) box.setDefaultButton(enter);
+    if (QPushButton* escape = buttonAt(escapeButton)) box.setEscapeButton(escape);
+    if (QPushButton* active = buttonAt(activeButton)) {
+        QTimer::singleShot(0, active, [active] { active->setFocus(); });
+    }
+    box.exec();
+    for (int i = 0; i < count; ++i) {
+        if (box.clickedButton() == pushButtons[static_cast<std::size_t>(i)]) return i + 1;
+    }
+    return escapeButton >= 1 && escapeButton <= count ? escapeButton : count;
+}
+
+std::string QtPlatform::prompt(const std::string& title, const std::string& text, int maxLength) {
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(qs(title));
+    dialog.setLabelText(qs(text));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog.findChild<QLineEdit*>(); edit != nullptr && maxLength >= 0) {
+        edit->setMaxLength(maxLength);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::string answer = dialog.textValue().toLocal8Bit().toStdString();
+    if (maxLength >= 0 && answer.size() > static_cast<std::size_t>(maxLength)) {
+        answer.resize(static_cast<std::size_t>(maxLength));
+    }
+    return answer;
+}
+
+std::string QtPlatform::selectFile(const std::string& startFolder, const std::string& filter,
+                                   const std::string& title, FileDialogMode mode) {
+    QFileDialog dialog(parent_, qs(title), qs(startFolder), qs(filter));
+    dialog.setAcceptMode(mode == FileDialogMode::Load ? QFileDialog::AcceptOpen
+                                                      : QFileDialog::AcceptSave);
+    dialog.setFileMode(mode == FileDialogMode::Load ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toLocal8Bit().toStdString();
+}
+
+std::string QtPlatform::selectFolder(const std::string& title, const std::string& startFolder) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, qs(title), qs(startFolder));
+    return chosen.toLocal8Bit().toStdString();
+}
+
+void QtPlatform::setBusyCursor(bool on) {
+    if (on == busy_) return;
+    busy_ = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void QtPlatform::redraw() {
+    // Pending repaints only; user input and timers wait.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+void QtPlatform::pause(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void QtPlatform::progressShow(const std::string& label, int maximum) {
+    ensureProgressPanel()->start(qs(label), maximum);
+}
+
+void QtPlatform::progressLabel(const std::string& label) {
+    ensureProgressPanel()->setLabel(qs(label));
+}
+
+void QtPlatform::progressAdvance() {
+    ensureProgressPanel()->advance();
+}
+
+void QtPlatform::progressHide() {
+    if (progress_ != nullptr) progress_->finish();
+}
+
+std::string QtPlatform::programDirectory() {
+    return QCoreApplication::applicationDirPath().toLocal8Bit().toStdString();
+}
+
+void ConfigurePrinter(QPrinter& printer, const PrintSettings& settings) {
+    if (settings.horizontalDpi > 0) printer.setResolution(settings.horizontalDpi);
+    printer.setColorMode(settings.colourMode == 2 ? QPrinter::Color : QPrinter::GrayScale);
+    if (settings.orientation == 0) printer.setPageOrientation(QPageLayout::Portrait);
+    if (settings.orientation == 1) printer.setPageOrientation(QPageLayout::Landscape);
+}
+
+bool RenderWidgetToPrinter(QWidget* picture, QPrinter& printer, const PrintSettings& settings) {
+    if (picture == nullptr) return false;
+    const QPixmap pixmap = picture->grab();
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRect page = painter.viewport();
+    QSize size = pixmap.size();
+    const bool fitPage = settings.printAreaWidth == -1 && settings.printAreaHeight == 0;
+    if (fitPage || size.width() > page.width() || size.height() > page.height()) {
+        size.scale(page.size(), Qt::KeepAspectRatio);
+    }
+    painter.drawPixmap(QRect(page.topLeft(), size), pixmap);
+    return painter.end();
+}
+
+bool QtPlatform::printWidget(QWidget* picture) {
+    if (picture == nullptr) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    ConfigurePrinter(printer, print_);
+    QPrintDialog dialog(&printer, parent_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!RenderWidgetToPrinter(picture, printer, print_)) {
+        message(TITLE_ERROR, "The print could not be made.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dlv

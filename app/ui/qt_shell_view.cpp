@@ -1,0 +1,50 @@
+#include "qt_shell_view.h"
+
+#include <QCoreApplication>
+
+#include "qt_platform.h"
+#include "setup_dialogs.h"
+
+namespace dlv {
+
+QtShellView::~QtShellView() {
+    destroyMainPanels();
+}
+
+void QtShellView::showMainPanels() {
+    if (main_ == nullptr) main_ = new MainWindow;
+    if (platform_ != nullptr) {
+        platform_->setDialogParent(main_);
+        platform_->createProgressPanel(main_);
+    }
+    main_->show();
+}
+
+void QtShellView::destroyMainPanels() {
+    // Child panels (the progress panel among them) go with it.
+    delete main_.data();
+    main_ = nullptr;
+}
+
+void QtShellView::setInterfaceChecks(bool gpib) {
+    if (main_ != nullptr) main_->setInterfaceChecks(gpib);
+}
+
+int QtShellView::runGpibSetup() {
+    return RunGpibSetup(main_);
+}
+
+int QtShellView::runRs232Setup() {
+    return RunRs232Setup(main_);
+}
+
+void QtShellView::endEventLoop() {
+    ++endRequests_;
+    QCoreApplication::exit(0);
+}
+
+void QtShellView::connectionChanged() {
+    if (main_ != nullptr) main_->refreshConnectionText();
+}
+
+}  // namespace dlv
