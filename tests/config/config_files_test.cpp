@@ -1,0 +1,285 @@
+// Configuration and backup files through the menu procedures, with a
+// scripted platform and the table-driven meter.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "config_files.h"
+#include "config_record.h"
+#include "counting_platform.h"
+#include "table_meter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+std::int32_t IntAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return static_cast<std::int32_t>(v);
+}
+std::string Image(const dlv::DeviceConfig& c) {
+    const auto img = dlv::EncodeConfigRecord(c);
+    return std::string(reinterpret_cast<const char*>(img.data()), img.size());
+}
+
+class FilesTest : public dlvtest::TableMeterFixture {
+  protected:
+    void SetUp() override {
+        TableMeterFixture::SetUp();
+        const char* base = std::getenv("DLV7418_DATA_DIR");
+        if (base) QDir().mkpath(QString::fromLocal8Bit(base));
+        dir = std::make_unique<QTemporaryDir>(base ? QString::fromLocal8Bit(base) + "/files-XXXXXX"
+                                                   : QString());
+        ASSERT_TRUE(dir->isValid());
+        folder = dir->path().toStdString();
+    }
+    dlv::TransferContext context() { return dlv::TransferContext{ui, handle, config, estimate}; }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::size_t filesInFolder() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::string folder;
+    dlvtest::CountingPlatform ui;
+    dlv::DeviceConfig config;
+    double estimate = 0.0;
+};
+
+TEST_F(FilesTest, SaveAndLoadConfigurationFile) {
+    config.identity.extendedFirmware = 1;
+    config.identity.idn4 = "02.10";
+    config.limits.highLimit = 150.0;
+    ui.s.fileAnswers = {path("a.cfg")};
+    EXPECT_EQ(dlv::SaveConfigFile(ui, config, folder), 1);
+    const auto& dlg = ui.s.shown.at(0);
+    EXPECT_EQ(dlg.kind, "file-save");
+    EXPECT_EQ(dlg.title, "Store Configuration");
+    EXPECT_EQ(dlg.startFolder, folder);
+    EXPECT_EQ(dlg.labels.at(0), "*.cfg");
+    const std::string bytes = ReadBytes(path("a.cfg"));
+    EXPECT_EQ(bytes.size(), 3900u);
+    EXPECT_EQ(bytes, Image(config));
+    EXPECT_EQ(ui.s.busyChanges, (std::vector<bool>{true, false}));
+
+    dlv::DeviceConfig loaded;
+    loaded.identity.idn4 = "01.00";
+    ui.s.fileAnswers = {path("a.cfg")};
+    EXPECT_EQ(dlv::LoadConfigFile(ui, loaded, folder), 1);
+    EXPECT_EQ(ui.s.shown.back().title, "Load Configuration");
+    EXPECT_EQ(ui.s.shown.back().kind, "file-load");
+    EXPECT_TRUE(loaded == config);
+    EXPECT_TRUE(meter->lines.empty());  // nothing is sent by a load
+
+    // Cancelled dialogs change nothing.
+    EXPECT_EQ(dlv::SaveConfigFile(ui, config, folder), -1);
+    EXPECT_EQ(dlv::LoadConfigFile(ui, loaded, folder), -1);
+    EXPECT_EQ(ui.s.ofKind("message").size(), 0u);
+}
+
+TEST_F(FilesTest, ConfigurationFileFailures) {
+    config.measurement.range = 3;
+    const dlv::DeviceConfig before = config;
+
+    // A file that cannot be opened, or one cut short: message, model unchanged.
+    const std::string missing = path("missing.cfg");
+    EXPECT_EQ(dlv::LoadConfigFileFrom(ui, config, missing), -1);
+    EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+    EXPECT_EQ(ui.s.shown.back().text, "Can not open File : " + missing);
+
+    dlv::DeviceConfig other;
+    other.measurement.range = 6;
+    WriteBytes(path("cut.cfg"), Image(other).substr(0, 3899));
+    EXPECT_EQ(dlv::LoadConfigFileFrom(ui, config, path("cut.cfg")), -1);
+    EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+    EXPECT_NE(ui.s.shown.back().text.find("cut.cfg"), std::string::npos);
+    EXPECT_TRUE(config == before);
+
+    // Saving where no file can be created: the message with the path.
+    const std::string nowhere = path("no/such/folder/x.cfg");
+    EXPECT_EQ(dlv::SaveConfigFileTo(ui, config, nowhere), -1);
+    EXPECT_EQ(ui.s.shown.back().text, "Can not open File : " + nowhere);
+    EXPECT_FALSE(ui.s.busy);
+}
+
+TEST_F(FilesTest, LoadedConfigurationIsTransmittedOnlyOnYes) {
+    dlv::DeviceConfig saved;
+    saved.limits.limitCount = 2;
+    saved.limits.lowLimit = 1.0;
+    saved.limits.highLimit = 2.0;
+    WriteBytes(path("b.cfg"), Image(saved));
+
+    ui.s.fileAnswers = {path("b.cfg")};
+    ui.s.buttonAnswers = {2};  // do not transmit
+    auto c = context();
+    EXPECT_EQ(dlv::LoadConfigFileAndOffer(c, folder), 1);
+    EXPECT_EQ(ui.s.shown.back().title, "Question :");
+    EXPECT_EQ(ui.s.shown.back().text,
+              "Do you want to transmit the current configuration into the devic?");
+    EXPECT_TRUE(meter->lines.empty());
+
+    ui.s.fileAnswers = {path("b.cfg")};
+    ui.s.buttonAnswers = {1, 2};  // transmit, without the logger part
+    EXPECT_EQ(dlv::LoadConfigFileAndOffer(c, folder), 1);
+    EXPECT_GE(meter->indexOf("CALC:LIM:LOW 1.000000"), 0);
+    EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 0u);
+}
+
+// The table meter answers with the recalled store number in a few places,
+// as a meter whose stores hold different settings would.
+void AnswerByRecalledStore(dlvtest::TableMeter& m, const std::string& line) {
+    if (line.rfind("*RCL ", 0) != 0) return;
+    m.answers["DAT:SEL:BLOCK?"] = std::to_string(m.recalled);
+    m.answers["sens:aver:coun? "] = std::to_string(50 + m.recalled);
+}
+
+TEST_F(FilesTest, BackupReadsEveryStoreAndEndsAtStoreZero) {
+    meter->onLine = AnswerByRecalledStore;
+    ui.s.buttonAnswers = {1};  // "Yes" at the note
+    ui.s.fileAnswers = {path("all.bak")};
+    auto c = context();
+    EXPECT_EQ(dlv::CreateBackupFile(c, folder), 1);
+
+    const auto& note = ui.s.shown.at(0);
+    EXPECT_EQ(note.title, "Note");
+    EXPECT_EQ(note.labels, (std::vector<std::string>{"Yes", "Abort"}));
+    EXPECT_EQ(note.activeButton, 2);
+    EXPECT_EQ(note.enterButton, 1);
+    EXPECT_EQ(note.escapeButton, 2);
+    EXPECT_EQ(ui.s.shown.at(1).title, "Create Backup-File");
+    EXPECT_EQ(ui.s.shown.at(1).labels.at(0), "*.bak");
+    EXPECT_EQ(ui.s.ofKind("message").size(), 0u);
+
+    const std::string bytes = ReadBytes(path("all.bak"));
+    ASSERT_EQ(bytes.size(), 124800u);
+    for (int n = 0; n < 32; ++n) {
+        EXPECT_EQ(IntAt(bytes, 3900u * n + 188 + 904), n) << "selectedBlock of record " << n;
+        EXPECT_EQ(IntAt(bytes, 3900u * n + 132 + 20), 50 + n) << "averageCount of record " << n;
+    }
+    // Recalls 0..31, then store 0 again and a read-all with the logger part.
+    const auto recalls = meter->linesStartingWith("*RCL");
+    ASSERT_EQ(recalls.size(), 33u);
+    EXPECT_EQ(recalls[31], "*RCL 31");
+    EXPECT_EQ(recalls[32], "*RCL 0");
+    EXPECT_EQ(meter->recalled, 0);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:name?").size(), 2u * 33u);  // store 0 and the end
+    EXPECT_EQ(config.logger.selectedBlock, 0);
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+    EXPECT_EQ(filesInFolder(), 1u);
+}
+
+TEST_F(FilesTest, BackupDeclinedOrCancelled) {
+    auto c = context();
+    ui.s.buttonAnswers = {2};  // "Abort"
+    EXPECT_EQ(dlv::CreateBackupFile(c, folder), 1);
+    EXPECT_EQ(ui.s.shown.size(), 1u);
+    ui.s.buttonAnswers = {1};
+    EXPECT_EQ(dlv::CreateBackupFile(c, folder), -1);  // dialog cancelled
+    EXPECT_TRUE(meter->lines.empty());
+    EXPECT_EQ(filesInFolder(), 0u);
+}
+
+TEST_F(FilesTest, BackupStopsWhenTheMeterStopsAnswering) {
+    const std::string good(124800, 'g');
+    WriteBytes(path("old.bak"), good);
+    meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
+        if (line == "*RCL 5") m.silent = true;
+    };
+    auto c = context();
+    EXPECT_EQ(dlv::CreateBackupFileAt(c, path("old.bak")), -1);
+
+    EXPECT_EQ(ReadBytes(path("old.bak")), good);  // the earlier file stays
+    EXPECT_EQ(filesInFolder(), 1u);               // and no temporary is left
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    EXPECT_NE(messages[0].text.find("Store Number 5"), std::string::npos);
+    EXPECT_EQ(meter->linesStartingWith("*RCL 6").size(), 0u);  // stopped at once
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+    EXPECT_FALSE(c.stopOnTransportFailure);
+}
+
+TEST_F(FilesTest, RestoreWritesEachRecordAndAsksAtStore31) {
+    std::string file;
+    for (int n = 0; n < 32; ++n) {
+        dlv::DeviceConfig r;
+        r.measurement.averageCount = n;
+        r.measurement.autoRangeLow = 1;
+        r.measurement.autoRangeHigh = 7;
+        r.printer.header = 1;
+        r.tempComp.selectedCoefficient = 1;
+        r.limits.limitCount = 2;
+        r.limits.highLimit = 1.0;
+        for (int i = 0; i < 32; ++i) {
+            r.logger.blockName[i] = "R" + std::to_string(n);
+            r.logger.filterXval[i] = 2;
+        }
+        for (int s = 0; s < 33; ++s) r.stores.storeName[s] = "N" + std::to_string(n);
+        file += Image(r);
+    }
+    WriteBytes(path("r.bak"), file);
+
+    ui.s.buttonAnswers = {1, 1};  // transmit; Yes to the logger question at 31
+    ui.s.fileAnswers = {path("r.bak")};
+    auto c = context();
+    EXPECT_EQ(dlv::LoadBackupFile(c, folder), 1);
+
+    const auto& q = ui.s.shown.at(0);
+    EXPECT_EQ(q.title, "Load Backup-File");
+    EXPECT_EQ(q.labels, (std::vector<std::string>{"Yes", "No", "Abort"}));
+    EXPECT_EQ(q.activeButton, 2);
+    EXPECT_EQ(q.enterButton, 1);
+    EXPECT_EQ(q.escapeButton, 3);
+    EXPECT_EQ(ui.s.shown.at(1).title, "Load Backup-File");
+    EXPECT_EQ(ui.s.ofKind("buttons").size(), 2u);  // the logger question only once
+
+    std::vector<int> expected(32);
+    for (int n = 0; n < 32; ++n) expected[n] = n;
+    EXPECT_EQ(meter->saved, expected);
+    // Each record went out before its store command.
+    EXPECT_LT(meter->indexOf("sens:aver:coun 7"), meter->indexOf("*SAV 7"));
+    EXPECT_GT(meter->indexOf("sens:aver:coun 7"), meter->indexOf("*SAV 6"));
+    // Logger blocks and store names: those of record 31, sent once.
+    EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 32u);
+    EXPECT_GE(meter->indexOf("DAT:STATE:DEF R31,0"), 0);
+    EXPECT_EQ(meter->linesStartingWith("mem:stat:def").size(), 33u);
+    EXPECT_GE(meter->indexOf("mem:stat:def N31,32"), 0);
+    EXPECT_EQ(meter->linesStartingWith("*RCL").back(), "*RCL 0");
+    EXPECT_GT(meter->indexOf("*RCL 0"), meter->indexOf("*SAV 31"));
+    EXPECT_EQ(config.measurement.averageCount, 16);  // the meter's state after the read-all
+}
+
+TEST_F(FilesTest, RestoreDeclinedOrCutShort) {
+    auto c = context();
+    for (int answer : {2, 3}) {
+        ui.s.buttonAnswers = {answer};
+        EXPECT_EQ(dlv::LoadBackupFile(c, folder), -1);
+    }
+    EXPECT_EQ(ui.s.ofKind("file-load").size(), 0u);
+
+    WriteBytes(path("cut.bak"), std::string(124799, '\0'));
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("cut.bak")), -1);
+    EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+    EXPECT_TRUE(meter->lines.empty());  // no store number written from a cut file
+}
+
+}  // namespace
