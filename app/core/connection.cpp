@@ -4,6 +4,7 @@
 
 #include "app/platform/platform.h"
 #include "app_state.h"
+#include "config/transfer.h"
 #include "hv7418/session.h"
 #include "identification.h"
 #include "shell_view.h"
@@ -73,8 +74,10 @@ SetupResult ConnectGpib(int address) {
 
 void ReadWholeDeviceState() {
     Platform& platform = AppPlatform();
+    AppState& app = App();
     platform.setBusyCursor(true);
-    // The read-all of the device configuration is wired here when it exists.
+    TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
+    ReadDeviceState(context, 1);
     platform.setBusyCursor(false);
 }
 
