@@ -1,0 +1,140 @@
+// The working folders and "paths.stp".
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/scripted_platform.h"
+#include "files/file_paths.h"
+#include "private_data_dir.h"
+
+namespace fs = std::filesystem;
+using namespace dlv;
+
+namespace {
+
+class FilePathsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data = dlvtest::usePrivateDataDir();
+        ResetFilePathsForTests();
+    }
+    void TearDown() override { ResetFilePathsForTests(); }
+
+    fs::path data;
+    ScriptedPlatform platform;
+};
+
+TEST_F(FilePathsTest, FirstStartCreatesDefaultsAndA1040ByteFileSilently) {
+    LoadFilePaths(platform);
+
+    EXPECT_TRUE(platform.shown.empty());
+    const char* subfolders[] = {"Backup", "Config", "Measurement Values", "Datalogger"};
+    for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+        const fs::path expected = data / subfolders[i];
+        EXPECT_EQ(GetFilePaths().path[static_cast<std::size_t>(i)], expected.string());
+        EXPECT_TRUE(fs::is_directory(expected)) << expected;
+    }
+    const auto bytes = dlvtest::readBytes(data / "paths.stp");
+    ASSERT_EQ(bytes.size(), 1040u);
+    // Field 1 (configuration) starts at 260 and ends with a zero; the rest of
+    // each field is zero.
+    const std::string config = (data / "Config").string();
+    EXPECT_EQ(
+        std::string(bytes.begin() + 260, bytes.begin() + 260 + static_cast<long>(config.size())),
+        config);
+    for (std::size_t i = 260 + config.size(); i < 520; ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(FilePathsTest, StoredPathsAreReadBackAndTheirFoldersRecreated) {
+    FilePathSet paths;
+    for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+        paths.path[static_cast<std::size_t>(i)] =
+            (data / ("deep" + std::to_string(i)) / "a" / "b").string();
+    }
+    fs::create_directories(data);
+    const auto image = EncodeFilePaths(paths);
+    dlvtest::writeBytes(data / "paths.stp", std::string(image.begin(), image.end()));
+
+    LoadFilePaths(platform);
+
+    EXPECT_EQ(GetFilePaths(), paths);
+    for (const auto& p : paths.path) EXPECT_TRUE(fs::is_directory(p)) << p;
+    EXPECT_TRUE(platform.shown.empty());
+    // The file is not rewritten.
+    const auto bytes = dlvtest::readBytes(data / "paths.stp");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(image.begin(), image.end()));
+}
+
+TEST_F(FilePathsTest, AShortFileCountsAsMissing) {
+    fs::create_directories(data);
+    dlvtest::writeBytes(data / "paths.stp", std::string(1039, 'x'));
+
+    LoadFilePaths(platform);
+
+    EXPECT_EQ(GetFilePaths().path[PATH_BACKUP], (data / "Backup").string());
+    EXPECT_EQ(dlvtest::readBytes(data / "paths.stp").size(), 1040u);
+    EXPECT_TRUE(platform.shown.empty());
+}
+
+TEST_F(FilePathsTest, UncreatableFileKeepsDefaultsInMemoryWithTheLoadMessage) {
+    // The data folder cannot exist: a plain file stands where its parent
+    // would be.
+    fs::create_directories(data.parent_path());
+    dlvtest::writeBytes(data.parent_path() / "blocker", "x");
+    qputenv("DLV7418_DATA_DIR",
+            QByteArray::fromStdString((data.parent_path() / "blocker" / "data").string()));
+
+    LoadFilePaths(platform);
+
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error loading file paths");
+    EXPECT_EQ(platform.shown[0].text,
+              "The stored file paths could not be loaded! Default file paths will be set!");
+    EXPECT_EQ(GetFilePaths().path[PATH_DATALOGGER],
+              (data.parent_path() / "blocker" / "data" / "Datalogger").string());
+}
+
+TEST_F(FilePathsTest, SaveFailureShowsItsMessageAndKeepsThePathsInMemory) {
+    fs::create_directories(data / "paths.stp");  // a folder where the file should be
+    FilePathSet paths;
+    paths.path[PATH_CONFIG] = "/somewhere/else";
+    SetFilePaths(paths);
+
+    EXPECT_FALSE(SaveFilePaths(platform));
+
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error saving file paths");
+    EXPECT_EQ(platform.shown[0].text, "The file paths could not be saved!");
+    EXPECT_EQ(GetFilePaths(), paths);
+}
+
+TEST_F(FilePathsTest, ImageCutsLongPathsAndReadsUnterminatedFields) {
+    FilePathSet paths;
+    paths.path[PATH_BACKUP] = std::string(300, 'p');
+    paths.path[PATH_MEASVAL] = "C:\\Mess";
+    const auto image = EncodeFilePaths(paths);
+    EXPECT_EQ(image[258], 'p');
+    EXPECT_EQ(image[259], '\0');  // always terminated within the field
+    EXPECT_EQ(std::string(image.data() + 520), "C:\\Mess");
+
+    auto raw = image;
+    std::fill(raw.begin() + 780, raw.end(), 'z');  // no terminator in the last field
+    const FilePathSet back = DecodeFilePaths(raw);
+    EXPECT_EQ(back.path[PATH_BACKUP], std::string(259, 'p'));
+    EXPECT_EQ(back.path[PATH_DATALOGGER], std::string(260, 'z'));
+}
+
+TEST_F(FilePathsTest, EnsureDirectoryCreatesEveryMissingLevel) {
+    const fs::path deep = data / "one" / "two" / "three";
+    EXPECT_TRUE(EnsureDirectory(deep.string()));
+    EXPECT_TRUE(fs::is_directory(deep));
+    // An existing folder is left as it is; a level that cannot be created
+    // (a file in the way) fails without a message.
+    dlvtest::writeBytes(data / "one" / "file", "x");
+    EXPECT_TRUE(EnsureDirectory(deep.string()));
+    EXPECT_FALSE(EnsureDirectory((data / "one" / "file" / "sub").string()));
+    EXPECT_FALSE(EnsureDirectory(""));
+}
+
+}  // namespace
