@@ -16,6 +16,8 @@ using Result = PrologixLink::Result;
 
 constexpr const char* SETUP_LINES[] = {"++mode 1", "++auto 0", "++eoi 1", "++eos 3"};
 constexpr long ANSWER_MAX = 64;
+// The longest reply kept; beyond it the line is read to its end and dropped.
+constexpr long REPLY_MAX = 65536;
 // Secondary addresses as the C API gives them (0 = none).
 constexpr int FIRST_SAD = 0x60;
 constexpr int LAST_SAD = 0x7E;
@@ -174,6 +176,7 @@ int PrologixBackend::ibwrt(int ud, const void* data, long count) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
     if (count < 0 || (count > 0 && !data)) return answer(ERR, EARG, 0);
+    forgetRest();
     link_.discardPending();
     Result r = address(*d);
     if (r == Result::Ok)
@@ -186,6 +189,10 @@ int PrologixBackend::ibrd(int ud, void* buffer, long count) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
     if (count < 0 || (count > 0 && !buffer)) return answer(ERR, EARG, 0);
+    // The rest of a reply longer than the last read's buffer comes first, as
+    // it would stay at the device on a real bus.
+    if (!rest_.isEmpty() && restPad_ == d->pad) return handOut(rest_, buffer, count);
+    forgetRest();
     link_.discardPending();
     const int ms = timeoutMs(*d);
     const int controllerTmo =
@@ -199,13 +206,28 @@ int PrologixBackend::ibrd(int ud, void* buffer, long count) {
     if (r != Result::Ok) return linkFailure(r);
 
     QByteArray reply;
-    bool overflow = false;
-    r = link_.readLine(reply, count, ms, overflow);
-    if (!reply.isEmpty()) std::memcpy(buffer, reply.constData(), static_cast<size_t>(reply.size()));
-    const long got = static_cast<long>(reply.size());
-    if (r != Result::Ok) return linkFailure(r, got);
-    // A reply longer than the buffer: the rest of its line has been dropped.
-    return answer(CMPL | (overflow ? 0 : END), 0, got);
+    bool overflow = false;  // beyond REPLY_MAX: dropped, the line still ends here
+    r = link_.readLine(reply, REPLY_MAX, ms, overflow);
+    if (r != Result::Ok) {
+        const long got = static_cast<long>(std::min<qsizetype>(reply.size(), count));
+        if (got > 0) std::memcpy(buffer, reply.constData(), static_cast<size_t>(got));
+        return linkFailure(r, got);
+    }
+    restPad_ = d->pad;
+    return handOut(reply, buffer, count);
+}
+
+int PrologixBackend::handOut(QByteArray& reply, void* buffer, long count) {
+    const qsizetype n = std::min<qsizetype>(reply.size(), count);
+    if (n > 0) std::memcpy(buffer, reply.constData(), static_cast<size_t>(n));
+    rest_ = reply.mid(n);
+    if (&reply != &rest_) reply.clear();
+    // END when the reply has been handed out to its end.
+    return answer(CMPL | (rest_.isEmpty() ? END : 0), 0, static_cast<long>(n));
+}
+
+void PrologixBackend::forgetRest() {
+    rest_.clear();
 }
 
 int PrologixBackend::ibwait(int ud, int mask) {
@@ -216,6 +238,7 @@ int PrologixBackend::ibwait(int ud, int mask) {
     const bool bounded = (mask & TIMO) && ms >= 0;
     const int replyMs = ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms;
     const long long deadline = clock_.nowMs() + ms;
+    forgetRest();
     for (;;) {
         link_.discardPending();
         QByteArray reply;
@@ -236,6 +259,7 @@ int PrologixBackend::ibrsp(int ud, char* statusByte) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
     if (!statusByte) return answer(ERR, EARG, 0);
+    forgetRest();
     link_.discardPending();
     const int ms = timeoutMs(*d);
     QByteArray reply;
@@ -249,6 +273,7 @@ int PrologixBackend::ibrsp(int ud, char* statusByte) {
 int PrologixBackend::ibclr(int ud) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
+    forgetRest();
     link_.discardPending();
     const Result r = address(*d, "++clr");
     return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);
@@ -257,6 +282,7 @@ int PrologixBackend::ibclr(int ud) {
 int PrologixBackend::ibloc(int ud) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
+    forgetRest();
     link_.discardPending();
     const Result r = address(*d, "++loc");
     return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);

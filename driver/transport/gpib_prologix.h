@@ -14,7 +14,10 @@
 //
 // Descriptors are kept here; the connection opens at the first ibdev and
 // again at an ibdev after it was lost, and closes when the last descriptor
-// goes off line. A read always ends at a line feed (the meter's line end),
+// goes off line. A reply longer than the read's buffer is handed out over
+// the next reads of the same device (END with its last part), as a device on
+// the bus would; any other operation drops what is left of it. A read always
+// ends at a line feed (the meter's line end),
 // and EOI is always sent with the last byte of a write. Controller read
 // timeouts are 1 to 3000 ms; a longer timeout code still bounds the wait
 // here. A peer that has gone away ends the call at once with ERR and EDVR.
@@ -85,6 +88,10 @@ class PrologixBackend final : public GpibBackend {
     // Sends a controller query and reads its one-line answer without "\n".
     PrologixLink::Result ask(const char* command, int timeoutMs, QByteArray& answer);
     static int timeoutMs(const Descriptor& d);
+    // Copies up to count bytes of reply to buffer; what does not fit stays
+    // in rest_ for the next read of the same device.
+    int handOut(QByteArray& reply, void* buffer, long count);
+    void forgetRest();
 
     PrologixLink link_;
     PrologixClock clock_;
@@ -92,6 +99,8 @@ class PrologixBackend final : public GpibBackend {
     int nextUd_ = 1;
     int controllerReadTmo_ = -1;  // what "++read_tmo_ms" was set to, -1: unknown
     std::string connectError_;
+    QByteArray rest_;  // unread tail of the last reply
+    int restPad_ = -1;
     int sta_ = 0;
     int err_ = 0;
     long cnt_ = 0;
