@@ -1,0 +1,285 @@
+// Transfers, backup and restore against the simulated meter behind the
+// driver (in process, virtual clock).
+
+#ifdef DLVTEST_HAVE_SIM
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "config_files.h"
+#include "counting_platform.h"
+#include "simulated_meter.h"
+#include "transfer.h"
+
+namespace {
+
+std::string S(int i) {
+    return std::to_string(i);
+}
+
+class SimTransferTest : public dlvtest::SimulatedMeterFixture {
+  protected:
+    dlv::TransferContext context() { return dlv::TransferContext{ui, handle, config, estimate}; }
+    // Runs one message on the meter directly and gives its answer.
+    std::string meterSays(const std::string& message) {
+        EXPECT_TRUE(sim->meter().execute(message)) << message;
+        return sim->meter().takeReply();
+    }
+    int blockSizes() const {
+        return std::accumulate(config.logger.blockSize.begin(), config.logger.blockSize.end(), 0);
+    }
+
+    dlvtest::CountingPlatform ui;
+    dlv::DeviceConfig config;
+    double estimate = 0.0;
+};
+
+// The queries of a read-all, in order, for a meter with two limits, the
+// manual temperature source and automatic ranging.
+std::vector<std::string> ExpectedReadAll(bool totalMemoryQuery) {
+    std::vector<std::string> q;
+    if (totalMemoryQuery) q.push_back("DAT:SIZE?");
+    for (int i = 0; i < 32; ++i)
+        for (const char* f : {"DAT:SIZE? ", "DAT:STATE:NAME? ", "DAT:FILT? ", "DAT:FILT:XVAL? ",
+                              "DAT:FILT:YTIM? ", "DAT:FILT:DELT? "})
+            q.push_back(f + S(i));
+    for (int n = 0; n <= 32; ++n) q.push_back("mem:stat:name? " + S(n));
+    for (const char* s :
+         {"DAT:SEL:BLOCK?", "DAT:STAT?", "CALC:LIM:STAT?", "CALC:LIM:REL?", "calc:lim:faul?",
+          "CALC:LIM:COUN?", "CALC:LIM:LOW?", "CALC:LIM:UPP?", "CALC:LIM:REP?", "SENS:ENV:STAT?",
+          "SENS:ENV:REP:DATA?", "SENS:TCOM:STAT?", "SENS:TCOM?", "SENS:TCOM:TEMP:REF?",
+          "SENS:TCOM:TEMP?"})
+        q.push_back(s);
+    for (int n = 1; n <= 10; ++n) q.push_back("SENS:TCOM:TCO? " + S(n));
+    for (const char* s : {"SCAL:PT100?",          "SCAL:VOLT?",
+                          "SCAL:CURR?",           "SENS:TCOM:TCO:SEL?",
+                          "HCOP:ITEM:TEMP:STAT?", "HCOP:ITEM:NUM:STAT?",
+                          "HCOP:ITEM:LAB:STAT?",  "HCOP:ITEM:TIME:STAT?",
+                          "HCOP:ITEM:DATE:STAT?", "HCOP:HEAD?",
+                          "HCOP:ITEM:LAB:TEXT?",  "HCOP:TDST?",
+                          "SENSE:AVER:TCON?",     "sens:aver:coun? ",
+                          "sens:fres:load?",      "init:cont?",
+                          "sour:volt:lim:stat?",  "sens:fres:mode?",
+                          "sens:fres:nplc?",      "SENSE:FRES:RANG:AUTO?",
+                          "SENSE:FRES:RANG:LOW?", "SENSE:FRES:RANG:UPP?",
+                          "calc:math:expr?",      "sens:fres:ref?",
+                          "sens:fres:res?"})
+        q.push_back(s);
+    for (const char* k :
+         {"meas", "expr", "prin", "comp", "mem", "comm", "cont", "stat", "reg", "cal", "dat",
+          "scal", "date", "fast", "lim:conf", "lim:eval", "env:conf", "env:eval", "manr"})
+        q.push_back(std::string("acc:") + k + "?");
+    return q;
+}
+
+TEST_F(SimTransferTest, ReadAllSequenceAndModel) {
+    meterSays("CALC:LIM:COUN 2");
+    meterSays("SENS:ENV:CLE");
+    meterSays("SENS:TCOM:TCO 4,3930");  // same value as coefficient 1, which is selected
+    meterSays("DAT:SIZE 3,1000");
+    config.identity.extendedFirmware = 1;
+    config.limits.overLimit = 7.0;
+    config.limits.underLimit = 3.0;
+    config.limits.classCount1 = 11;
+    config.limits.classCount5 = 55;
+    auto c = context();
+    dlv::ReadDeviceState(c, 1);
+
+    EXPECT_EQ(sim->gpibLines(), ExpectedReadAll(true));
+    EXPECT_EQ(config.limits.limitCount, 2);
+    EXPECT_EQ(config.limits.overLimit, 190.0);
+    EXPECT_EQ(config.limits.underLimit, 50.0);
+    EXPECT_EQ(config.limits.classCount1, 11);
+    EXPECT_EQ(config.limits.classCount5, 55);
+    for (const auto* t : {&config.envelope.envelopeText1, &config.envelope.envelopeText2})
+        EXPECT_EQ(t->str(), "Cleared");
+    EXPECT_EQ(config.envelope.envelopeText3.str(), "Cleared");
+    EXPECT_EQ(config.tempComp.selectedCoefficient, 4);
+    EXPECT_EQ(config.logger.blockSize[3], 1000);
+    EXPECT_EQ(config.logger.freeMemory, 40000 - blockSizes());
+    EXPECT_EQ(config.logger.freeMemory, 250);
+    EXPECT_EQ(ui.maxima, std::vector<int>{89});
+    EXPECT_EQ(ui.advances, 90);
+    EXPECT_GT(estimate, 0.0);  // measured on the real monotonic clock
+}
+
+TEST_F(SimTransferTest, ManualTemperatureOnlyForManualSource) {
+    auto c = context();
+    config.tempComp.manualTemperature = -5.0;
+    meterSays("SENS:TCOM:TEMP 31.5");
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(config.tempComp.manualTemperature, 31.5);
+    EXPECT_EQ(ui.maxima, std::vector<int>{25});
+
+    meterSays("SENS:TCOM PT100");
+    meterSays("SENS:TCOM:TEMP 12.0");
+    sim->clearLog();
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(config.tempComp.sensor, 1);
+    EXPECT_EQ(config.tempComp.manualTemperature, 31.5);
+    for (const auto& l : sim->gpibLines()) EXPECT_NE(l, "SENS:TCOM:TEMP?");
+}
+
+class OlderFirmwareTest : public SimTransferTest {
+  protected:
+    metersim::MeterOptions meterOptions() const override {
+        metersim::MeterOptions o;
+        o.firmware = metersim::Firmware::Older;
+        return o;
+    }
+};
+
+TEST_F(OlderFirmwareTest, FreeMemoryFromTheAssumedTotal) {
+    meterSays("DAT:SIZE 0,500");
+    auto c = context();
+    dlv::ReadDeviceState(c, 1);
+    EXPECT_EQ(sim->gpibLines(), ExpectedReadAll(false));
+    EXPECT_EQ(config.logger.blockSize[0], 500);
+    EXPECT_EQ(config.logger.freeMemory, 125);
+    EXPECT_EQ(config.logger.freeMemory, 20000 - blockSizes());
+}
+
+TEST_F(SimTransferTest, WriteAllYesAndNo) {
+    config.identity.extendedFirmware = 1;
+    auto c = context();
+    dlv::ReadDeviceState(c, 1);
+
+    // Yes: the model's logger blocks and store names reach the meter.
+    config.logger.blockName[2] = "AB CD";
+    config.logger.blockSize[2] = 500;
+    config.logger.filterType[2] = 4;
+    config.logger.filterYtimeHours[2] = 1;
+    config.logger.filterYtimeMinutes[2] = 5;
+    config.logger.filterYtimeSeconds[2] = 9;
+    config.stores.storeName[5] = "MY PROG";
+    config.limits.limitCount = 4;
+    config.limits.underLimit = 10.0;
+    config.limits.lowLimit = 20.0;
+    config.limits.highLimit = 30.0;
+    config.limits.overLimit = 40.0;
+    config.measurement.averageCount = 42;
+    ui.s.buttonAnswers = {1};
+    dlv::WriteDeviceState(c);
+    EXPECT_EQ(ui.advances, 88);
+    EXPECT_EQ(meterSays("DAT:STATE:NAME? 2"), "AB_CD");
+    EXPECT_EQ(meterSays("DAT:SIZE? 2"), "500");
+    EXPECT_EQ(meterSays("DAT:FILT? 2"), "YTIM");
+    EXPECT_EQ(meterSays("mem:stat:name? 5"), "MY_PROG");
+    EXPECT_EQ(meterSays("CALC:LIM:COUN?"), "4");
+    EXPECT_EQ(meterSays("sens:aver:coun?"), "42");
+
+    dlv::DeviceConfig fresh;
+    dlv::TransferContext again{ui, handle, fresh, estimate};
+    fresh.identity.extendedFirmware = 1;
+    dlv::ReadDeviceState(again, 1);
+    EXPECT_EQ(fresh.limits.overLimit, 40.0);
+    EXPECT_EQ(fresh.logger.filterYtimeMinutes[2], 5);
+    EXPECT_EQ(fresh.measurement.averageCount, 42);
+
+    // No: nothing of the logger part is sent; the model takes the meter's.
+    config.logger.blockName[2] = "OTHER";
+    config.stores.storeName[5] = "CHANGED";
+    sim->clearLog();
+    ui.s.buttonAnswers = {2};
+    dlv::WriteDeviceState(c);
+    for (const auto& l : sim->gpibLines())
+        for (const char* never :
+             {"DAT:CLEAR", "DAT:SIZE ", "DAT:STATE:DEF", "DAT:FILT ", "DAT:FILT:", "mem:stat:def"})
+            if (l.rfind(never, 0) == 0 && l.find('?') == std::string::npos)
+                ADD_FAILURE() << "sent after No: " << l;
+    EXPECT_EQ(config.logger.blockName[2].str(), "AB_CD");
+    EXPECT_EQ(config.stores.storeName[5].str(), "MY_PROG");
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::int32_t IntAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return static_cast<std::int32_t>(v);
+}
+
+class SimBackupTest : public SimTransferTest {
+  protected:
+    void SetUp() override {
+        SimTransferTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        // Every store a setting of its own, every name and block its own.
+        for (int n = 0; n < 32; ++n) {
+            meterSays("sens:aver:coun " + S(n));
+            meterSays("*SAV " + S(n));
+            meterSays("mem:stat:def NAME" + S(n) + "," + S(n));
+            meterSays("DAT:STATE:DEF BLK" + S(n) + "," + S(n));
+        }
+        meterSays("sens:aver:coun 77");  // working settings of no store
+        config.identity.extendedFirmware = 1;
+    }
+    void scramble() {
+        for (int n = 0; n < 32; ++n) {
+            meterSays("sens:aver:coun 99");
+            meterSays("*SAV " + S(n));
+            meterSays("mem:stat:def X" + S(n) + "," + S(n));
+            meterSays("DAT:STATE:DEF Y" + S(n) + "," + S(n));
+        }
+    }
+    std::string path() const { return dir.path().toStdString() + "/all.bak"; }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SimBackupTest, BackupAndRestoreRoundTrip) {
+    auto c = context();
+    ASSERT_EQ(dlv::CreateBackupFileAt(c, path()), 1);
+    const std::string bytes = ReadBytes(path());
+    ASSERT_EQ(bytes.size(), 124800u);
+    for (int n = 0; n < 32; ++n) EXPECT_EQ(IntAt(bytes, 3900u * n + 132 + 20), n);
+    // Names and blocks as read at store 0, in the first record.
+    EXPECT_EQ(bytes.substr(2828 + 4 + 30 * 7, 6), std::string("NAME7\0", 6));
+    EXPECT_EQ(config.measurement.averageCount, 0);  // store 0 recalled at the end
+    EXPECT_EQ(meterSays("sens:aver:coun?"), "0");
+    EXPECT_TRUE(ui.s.ofKind("message").empty());
+
+    scramble();
+    ui.s.buttonAnswers = {1};  // Yes at store 31
+    ASSERT_EQ(dlv::LoadBackupFileFrom(c, path()), 1);
+    EXPECT_EQ(ui.s.ofKind("buttons").size(), 1u);
+    for (int n = 0; n < 32; ++n) {
+        meterSays("*RCL " + S(n));
+        EXPECT_EQ(meterSays("sens:aver:coun?"), S(n)) << "store " << n;
+        EXPECT_EQ(meterSays("mem:stat:name? " + S(n)), "NAME" + S(n));
+        EXPECT_EQ(meterSays("DAT:STATE:NAME? " + S(n)), "BLK" + S(n));
+    }
+    EXPECT_EQ(config.measurement.averageCount, 0);
+    EXPECT_FALSE(ui.s.progressVisible);
+}
+
+TEST_F(SimBackupTest, RestoreAnsweredNoKeepsNamesAndBlocks) {
+    auto c = context();
+    ASSERT_EQ(dlv::CreateBackupFileAt(c, path()), 1);
+    scramble();
+    sim->clearLog();
+    ui.s.buttonAnswers = {2};  // No at store 31
+    ASSERT_EQ(dlv::LoadBackupFileFrom(c, path()), 1);
+    for (const auto& l : sim->gpibLines()) {
+        EXPECT_NE(l.rfind("mem:stat:def", 0), 0u) << l;
+        EXPECT_NE(l.rfind("DAT:STATE:DEF", 0), 0u) << l;
+        EXPECT_NE(l.rfind("DAT:CLEAR", 0), 0u) << l;
+    }
+    meterSays("*RCL 9");
+    EXPECT_EQ(meterSays("sens:aver:coun?"), "9");
+    EXPECT_EQ(meterSays("mem:stat:name? 9"), "X9");
+    EXPECT_EQ(meterSays("DAT:STATE:NAME? 9"), "Y9");
+}
+
+}  // namespace
+
+#endif  // DLVTEST_HAVE_SIM
