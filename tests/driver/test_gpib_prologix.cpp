@@ -113,15 +113,7 @@ class ScriptedController {
             pollfd fds[3] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {client, POLLIN, 0}};
             if (::poll(fds, 3, -1) < 0) continue;
             if (fds[1].revents) break;
-            if (fds[0].revents & POLLIN) {
-                const int fd = ::accept(listenFd_, nullptr, nullptr);
-                std::lock_guard<std::mutex> lock(mutex_);
-                closeClientLocked();
-                clientFd_ = fd;
-                ++connections_;
-                partial_.clear();
-                escaped_ = false;
-            }
+            // The old connection first: a new one may reuse its descriptor number.
             if (client >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buffer[4096];
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
@@ -131,6 +123,15 @@ class ScriptedController {
                     continue;
                 }
                 for (ssize_t i = 0; i < n && clientFd_ == client; ++i) feed(buffer[i]);
+            }
+            if (fds[0].revents & POLLIN) {
+                const int fd = ::accept(listenFd_, nullptr, nullptr);
+                std::lock_guard<std::mutex> lock(mutex_);
+                closeClientLocked();
+                clientFd_ = fd;
+                ++connections_;
+                partial_.clear();
+                escaped_ = false;
             }
         }
     }
