@@ -1,0 +1,155 @@
+// PANEL_MAIN: the menu in its order and groups, what is enabled, the dimming
+// requests, the information panels and the close box.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "info_panels.h"
+#include "main_window.h"
+#include "shell_fixture.h"
+
+using namespace dlv;
+
+namespace {
+
+class MainWindowTest : public dlvtest::ShellFixture {
+  protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        view->showMainPanels();
+    }
+    void TearDown() override {
+        for (const char* name : {"MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE"}) {
+            SetMenuEntryHandler(name, nullptr);
+        }
+        ShellFixture::TearDown();
+    }
+    QAction* entry(const char* name) const { return mainWindow()->entry(name); }
+
+    static std::vector<std::string> names(const QList<QAction*>& actions) {
+        std::vector<std::string> out;
+        for (QAction* a : actions)
+            out.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+        return out;
+    }
+};
+
+TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
+    EXPECT_EQ(mainWindow()->objectName(), "PANEL_MAIN");
+    EXPECT_EQ(names(mainWindow()->menuBar()->actions()),
+              (std::vector<std::string>{"MAINMENU_SETUP", "MAINMENU_INTERACTIVE",
+                                        "MAINMENU_LOGGER_READOUT", "MAINMENU_INFO"}));
+    EXPECT_EQ(names(entry("MAINMENU_SETUP")->menu()->actions()),
+              (std::vector<std::string>{"MAINMENU_PRINTER_SETTINGS",
+                                        "MAINMENU_EXPORT_FORMAT",
+                                        "MAINMENU_DIRECTORIES",
+                                        "-",
+                                        "MAINMENU_GPIB",
+                                        "MAINMENU_RS232",
+                                        "-",
+                                        "MAINMENU_SETTINGS_ACTIVATE",
+                                        "MAINMENU_SETTINGS_SAVE",
+                                        "-",
+                                        "MAINMENU_MEAS_CONFIG",
+                                        "MAINMENU_LOGGER_CONFIG",
+                                        "MAINMENU_COMPARATOR",
+                                        "MAINMENU_TEMPERATURE",
+                                        "MAINMENU_ACCESS",
+                                        "MAINMENU_DEVICE_PRINTER",
+                                        "-",
+                                        "MAINMENU_STORE_CONFIG",
+                                        "MAINMENU_LOAD_CONFIG",
+                                        "MAINMENU_CREATE_BACKUP",
+                                        "MAINMENU_LOAD_BACKUP",
+                                        "-",
+                                        "MAINMENU_QUIT"}));
+    EXPECT_EQ(names(entry("MAINMENU_INFO")->menu()->actions()),
+              (std::vector<std::string>{"MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}));
+    EXPECT_TRUE(entry("MAINMENU_GPIB")->isCheckable());
+    EXPECT_FALSE(entry("MAINMENU_GPIB")->isChecked());
+    EXPECT_FALSE(entry("MAINMENU_RS232")->isChecked());
+}
+
+TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmedUntilInstalled) {
+    for (const char* name :
+         {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
+          "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
+        EXPECT_TRUE(entry(name)->isEnabled()) << name;
+    }
+    for (const char* name :
+         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_MEAS_CONFIG", "MAINMENU_LOAD_CONFIG",
+          "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
+        EXPECT_FALSE(entry(name)->isEnabled()) << name;
+    }
+    int runs = 0;
+    SetMenuEntryHandler("MAINMENU_MEAS_CONFIG", [&] { ++runs; });
+    EXPECT_TRUE(entry("MAINMENU_MEAS_CONFIG")->isEnabled());
+    entry("MAINMENU_MEAS_CONFIG")->trigger();
+    EXPECT_EQ(runs, 1);
+    SetMenuEntryHandler("MAINMENU_MEAS_CONFIG", nullptr);
+    EXPECT_FALSE(entry("MAINMENU_MEAS_CONFIG")->isEnabled());
+}
+
+TEST_F(MainWindowTest, DimmingRequestsOfTheInteractivePanelAndTheMeasurement) {
+    SetMenuEntryHandler("MAINMENU_INTERACTIVE", [] {});
+    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+    SetInteractiveEntryDimmed(true);
+    EXPECT_FALSE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+
+    SetMenusDimmedForMeasurement(true);
+    EXPECT_FALSE(entry("MAINMENU_SETUP")->isEnabled());
+    EXPECT_FALSE(entry("MAINMENU_INFO")->isEnabled());
+    EXPECT_FALSE(entry("MAINMENU_LOGGER_READOUT")->isEnabled());
+    // Closing the window still asks the quit question.
+    platform.buttonAnswers = {2};
+    mainWindow()->close();
+    ASSERT_EQ(platform.ofKind("buttons").size(), 1u);
+    EXPECT_EQ(platform.ofKind("buttons")[0].text, "Do you want to quit the program?");
+
+    SetMenusDimmedForMeasurement(false);
+    SetInteractiveEntryDimmed(false);
+    EXPECT_TRUE(entry("MAINMENU_SETUP")->isEnabled());
+    EXPECT_TRUE(entry("MAINMENU_INFO")->isEnabled());
+    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ProgramInfoShowsDesignationAndVersion) {
+    std::string designation;
+    std::string version;
+    dlvtest::whenModal([&](QWidget* panel) {
+        EXPECT_EQ(panel->objectName(), "PANEL_PROGRAM_INFO");
+        designation =
+            dlvtest::control<QLineEdit>(panel, "PROGRAM_INFO_DESIGNATION")->text().toStdString();
+        version = dlvtest::control<QLineEdit>(panel, "PROGRAM_INFO_VERSION")->text().toStdString();
+        dlvtest::click(panel, "PROGRAM_INFO_OK");
+    });
+    entry("MAINMENU_PROGRAM_INFO")->trigger();
+    EXPECT_NE(designation.find("7418"), std::string::npos);
+    EXPECT_EQ(version, "V2012.1.0.0");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowTest, DeviceInfoShowsFieldsThreeToFiveOrNothingBeforeIdentification) {
+    auto readFields = [&] {
+        std::vector<std::string> fields;
+        dlvtest::whenModal([&](QWidget* panel) {
+            EXPECT_EQ(panel->objectName(), "PANEL_DEVICE_INFO");
+            for (const char* name : {"DEVICE_INFO_IDN3", "DEVICE_INFO_IDN4", "DEVICE_INFO_IDN5"}) {
+                fields.push_back(dlvtest::control<QLineEdit>(panel, name)->text().toStdString());
+            }
+            dlvtest::click(panel, "DEVICE_INFO_OK");
+        });
+        entry("MAINMENU_DEVICE_INFO")->trigger();
+        return fields;
+    };
+    EXPECT_EQ(readFields(), (std::vector<std::string>{"", "", ""}));
+
+    App().config.identity.idn3 = "SN4711";
+    App().config.identity.idn4 = "V0905";
+    App().config.identity.idn5 = "CAL 05.2012";
+    EXPECT_EQ(readFields(), (std::vector<std::string>{"SN4711", "V0905", "CAL 05.2012"}));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// AskYesNo, the scripted platform's log, and the console platform.
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/platform/console_platform.h"
+#include "app/platform/scripted_platform.h"
+
+using namespace dlv;
+
+namespace {
+
+TEST(AskYesNo, ShowsYesAndNoWithEnterOnYesAndEscOnNo) {
+    ScriptedPlatform platform;
+    platform.buttonAnswers = {1};
+    EXPECT_EQ(AskYesNo(platform, "Do you want to quit the program?"), 1);
+    EXPECT_EQ(AskYesNo(platform, "Title", "Closed with Esc?"), 2);  // no answer: Esc
+    ASSERT_EQ(platform.shown.size(), 2u);
+    const ShownPopUp& first = platform.shown[0];
+    EXPECT_EQ(first.title, "Question :");
+    EXPECT_EQ(first.labels, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(first.activeButton, 1);
+    EXPECT_EQ(first.enterButton, 1);
+    EXPECT_EQ(first.escapeButton, 2);
+    EXPECT_EQ(platform.shown[1].title, "Title");
+    EXPECT_EQ(platform.unanswered, 1);
+}
+
+TEST(ScriptedPlatform, RecordsPausesAndKeepsTheGaugeWithinItsMaximum) {
+    ScriptedPlatform platform;
+    platform.pause(0.05);
+    platform.pause(0.01);
+    EXPECT_DOUBLE_EQ(platform.pausedSeconds(), 0.06);
+    platform.progressShow("Download the device state", 2);
+    for (int i = 0; i < 5; ++i) platform.progressAdvance();
+    EXPECT_EQ(platform.progressValue, 2);
+    EXPECT_EQ(platform.prompt("t", "x", 3), "");
+    platform.promptAnswers = {"abcdef"};
+    EXPECT_EQ(platform.prompt("t", "x", 3), "abc");
+}
+
+TEST(ConsolePlatform, AnswersFromInputWithEnterAndEscDefaults) {
+    struct Case {
+        std::string input;
+        bool interactive;
+        int expected;
+    };
+    const Case cases[] = {
+        {"\n", true, 1},      // Enter: the Enter button
+        {"2\n", true, 2},     // by number
+        {"n\n", true, 2},     // by the label's first letter
+        {"9\nY\n", true, 1},  // not a choice: asked again
+        {"", true, 2},        // end of input: the Esc button
+        {"1\n", false, 2},    // without a terminal nothing is read
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        ConsolePlatform console(in, out, c.interactive);
+        EXPECT_EQ(AskYesNo(console, "Question :", "Quit?"), c.expected) << '"' << c.input << '"';
+        EXPECT_NE(out.str().find("Question : Quit?"), std::string::npos);
+    }
+}
+
+TEST(ConsolePlatform, PresetAnswersComeFirstAndPromptsAreCut) {
+    std::istringstream in("a long answer\n");
+    std::ostringstream out;
+    ConsolePlatform console(in, out, true);
+    console.presetButtons = {1};
+    EXPECT_EQ(AskYesNo(console, "Question :", "Send the logger?"), 1);
+    EXPECT_EQ(console.prompt("Name", "Block name:", 6), "a long");
+    EXPECT_EQ(console.prompt("Name", "Block name:", 6), "");  // end of input
+}
+
+TEST(ConsolePlatform, ProgressLineStopsAtItsMaximum) {
+    std::istringstream in;
+    std::ostringstream out;
+    ConsolePlatform console(in, out, false);
+    console.progressShow("Download the device state", 3);
+    for (int i = 0; i < 5; ++i) console.progressAdvance();
+    console.progressHide();
+    EXPECT_NE(out.str().find("3/3"), std::string::npos);
+    EXPECT_EQ(out.str().find("4/3"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Start-up, the first-run choice, the bounded idle wait, the quit question
+// and shutdown, with the real main window and the scripted platform.
+
+#include <QAction>
+#include <QSpinBox>
+#include <algorithm>
+#include <filesystem>
+
+#include "command_meter.h"
+#include "connection.h"
+#include "main_window.h"
+#include "shell_fixture.h"
+#include "startup.h"
+
+namespace fs = std::filesystem;
+using namespace dlv;
+using dlvtest::CommandMeter;
+
+namespace {
+
+class StartupTest : public dlvtest::ShellFixture {
+  protected:
+    bool checked(const char* entry) const { return mainWindow()->entry(entry)->isChecked(); }
+};
+
+TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrinter) {
+    auto meter = CommandMeter::install(5);
+    meter->operationStatus = {"16", "48", "0"};  // bit 4 set twice, then idle
+    writeComStp(gpibAt(5));
+    App().config.printer.printing = 1;
+
+    ASSERT_EQ(RunStartup({"messedemo"}), StartupResult::RunEventLoop);
+
+    const std::vector<std::string> keyCommands = {"*IDN?", "AB", "STAT:OPER?", "HCOP:ABOR", "*RST"};
+    EXPECT_EQ(meter->only(keyCommands),
+              (std::vector<std::string>{"*IDN?", "AB", "STAT:OPER?", "STAT:OPER?", "STAT:OPER?",
+                                        "HCOP:ABOR"}));
+    // The device state is read after the last poll and before the printer stop.
+    const auto& lines = meter->lines;
+    const auto lastPoll = std::find(lines.rbegin(), lines.rend(), "STAT:OPER?").base();
+    const auto printerStop = std::find(lines.begin(), lines.end(), "HCOP:ABOR");
+    EXPECT_GT(std::distance(lastPoll, printerStop), 20) << "no read-all between poll and HCOP:ABOR";
+
+    const AppState& app = App();
+    EXPECT_NE(app.session, 0);
+    EXPECT_TRUE(app.outputCycling);
+    EXPECT_EQ(app.operationStatus, 0);
+    EXPECT_EQ(app.config.identity.idn3, "SN4711");
+    EXPECT_EQ(app.config.identity.idn4, "V0905");
+    EXPECT_EQ(app.config.identity.extendedFirmware, 1);
+    EXPECT_EQ(app.config.printer.printing, 0);
+    EXPECT_TRUE(checked("MAINMENU_GPIB"));
+    EXPECT_FALSE(checked("MAINMENU_RS232"));
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_FALSE(platform.busy);
+    EXPECT_TRUE(platform.shown.empty()) << platform.shown[0].text;
+    // Pauses: 0.05 after the open and after the abort, 0.01 after each poll.
+    ASSERT_GE(platform.pauses.size(), 5u);
+    EXPECT_EQ(std::vector<double>(platform.pauses.begin(), platform.pauses.begin() + 5),
+              (std::vector<double>{0.05, 0.05, 0.01, 0.01, 0.01}));
+    EXPECT_EQ(platform.pauses.back(), 0.05);  // after HCOP:ABOR
+    // The folders were loaded first.
+    EXPECT_TRUE(fs::exists(data / "paths.stp"));
+}
+
+TEST_F(StartupTest, AFailedOpenShowsTheConnectionMessageAndRunsUnconnected) {
+    CommandMeter::install(5);
+    writeComStp(gpibAt(9));  // nobody at 9
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+    EXPECT_EQ(platform.shown[0].text,
+              "No connection to Delvametra Type 7418.\nPossible error at interface "
+              "settings?\nData transmission cable  OK ?");
+    EXPECT_EQ(App().session, 0);
+    EXPECT_FALSE(checked("MAINMENU_GPIB"));
+    EXPECT_FALSE(checked("MAINMENU_RS232"));
+    EXPECT_FALSE(App().outputCycling);
+
+    // Closing the window asks the quit question; No keeps the program running.
+    platform.buttonAnswers = {2};
+    mainWindow()->close();
+    ASSERT_EQ(platform.shown.size(), 2u);
+    const ShownPopUp& question = platform.shown[1];
+    EXPECT_EQ(question.title, "Question :");
+    EXPECT_EQ(question.text, "Do you want to quit the program?");
+    EXPECT_EQ(question.labels, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(question.enterButton, 1);
+    EXPECT_EQ(question.escapeButton, 2);
+    EXPECT_EQ(view->endRequests(), 0);
+    EXPECT_NE(mainWindow(), nullptr);
+
+    platform.buttonAnswers = {1};
+    mainWindow()->entry("MAINMENU_QUIT")->trigger();
+    EXPECT_EQ(view->endRequests(), 1);
+
+    Shutdown();
+    EXPECT_EQ(mainWindow(), nullptr);
+}
+
+TEST_F(StartupTest, FirstRunAbortEndsAndStillCreatesExport) {
+    ASSERT_EQ(RunStartup({}), StartupResult::End);  // no answer queued: Esc = Abort
+
+    ASSERT_EQ(platform.ofKind("buttons").size(), 1u);
+    const ShownPopUp choice = platform.ofKind("buttons")[0];
+    EXPECT_EQ(choice.title, "Interface Setup");
+    EXPECT_EQ(choice.text, "Please select the interface");
+    EXPECT_EQ(choice.labels,
+              (std::vector<std::string>{"Serial (RS232)", "GPIB   (488.2)", "Abort"}));
+    EXPECT_EQ(choice.activeButton, 1);
+    EXPECT_EQ(choice.escapeButton, 3);
+    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_FALSE(fs::exists(data / "Com.stp"));
+}
+
+TEST_F(StartupTest, FirstRunKeepsAnExistingExportFolder) {
+    fs::create_directories(programDir / "EXPORT");
+    dlvtest::writeBytes(programDir / "EXPORT" / "old.txt", "kept");
+    platform.buttonAnswers = {3};
+    ASSERT_EQ(RunStartup({}), StartupResult::End);
+    EXPECT_EQ(dlvtest::readBytes(programDir / "EXPORT" / "old.txt").size(), 4u);
+}
+
+TEST_F(StartupTest, FirstRunSerialThenCancelEntersTheLoopUnconnected) {
+    platform.buttonAnswers = {1};
+    bool dialogSeen = false;
+    dlvtest::whenModal([&](QWidget* dialog) {
+        dialogSeen = dialog->objectName() == "PANEL_RS232_SETUP";
+        dlvtest::click(dialog, "RS232_SETUP_CANCEL");
+    });
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(App().session, 0);
+    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    EXPECT_FALSE(fs::exists(data / "Com.stp"));
+    EXPECT_NE(mainWindow(), nullptr);
+    EXPECT_FALSE(checked("MAINMENU_RS232"));
+}
+
+TEST_F(StartupTest, FirstRunGpibConnectsReadsAndComputesTheFirmware) {
+    auto meter = CommandMeter::install(4);
+    meter->identification = "HALVORN,Type 7418,SN1,V0497,CAL";
+    platform.buttonAnswers = {2};
+    dlvtest::whenModal([&](QWidget* dialog) {
+        ASSERT_EQ(dialog->objectName(), "PANEL_GPIB_SETUP");
+        dlvtest::control<QSpinBox>(dialog, "GPIB_SETUP_ADDRESS")->setValue(4);
+        dlvtest::click(dialog, "GPIB_SETUP_OK");
+    });
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_NE(App().session, 0);
+    EXPECT_EQ(App().config.identity.extendedFirmware, 1);
+    EXPECT_TRUE(checked("MAINMENU_GPIB"));
+    const auto stored = dlvtest::readBytes(data / "Com.stp");
+    ASSERT_EQ(stored.size(), 56u);
+    EXPECT_EQ(stored[0], 0);  // GPIB
+    EXPECT_EQ(stored[4], 4);  // address
+    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    // The first run neither aborts nor polls nor stops the printer.
+    EXPECT_TRUE(meter->only({"AB", "STAT:OPER?", "HCOP:ABOR"}).empty());
+    EXPECT_GT(meter->lines.size(), 20u);  // the device state was read
+    EXPECT_FALSE(platform.busy);
+}
+
+TEST_F(StartupTest, EmptyComStpTriesGpibAtAddressZeroAndKeepsPrintDefaults) {
+    auto meter = CommandMeter::install(0);
+    fs::create_directories(data);
+    dlvtest::writeBytes(data / "Com.stp", "");
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_NE(App().session, 0);
+    EXPECT_EQ(meter->only({"*IDN?"}).size(), 1u);
+    EXPECT_EQ(App().interface.printOrientation, 2);
+    EXPECT_EQ(App().interface.printHorizontalDpi, 300);
+}
+
+TEST_F(StartupTest, IdleWaitEndsAfterThreeFailedPollsWithAMessage) {
+    auto meter = CommandMeter::install(5);
+    meter->operationStatus = {"16"};  // measuring, then silent
+    writeComStp(gpibAt(5));
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_EQ(meter->only({"STAT:OPER?"}).size(), 4u);
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+    EXPECT_EQ(platform.shown[0].text, IDLE_POLL_SILENT_TEXT);
+    EXPECT_EQ(meter->only({"HCOP:ABOR"}).size(), 1u);  // start-up went on
+}
+
+TEST_F(StartupTest, IdleWaitEndsAfterSixtySecondsOfPollsWithAMessage) {
+    auto meter = CommandMeter::install(5);
+    meter->operationStatus.assign(IDLE_POLL_MAX_BUSY_POLLS + 10, "16");
+    writeComStp(gpibAt(5));
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_EQ(meter->only({"STAT:OPER?"}).size(),
+              static_cast<std::size_t>(IDLE_POLL_MAX_BUSY_POLLS));
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].text, IDLE_POLL_BUSY_TEXT);
+    const double polled =
+        static_cast<double>(std::count(platform.pauses.begin(), platform.pauses.end(), 0.01));
+    EXPECT_GE(polled * 0.01, 60.0 - 1e-9);
+}
+
+TEST_F(StartupTest, ShutdownClosesTheRecordFileAndTheSession) {
+    CommandMeter::install(5);
+    writeComStp(gpibAt(5));
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+    int closes = 0;
+    App().recording = true;
+    App().closeRecordFile = [&] { ++closes; };
+
+    Shutdown();
+
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(App().session, 0);
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_NE(hv7418::Meter_Close(1), hv7418::METER_SUCCESS);  // nothing left open
+}
+
+}  // namespace
