@@ -53,6 +53,9 @@ MeterStatus Meter_SetTempCoefficient(MeterHandle handle, int number, int value);
 MeterStatus Meter_GetTempCoefficient(MeterHandle handle, int number, int& value);
 // number 1..10 (-2).
 MeterStatus Meter_SelectTempCoefficient(MeterHandle handle, int number);
+// The leading integer of the meter's answer, which is the value of the
+// selected coefficient rather than its number: a caller finds the number by
+// comparing with the ten values.
 MeterStatus Meter_GetSelectedTempCoefficient(MeterHandle handle, int& number);
 
 }  // namespace hv7418
