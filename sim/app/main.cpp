@@ -1,0 +1,221 @@
+// meter-sim: the simulated meter on a pseudo-terminal (RS-232) and, on
+// request, behind a GPIB-Ethernet controller on a loopback TCP port.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+#include <memory>
+
+#include "metersim/gpib_device.h"
+#include "metersim/meter.h"
+#include "metersim/rs232_link.h"
+#include "prologix_server.h"
+#include "pty_frontend.h"
+#include "wire_log.h"
+
+using namespace metersim;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    char b = 1;
+    ssize_t ignored = ::write(signalPipe[1], &b, 1);
+    (void)ignored;
+}
+
+struct Settings {
+    MeterOptions meter;
+    LinkFaults faults;
+    int baud = 0;
+    int prologixPort = -1;
+    int address = -1;
+    bool pty = true;
+    QString linkPath;
+    QString logPath;
+    QString statePath;
+};
+
+[[noreturn]] void fail(const QString& text) {
+    std::fprintf(stderr, "meter-sim: %s\n", qPrintable(text));
+    std::exit(2);
+}
+
+double realOption(const QCommandLineParser& p, const QString& name) {
+    bool ok = false;
+    double v = p.value(name).toDouble(&ok);
+    if (!ok) fail(QStringLiteral("--%1 wants a number").arg(name));
+    return v;
+}
+
+long long intOption(const QCommandLineParser& p, const QString& name, long long lo, long long hi) {
+    bool ok = false;
+    long long v = p.value(name).toLongLong(&ok);
+    if (!ok || v < lo || v > hi) fail(QStringLiteral("--%1 wants a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
+    return v;
+}
+
+Settings parse(QCoreApplication& app) {
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        "The simulated Delvametra 7418 four-wire resistance meter.\n\n"
+        "RS-232 is served on a pseudo-terminal whose path is printed first (\"pty: /dev/pts/N\").\n"
+        "GPIB is served through a GPIB-Ethernet controller on 127.0.0.1 with --prologix.\n"
+        "Stops cleanly on SIGINT and SIGTERM.");
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions({
+        {"firmware", "Firmware generation: older (dd,mm,yy dates, no total memory query) or extended.",
+         "older|extended", "extended"},
+        {"seed", "Seed of the reading noise.", "n", "1"},
+        {"resistance", "Nominal resistance under test in ohms.", "ohms", "1.2345"},
+        {"noise", "Standard deviation of each reading in ohms.", "ohms", "0.00001"},
+        {"drift", "Drift of the resistance in ohms per second.", "ohms", "0"},
+        {"sequence", "Scripted readings served in turn, e.g. \"1.5,1.6,>>>,open,fault:08\".", "list"},
+        {"fault", "A persistent resistance status fault, bits in hexadecimal (40: open leads).", "hex"},
+        {"meas-time", "Milliseconds per measured value (default: from the integration time).", "ms"},
+        {"baud", "Pace every RS-232 byte at 10 bits per byte at this rate (0: unpaced).", "rate", "0"},
+        {"faults", "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
+                   "pull=N (pull the cable after N frames).", "spec"},
+        {"link", "Also make a symbolic link PATH to the pseudo-terminal.", "path"},
+        {"no-pty", "Serve no pseudo-terminal (GPIB only)."},
+        {"prologix", "Serve GPIB through a controller on 127.0.0.1:PORT (0: any free port).", "port"},
+        {"address", "The meter's GPIB primary address (default: answer at every address).", "n"},
+        {"log", "Append a wire log with time stamps to FILE.", "file"},
+        {"state", "Keep stored setups, their names and the logger contents in FILE across runs.", "file"},
+        {"logger-memory", "Total logger memory in values (default 20000 older, 40000 extended).", "n"},
+        {"input-register", "The four digital inputs (0..15).", "n", "0"},
+    });
+    p.process(app);
+    if (!p.positionalArguments().isEmpty()) fail("unexpected argument " + p.positionalArguments().first());
+
+    Settings s;
+    QString fw = p.value("firmware").toLower();
+    if (fw == "older") s.meter.firmware = Firmware::Older;
+    else if (fw == "extended") s.meter.firmware = Firmware::Extended;
+    else fail("--firmware is older or extended");
+    s.meter.seed = static_cast<std::uint64_t>(intOption(p, "seed", 0, 0x7FFFFFFFFFFFFFFFLL));
+    s.meter.resistance.nominalOhms = realOption(p, "resistance");
+    s.meter.resistance.noiseOhms = realOption(p, "noise");
+    s.meter.resistance.driftOhmsPerSecond = realOption(p, "drift");
+    if (s.meter.resistance.noiseOhms < 0) fail("--noise must not be negative");
+    if (p.isSet("sequence")) {
+        bool ok = false;
+        s.meter.resistance.sequence = parseSampleList(p.value("sequence").toStdString(), &ok);
+        if (!ok) fail("--sequence: " + p.value("sequence"));
+    }
+    if (p.isSet("fault")) {
+        bool ok = false;
+        uint v = p.value("fault").toUInt(&ok, 16);
+        if (!ok || v > 0xFF) fail("--fault wants two hexadecimal digits");
+        s.meter.resistance.faultBits = static_cast<std::uint8_t>(v);
+    }
+    if (p.isSet("meas-time")) s.meter.measurementTimeMs = static_cast<int>(intOption(p, "meas-time", 0, 3600000));
+    s.baud = static_cast<int>(intOption(p, "baud", 0, 1000000));
+    if (p.isSet("faults") && !parseLinkFaults(p.value("faults").toStdString().c_str(), s.faults)) {
+        fail("--faults: " + p.value("faults"));
+    }
+    s.pty = !p.isSet("no-pty");
+    s.linkPath = p.value("link");
+    if (p.isSet("prologix")) s.prologixPort = static_cast<int>(intOption(p, "prologix", 0, 65535));
+    if (p.isSet("address")) s.address = static_cast<int>(intOption(p, "address", 0, 30));
+    if (!s.pty && s.prologixPort < 0) fail("--no-pty without --prologix leaves nothing to serve");
+    s.logPath = p.value("log");
+    s.statePath = p.value("state");
+    if (p.isSet("logger-memory")) s.meter.loggerMemory = static_cast<int>(intOption(p, "logger-memory", 1, 640000));
+    s.meter.inputRegister = static_cast<int>(intOption(p, "input-register", 0, 15));
+    return s;
+}
+
+bool saveState(const Meter& meter, const QString& path) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    std::string text = meter.saveState();
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    return f.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("meter-sim");
+    QCoreApplication::setApplicationVersion("1.0");
+    Settings s = parse(app);
+
+    Meter meter(s.meter);
+    if (!s.statePath.isEmpty() && QFile::exists(s.statePath)) {
+        QFile f(s.statePath);
+        if (!f.open(QIODevice::ReadOnly) || !meter.loadState(f.readAll().toStdString())) {
+            fail("cannot use the state file " + s.statePath);
+        }
+    }
+    app::WireLog log;
+    if (!s.logPath.isEmpty() && !log.open(s.logPath.toStdString())) fail("cannot open " + s.logPath);
+
+    Rs232Link link(meter, s.meter.seed);
+    GpibDevice gpib(meter, s.meter.seed);
+    link.faults() = s.faults;
+    gpib.faults() = s.faults;
+
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe");
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::vector<app::FrontEnd*> frontEnds;
+    std::unique_ptr<app::PtyFrontEnd> pty;
+    if (s.pty) {
+        pty = std::make_unique<app::PtyFrontEnd>(link, log, s.baud);
+        if (!pty->open(s.linkPath.toStdString())) return 1;
+        std::printf("pty: %s\n", pty->slavePath().c_str());
+        frontEnds.push_back(pty.get());
+    }
+    std::unique_ptr<app::PrologixServer> server;
+    if (s.prologixPort >= 0) {
+        server = std::make_unique<app::PrologixServer>(gpib, meter, log, s.address);
+        if (!server->listen(s.prologixPort)) return 1;
+        std::printf("prologix: 127.0.0.1:%d\n", server->port());
+        frontEnds.push_back(server.get());
+    }
+    std::fflush(stdout);
+
+    long long lastTick = app::monotonicUs();
+    bool running = true;
+    while (running) {
+        std::vector<pollfd> fds;
+        fds.push_back(pollfd{signalPipe[0], POLLIN, 0});
+        for (app::FrontEnd* f : frontEnds) f->watch(fds);
+        int n = ::poll(fds.data(), fds.size(), 100);
+        if (n < 0 && errno != EINTR) break;
+        if (fds[0].revents) running = false;
+        for (std::size_t i = 1; i < fds.size() && running; ++i) {
+            if (fds[i].revents == 0) continue;
+            for (app::FrontEnd* f : frontEnds) f->ready(fds[i]);
+        }
+        long long now = app::monotonicUs();
+        if (now - lastTick >= 100000) {
+            lastTick = now;
+            meter.update();  // continuous measurements log on by themselves
+            for (app::FrontEnd* f : frontEnds) f->tick();
+        }
+    }
+
+    int rc = 0;
+    if (!s.statePath.isEmpty() && !saveState(meter, s.statePath)) {
+        std::fprintf(stderr, "meter-sim: cannot write the state file %s\n", qPrintable(s.statePath));
+        rc = 1;
+    }
+    return rc;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// RS-232 on a pseudo-terminal. The slave side stays open in the simulator so
+// that a client may close and open it again; the pty is kept raw. With a baud
+// rate every byte takes its wire time (10 bits) in both directions.
+
+#include <string>
+
+#include "frontend.h"
+#include "metersim/rs232_link.h"
+#include "wire_log.h"
+
+namespace metersim::app {
+
+class PtyFrontEnd final : public FrontEnd {
+public:
+    PtyFrontEnd(Rs232Link& link, WireLog& log, int baud);
+    ~PtyFrontEnd() override;
+
+    // Opens the pty; false with a message on stderr when it cannot.
+    bool open(const std::string& linkPath);
+    const std::string& slavePath() const { return slavePath_; }
+    bool isOpen() const { return master_ >= 0; }
+
+    void watch(std::vector<pollfd>& fds) override;
+    void ready(const pollfd& fd) override;
+    void tick() override;
+
+private:
+    void keepRaw();
+    void send(const std::string& bytes);
+    void close();
+
+    Rs232Link& link_;
+    WireLog& log_;
+    int baud_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+    std::string linkPath_;
+    long long rxFreeUs_ = 0;  // when the incoming wire is free again
+};
+
+}  // namespace metersim::app
