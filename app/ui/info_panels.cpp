@@ -73,9 +73,9 @@ DeviceInfoPanel::DeviceInfoPanel(QWidget* parent) : QDialog(parent) {
     idn5_ = indicator(this, "DEVICE_INFO_IDN5");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    form->addRow("Identification 3", idn3_);
-    form->addRow("Identification 4 (firmware)", idn4_);
-    form->addRow("Identification 5", idn5_);
+    form->addRow("Serial number", idn3_);
+    form->addRow("Firmware", idn4_);
+    form->addRow("Hardware", idn5_);
     layout->addLayout(form);
     addOk(this, layout, "DEVICE_INFO_OK");
     CB_DInfo();

@@ -95,11 +95,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     area->setObjectName("MAIN_AREA");
     auto* layout = new QVBoxLayout(area);
     auto* title = new QLabel("Delvametra Type 7418\nPrecision four-wire resistance meter", area);
-    title->setAlignment(Qt::AlignCenter);
+    title->setObjectName("MAIN_TITLE");
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = title->font();
     font.setPointSize(font.pointSize() + 6);
     title->setFont(font);
     layout->addWidget(title);
+    layout->addStretch();
     setCentralWidget(area);
 
     connection_ = new QLabel(this);
