@@ -239,6 +239,10 @@ int PrologixBackend::ibwait(int ud, int mask) {
     const int replyMs = ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms;
     const long long deadline = clock_.nowMs() + ms;
     forgetRest();
+    link_.discardPending();
+    // The controller reports SRQ for the bus; addressing the device first
+    // keeps controllers that answer for the addressed device right too.
+    if (const Result r = address(*d); r != Result::Ok) return linkFailure(r);
     for (;;) {
         link_.discardPending();
         QByteArray reply;

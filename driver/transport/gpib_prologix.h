@@ -8,8 +8,9 @@
 //   ibrd           "++read_tmo_ms MS" when the timeout changed, "++read 10",
 //                  then the reply up to its line feed or the timeout
 //   ibrsp          "++spoll", answered by the status byte in decimal
-//   ibwait on RQS  "++srq" (answered "1" or "0") every 10 ms until the
-//                  device's timeout; the serial poll is the caller's
+//   ibwait on RQS  "++addr N" once, then "++srq" (answered "1" or "0") every
+//                  10 ms until the device's timeout; the serial poll is the
+//                  caller's
 //   ibclr, ibloc   "++clr", "++loc"
 //
 // Descriptors are kept here; the connection opens at the first ibdev and

@@ -454,13 +454,15 @@ TEST_F(Prologix, ServiceRequestWaitPollsTheController) {
     peer.on("++srq", "1\n");
     EXPECT_EQ(backend->ibwait(ud, TIMO | RQS), RQS | CMPL);
     EXPECT_EQ(time.now, 20);
-    EXPECT_THAT(peer.takeLines(3), ElementsAre("++srq", "++srq", "++srq"));
+    EXPECT_THAT(peer.takeLines(4), ElementsAre("++addr 5", "++srq", "++srq", "++srq"));
 
     ASSERT_EQ(backend->ibtmo(ud, 9), CMPL);  // 100 ms
     time.now = 0;
     EXPECT_EQ(backend->ibwait(ud, TIMO | RQS), TIMO | CMPL);
     EXPECT_EQ(time.now, 100);
-    EXPECT_EQ(peer.takeLines(11), std::vector<std::string>(11, "++srq"));
+    std::vector<std::string> polls(12, "++srq");
+    polls[0] = "++addr 5";
+    EXPECT_EQ(peer.takeLines(12), polls);
 }
 
 // A reply that arrives after its read timed out is not taken as the answer
