@@ -9,7 +9,7 @@
 namespace metersim::app {
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // Appends the descriptors to watch now.
     virtual void watch(std::vector<pollfd>& fds) = 0;

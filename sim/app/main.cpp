@@ -59,7 +59,8 @@ double realOption(const QCommandLineParser& p, const QString& name) {
 long long intOption(const QCommandLineParser& p, const QString& name, long long lo, long long hi) {
     bool ok = false;
     long long v = p.value(name).toLongLong(&ok);
-    if (!ok || v < lo || v > hi) fail(QStringLiteral("--%1 wants a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
+    if (!ok || v < lo || v > hi)
+        fail(QStringLiteral("--%1 wants a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
     return v;
 }
 
@@ -73,35 +74,49 @@ Settings parse(QCoreApplication& app) {
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
-        {"firmware", "Firmware generation: older (dd,mm,yy dates, no total memory query) or extended.",
+        {"firmware",
+         "Firmware generation: older (dd,mm,yy dates, no total memory query) or extended.",
          "older|extended", "extended"},
         {"seed", "Seed of the reading noise.", "n", "1"},
         {"resistance", "Nominal resistance under test in ohms.", "ohms", "1.2345"},
         {"noise", "Standard deviation of each reading in ohms.", "ohms", "0.00001"},
         {"drift", "Drift of the resistance in ohms per second.", "ohms", "0"},
-        {"sequence", "Scripted readings served in turn, e.g. \"1.5,1.6,>>>,open,fault:08\".", "list"},
-        {"fault", "A persistent resistance status fault, bits in hexadecimal (40: open leads).", "hex"},
-        {"meas-time", "Milliseconds per measured value (default: from the integration time).", "ms"},
-        {"baud", "Pace every RS-232 byte at 10 bits per byte at this rate (0: unpaced).", "rate", "0"},
-        {"faults", "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
-                   "pull=N (pull the cable after N frames).", "spec"},
+        {"sequence", "Scripted readings served in turn, e.g. \"1.5,1.6,>>>,open,fault:08\".",
+         "list"},
+        {"fault", "A persistent resistance status fault, bits in hexadecimal (40: open leads).",
+         "hex"},
+        {"meas-time", "Milliseconds per measured value (default: from the integration time).",
+         "ms"},
+        {"baud", "Pace every RS-232 byte at 10 bits per byte at this rate (0: unpaced).", "rate",
+         "0"},
+        {"faults",
+         "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
+         "pull=N (pull the cable after N frames).",
+         "spec"},
         {"link", "Also make a symbolic link PATH to the pseudo-terminal.", "path"},
         {"no-pty", "Serve no pseudo-terminal (GPIB only)."},
-        {"prologix", "Serve GPIB through a controller on 127.0.0.1:PORT (0: any free port).", "port"},
+        {"prologix", "Serve GPIB through a controller on 127.0.0.1:PORT (0: any free port).",
+         "port"},
         {"address", "The meter's GPIB primary address (default: answer at every address).", "n"},
         {"log", "Append a wire log with time stamps to FILE.", "file"},
-        {"state", "Keep stored setups, their names and the logger contents in FILE across runs.", "file"},
-        {"logger-memory", "Total logger memory in values (default 20000 older, 40000 extended).", "n"},
+        {"state", "Keep stored setups, their names and the logger contents in FILE across runs.",
+         "file"},
+        {"logger-memory", "Total logger memory in values (default 20000 older, 40000 extended).",
+         "n"},
         {"input-register", "The four digital inputs (0..15).", "n", "0"},
     });
     p.process(app);
-    if (!p.positionalArguments().isEmpty()) fail("unexpected argument " + p.positionalArguments().first());
+    if (!p.positionalArguments().isEmpty())
+        fail("unexpected argument " + p.positionalArguments().first());
 
     Settings s;
     QString fw = p.value("firmware").toLower();
-    if (fw == "older") s.meter.firmware = Firmware::Older;
-    else if (fw == "extended") s.meter.firmware = Firmware::Extended;
-    else fail("--firmware is older or extended");
+    if (fw == "older")
+        s.meter.firmware = Firmware::Older;
+    else if (fw == "extended")
+        s.meter.firmware = Firmware::Extended;
+    else
+        fail("--firmware is older or extended");
     s.meter.seed = static_cast<std::uint64_t>(intOption(p, "seed", 0, 0x7FFFFFFFFFFFFFFFLL));
     s.meter.resistance.nominalOhms = realOption(p, "resistance");
     s.meter.resistance.noiseOhms = realOption(p, "noise");
@@ -118,7 +133,8 @@ Settings parse(QCoreApplication& app) {
         if (!ok || v > 0xFF) fail("--fault wants two hexadecimal digits");
         s.meter.resistance.faultBits = static_cast<std::uint8_t>(v);
     }
-    if (p.isSet("meas-time")) s.meter.measurementTimeMs = static_cast<int>(intOption(p, "meas-time", 0, 3600000));
+    if (p.isSet("meas-time"))
+        s.meter.measurementTimeMs = static_cast<int>(intOption(p, "meas-time", 0, 3600000));
     s.baud = static_cast<int>(intOption(p, "baud", 0, 1000000));
     if (p.isSet("faults") && !parseLinkFaults(p.value("faults").toStdString().c_str(), s.faults)) {
         fail("--faults: " + p.value("faults"));
@@ -130,7 +146,8 @@ Settings parse(QCoreApplication& app) {
     if (!s.pty && s.prologixPort < 0) fail("--no-pty without --prologix leaves nothing to serve");
     s.logPath = p.value("log");
     s.statePath = p.value("state");
-    if (p.isSet("logger-memory")) s.meter.loggerMemory = static_cast<int>(intOption(p, "logger-memory", 1, 640000));
+    if (p.isSet("logger-memory"))
+        s.meter.loggerMemory = static_cast<int>(intOption(p, "logger-memory", 1, 640000));
     s.meter.inputRegister = static_cast<int>(intOption(p, "input-register", 0, 15));
     return s;
 }
@@ -159,7 +176,8 @@ int main(int argc, char** argv) {
         }
     }
     app::WireLog log;
-    if (!s.logPath.isEmpty() && !log.open(s.logPath.toStdString())) fail("cannot open " + s.logPath);
+    if (!s.logPath.isEmpty() && !log.open(s.logPath.toStdString()))
+        fail("cannot open " + s.logPath);
 
     Rs232Link link(meter, s.meter.seed);
     GpibDevice gpib(meter, s.meter.seed);
@@ -214,7 +232,8 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (!s.statePath.isEmpty() && !saveState(meter, s.statePath)) {
-        std::fprintf(stderr, "meter-sim: cannot write the state file %s\n", qPrintable(s.statePath));
+        std::fprintf(stderr, "meter-sim: cannot write the state file %s\n",
+                     qPrintable(s.statePath));
         rc = 1;
     }
     return rc;

@@ -21,7 +21,9 @@ namespace {
 constexpr char ESC = 0x1B;
 constexpr std::size_t LINE_MAX_BYTES = 64 * 1024;
 
-bool isLoopback(const sockaddr_in& a) { return ntohl(a.sin_addr.s_addr) == INADDR_LOOPBACK; }
+bool isLoopback(const sockaddr_in& a) {
+    return ntohl(a.sin_addr.s_addr) == INADDR_LOOPBACK;
+}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
@@ -53,8 +55,10 @@ bool PrologixServer::listen(int port) {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) {
-        std::fprintf(stderr, "meter-sim: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listen_, 4) != 0) {
+        std::fprintf(stderr, "meter-sim: cannot listen on 127.0.0.1:%d: %s\n", port,
+                     std::strerror(errno));
         ::close(listen_);
         listen_ = -1;
         return false;
@@ -83,8 +87,9 @@ void PrologixServer::ready(const pollfd& fd) {
             break;
         }
     }
-    clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [](const Client& c) { return c.fd < 0; }),
-                   clients_.end());
+    clients_.erase(
+        std::remove_if(clients_.begin(), clients_.end(), [](const Client& c) { return c.fd < 0; }),
+        clients_.end());
 }
 
 void PrologixServer::accept() {
@@ -152,10 +157,17 @@ void PrologixServer::onLine(Client& c, const std::string& line, bool escapedStar
     if (!addressed(c)) return;
     std::string data = line;
     switch (c.eos) {
-        case 0: data += "\r\n"; break;
-        case 1: data += "\r"; break;
-        case 2: data += "\n"; break;
-        default: break;
+        case 0:
+            data += "\r\n";
+            break;
+        case 1:
+            data += "\r";
+            break;
+        case 2:
+            data += "\n";
+            break;
+        default:
+            break;
     }
     log_.bytes("GPIB", true, data);
     device_.write(data);
@@ -181,14 +193,20 @@ void PrologixServer::command(Client& c, const std::string& cmd) {
             c.addr = number(c.addr);
         }
     } else if (name == "eos") {
-        if (arg.empty()) reply(c, std::to_string(c.eos) + "\n");
-        else c.eos = std::clamp(number(c.eos), 0, 3);
+        if (arg.empty())
+            reply(c, std::to_string(c.eos) + "\n");
+        else
+            c.eos = std::clamp(number(c.eos), 0, 3);
     } else if (name == "eoi") {
-        if (arg.empty()) reply(c, c.eoi ? "1\n" : "0\n");
-        else c.eoi = number(1) != 0;
+        if (arg.empty())
+            reply(c, c.eoi ? "1\n" : "0\n");
+        else
+            c.eoi = number(1) != 0;
     } else if (name == "auto") {
-        if (arg.empty()) reply(c, c.autoRead ? "1\n" : "0\n");
-        else c.autoRead = number(0) != 0;
+        if (arg.empty())
+            reply(c, c.autoRead ? "1\n" : "0\n");
+        else
+            c.autoRead = number(0) != 0;
     } else if (name == "read_tmo_ms") {
         c.readTimeoutMs = std::clamp(number(c.readTimeoutMs), 1, 3000);
     } else if (name == "read") {
@@ -224,7 +242,9 @@ void PrologixServer::readToClient(Client& c, int until) {
         bool end = false;
         if (!device_.read(part, 4096, until, end)) break;
         out += part;
-        if (end || (until >= 0 && !part.empty() && static_cast<unsigned char>(part.back()) == until)) break;
+        if (end ||
+            (until >= 0 && !part.empty() && static_cast<unsigned char>(part.back()) == until))
+            break;
     }
     if (!out.empty()) log_.bytes("GPIB", false, out);
     reply(c, out);

@@ -14,7 +14,7 @@
 namespace metersim::app {
 
 class PrologixServer final : public FrontEnd {
-public:
+  public:
     // address: the meter's primary address, or -1 to answer at every address.
     PrologixServer(GpibDevice& device, Meter& meter, WireLog& log, int address);
     ~PrologixServer() override;
@@ -26,14 +26,14 @@ public:
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
 
-private:
+  private:
     struct Client {
         int fd = -1;
-        std::string line;       // unescaped bytes of the line being received
-        bool escaped = false;   // the previous byte was ESC
+        std::string line;               // unescaped bytes of the line being received
+        bool escaped = false;           // the previous byte was ESC
         bool lineEscapedStart = false;  // the line's first byte came escaped
         int addr = 0;
-        int eos = 0;       // 0 CR LF, 1 CR, 2 LF, 3 nothing appended
+        int eos = 0;  // 0 CR LF, 1 CR, 2 LF, 3 nothing appended
         bool eoi = true;
         bool autoRead = false;
         int readTimeoutMs = 500;

@@ -30,12 +30,15 @@ void sleepUntilUs(long long us) {
 PtyFrontEnd::PtyFrontEnd(Rs232Link& link, WireLog& log, int baud)
     : link_(link), log_(log), baud_(baud) {}
 
-PtyFrontEnd::~PtyFrontEnd() { close(); }
+PtyFrontEnd::~PtyFrontEnd() {
+    close();
+}
 
 bool PtyFrontEnd::open(const std::string& linkPath) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        std::fprintf(stderr, "meter-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "meter-sim: cannot open a pseudo-terminal: %s\n",
+                     std::strerror(errno));
         close();
         return false;
     }
@@ -50,24 +53,27 @@ bool PtyFrontEnd::open(const std::string& linkPath) {
     // the master.
     slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
     if (slave_ < 0) {
-        std::fprintf(stderr, "meter-sim: cannot open %s: %s\n", slavePath_.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "meter-sim: cannot open %s: %s\n", slavePath_.c_str(),
+                     std::strerror(errno));
         close();
         return false;
     }
     keepRaw();
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (!linkPath.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
-                std::fprintf(stderr, "meter-sim: %s exists and is not a symbolic link\n", linkPath.c_str());
+                std::fprintf(stderr, "meter-sim: %s exists and is not a symbolic link\n",
+                             linkPath.c_str());
                 close();
                 return false;
             }
             ::unlink(linkPath.c_str());
         }
         if (::symlink(slavePath_.c_str(), linkPath.c_str()) != 0) {
-            std::fprintf(stderr, "meter-sim: cannot link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "meter-sim: cannot link %s: %s\n", linkPath.c_str(),
+                         std::strerror(errno));
             close();
             return false;
         }
@@ -82,7 +88,8 @@ void PtyFrontEnd::keepRaw() {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) return;
     bool raw = (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 &&
-               (t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP)) == 0 && (t.c_oflag & OPOST) == 0;
+               (t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP)) == 0 &&
+               (t.c_oflag & OPOST) == 0;
     if (raw) return;
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
@@ -104,7 +111,9 @@ void PtyFrontEnd::watch(std::vector<pollfd>& fds) {
     if (master_ >= 0) fds.push_back(pollfd{master_, POLLIN, 0});
 }
 
-void PtyFrontEnd::tick() { keepRaw(); }
+void PtyFrontEnd::tick() {
+    keepRaw();
+}
 
 void PtyFrontEnd::ready(const pollfd& fd) {
     if (fd.fd != master_ || master_ < 0) return;

@@ -12,7 +12,7 @@
 namespace metersim::app {
 
 class PtyFrontEnd final : public FrontEnd {
-public:
+  public:
     PtyFrontEnd(Rs232Link& link, WireLog& log, int baud);
     ~PtyFrontEnd() override;
 
@@ -25,7 +25,7 @@ public:
     void ready(const pollfd& fd) override;
     void tick() override;
 
-private:
+  private:
     void keepRaw();
     void send(const std::string& bytes);
     void close();

@@ -7,8 +7,8 @@
 namespace metersim::app {
 
 std::string spelled(std::string_view data) {
-    static const char* const NAMES[] = {"<NUL>", "<SOH>", "<STX>", "<ETX>", "<EOT>", "<ENQ>",
-                                        "<ACK>", "<BEL>"};
+    static const char* const NAMES[] = {"<NUL>", "<SOH>", "<STX>", "<ETX>",
+                                        "<EOT>", "<ENQ>", "<ACK>", "<BEL>"};
     std::string out;
     for (char ch : data) {
         auto c = static_cast<unsigned char>(ch);

@@ -9,7 +9,7 @@
 namespace metersim::app {
 
 class WireLog {
-public:
+  public:
     WireLog() = default;
     ~WireLog();
     WireLog(const WireLog&) = delete;
@@ -21,7 +21,7 @@ public:
     void bytes(const char* link, bool fromPc, std::string_view data);
     void note(const char* link, std::string_view text);
 
-private:
+  private:
     void line(const char* link, const char* dir, const std::string& text);
     std::FILE* file_ = nullptr;
 };

@@ -49,8 +49,12 @@ int setLimit(Call& c, double& out) {
     SIM_CHECK(paramCount(c, 1));
     return realParam(c, 0, -LIMIT_MAX, LIMIT_MAX, out, "OHM");
 }
-int lowSet(Engine& e, Call& c) { return setLimit(c, e.s.low); }
-int uppSet(Engine& e, Call& c) { return setLimit(c, e.s.upp); }
+int lowSet(Engine& e, Call& c) {
+    return setLimit(c, e.s.low);
+}
+int uppSet(Engine& e, Call& c) {
+    return setLimit(c, e.s.upp);
+}
 int lowGet(Engine& e, Call& c) {
     c.answer(formatOhms(e.s.low));
     return 0;
@@ -136,34 +140,34 @@ int envClear(Engine& e, Call& c) {
 
 void addLimitCommands(CommandList& l) {
     l.insert(l.end(), {
-        {"CALCulate:LIMit:STATe", stateSet},
-        {"CALCulate:LIMit:STATe?", stateGet},
-        {"CALCulate:LIMit:RELative", relSet},
-        {"CALCulate:LIMit:RELative?", relGet},
-        {"CALCulate:LIMit:FAULt", faultSet},
-        {"CALCulate:LIMit:FAULt?", faultGet},
-        {"CALCulate:LIMit:COUNt", countSet},
-        {"CALCulate:LIMit:COUNt?", countGet},
-        {"CALCulate:LIMit:LOWer", lowSet},
-        {"CALCulate:LIMit:LOWer?", lowGet},
-        {"CALCulate:LIMit:UPPer", uppSet},
-        {"CALCulate:LIMit:UPPer?", uppGet},
-        {"CALCulate:LIMit:GW1", gwSet<0>},
-        {"CALCulate:LIMit:GW1?", gwGet<0>},
-        {"CALCulate:LIMit:GW2", gwSet<1>},
-        {"CALCulate:LIMit:GW2?", gwGet<1>},
-        {"CALCulate:LIMit:GW3", gwSet<2>},
-        {"CALCulate:LIMit:GW3?", gwGet<2>},
-        {"CALCulate:LIMit:GW4", gwSet<3>},
-        {"CALCulate:LIMit:GW4?", gwGet<3>},
-        {"CALCulate:LIMit:ACKNowledge?", acknowledge},
-        {"CALCulate:LIMit:REPort?", report},
-        {"CALCulate:LIMit:CLEar", clearCounters},
-        {"SENSe:ENVelope:STATe", envStateSet},
-        {"SENSe:ENVelope:STATe?", envStateGet},
-        {"SENSe:ENVelope:REPort:DATA?", envReport},
-        {"SENSe:ENVelope:CLEar", envClear},
-    });
+                          {"CALCulate:LIMit:STATe", stateSet},
+                          {"CALCulate:LIMit:STATe?", stateGet},
+                          {"CALCulate:LIMit:RELative", relSet},
+                          {"CALCulate:LIMit:RELative?", relGet},
+                          {"CALCulate:LIMit:FAULt", faultSet},
+                          {"CALCulate:LIMit:FAULt?", faultGet},
+                          {"CALCulate:LIMit:COUNt", countSet},
+                          {"CALCulate:LIMit:COUNt?", countGet},
+                          {"CALCulate:LIMit:LOWer", lowSet},
+                          {"CALCulate:LIMit:LOWer?", lowGet},
+                          {"CALCulate:LIMit:UPPer", uppSet},
+                          {"CALCulate:LIMit:UPPer?", uppGet},
+                          {"CALCulate:LIMit:GW1", gwSet<0>},
+                          {"CALCulate:LIMit:GW1?", gwGet<0>},
+                          {"CALCulate:LIMit:GW2", gwSet<1>},
+                          {"CALCulate:LIMit:GW2?", gwGet<1>},
+                          {"CALCulate:LIMit:GW3", gwSet<2>},
+                          {"CALCulate:LIMit:GW3?", gwGet<2>},
+                          {"CALCulate:LIMit:GW4", gwSet<3>},
+                          {"CALCulate:LIMit:GW4?", gwGet<3>},
+                          {"CALCulate:LIMit:ACKNowledge?", acknowledge},
+                          {"CALCulate:LIMit:REPort?", report},
+                          {"CALCulate:LIMit:CLEar", clearCounters},
+                          {"SENSe:ENVelope:STATe", envStateSet},
+                          {"SENSe:ENVelope:STATe?", envStateGet},
+                          {"SENSe:ENVelope:REPort:DATA?", envReport},
+                          {"SENSe:ENVelope:CLEar", envClear},
+                      });
 }
 
 }  // namespace metersim

@@ -17,9 +17,13 @@ namespace {
 constexpr int RECORD_MAX = 20000;
 const char* const FILTER_WORDS[] = {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"};
 
-LoggerBlock& blockOf(Engine& e, int b) { return e.blocks[static_cast<std::size_t>(b)]; }
+LoggerBlock& blockOf(Engine& e, int b) {
+    return e.blocks[static_cast<std::size_t>(b)];
+}
 
-int blockParam(const Call& c, std::size_t i, int& b) { return intParam(c, i, 0, BLOCK_COUNT - 1, b); }
+int blockParam(const Call& c, std::size_t i, int& b) {
+    return intParam(c, i, 0, BLOCK_COUNT - 1, b);
+}
 
 // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
 void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
@@ -271,8 +275,12 @@ int chunk(Engine& e, Call& c, int count, bool withTime) {
     c.answer(out);
     return 0;
 }
-int chunkDv(Engine& e, Call& c) { return chunk(e, c, 7, true); }
-int chunkDa(Engine& e, Call& c) { return chunk(e, c, 20, false); }
+int chunkDv(Engine& e, Call& c) {
+    return chunk(e, c, 7, true);
+}
+int chunkDa(Engine& e, Call& c) {
+    return chunk(e, c, 20, false);
+}
 
 // Statistics over the valid values of a block.
 int statistic(Engine& e, Call& c, int which) {
@@ -309,43 +317,51 @@ int statistic(Engine& e, Call& c, int which) {
     c.answer(formatOhms(value));
     return 0;
 }
-int statMin(Engine& e, Call& c) { return statistic(e, c, 0); }
-int statMax(Engine& e, Call& c) { return statistic(e, c, 1); }
-int statAver(Engine& e, Call& c) { return statistic(e, c, 2); }
-int statDev(Engine& e, Call& c) { return statistic(e, c, 3); }
+int statMin(Engine& e, Call& c) {
+    return statistic(e, c, 0);
+}
+int statMax(Engine& e, Call& c) {
+    return statistic(e, c, 1);
+}
+int statAver(Engine& e, Call& c) {
+    return statistic(e, c, 2);
+}
+int statDev(Engine& e, Call& c) {
+    return statistic(e, c, 3);
+}
 
 }  // namespace
 
 void addLoggerCommands(CommandList& l) {
     l.insert(l.end(), {
-        {"DATa:STATe", stateSet},
-        {"DATa:STATe?", stateGet},
-        {"DATa:STATe:DEFine", nameSet},
-        {"DATa:STATe:NAME?", nameGet},
-        {"DATa:SIZE", sizeSet},
-        {"DATa:SIZE?", sizeGet},
-        {"DATa:FILTer", filterSet},
-        {"DATa:FILTer?", filterGet},
-        {"DATa:FILTer:XVAL", xvalSet},
-        {"DATa:FILTer:XVAL?", xvalGet},
-        {"DATa:FILTer:YTIMe", ytimSet},
-        {"DATa:FILTer:YTIMe?", ytimGet},
-        {"DATa:FILTer:DELTa", deltSet},
-        {"DATa:FILTer:DELTa?", deltGet},
-        {"DATa:CLEar", clearBlock},
-        {"DATa:SELect:NAME", selectName},
-        {"DATa:SELect:BLOCk", selectBlock},
-        {"DATa:SELect:BLOCk?", selectedGet},
-        {"DATa:COUNt?", countGet},
-        {"DATa:DATA:ALL?", recordAll},
-        {"DATa:DATA:FRESistance?", recordValue},
-        {"DATa:MINimum?", statMin},
-        {"DATa:MAXimum?", statMax},
-        {"DATa:AVERage?", statAver},
-        {"DATa:DEViation?", statDev},
-        {"DV?", chunkDv},
-        {"DA?", chunkDa},
-    });
+                          {"DATa:STATe", stateSet},
+                          {"DATa:STATe?", stateGet},
+                          {"DATa:STATe:DEFine", nameSet},
+                          {"DATa:STATe:NAME?", nameGet},
+                          {"DATa:SIZE", sizeSet},
+                          {"DATa:SIZE?", sizeGet},
+                          {"DATa:FILTer", filterSet},
+                          {"DATa:FILTer?", filterGet},
+                          {"DATa:FILTer:XVAL", xvalSet},
+                          {"DATa:FILTer:XVAL?", xvalGet},
+                          {"DATa:FILTer:YTIMe", ytimSet},
+                          {"DATa:FILTer:YTIMe?", ytimGet},
+                          {"DATa:FILTer:DELTa", deltSet},
+                          {"DATa:FILTer:DELTa?", deltGet},
+                          {"DATa:CLEar", clearBlock},
+                          {"DATa:SELect:NAME", selectName},
+                          {"DATa:SELect:BLOCk", selectBlock},
+                          {"DATa:SELect:BLOCk?", selectedGet},
+                          {"DATa:COUNt?", countGet},
+                          {"DATa:DATA:ALL?", recordAll},
+                          {"DATa:DATA:FRESistance?", recordValue},
+                          {"DATa:MINimum?", statMin},
+                          {"DATa:MAXimum?", statMax},
+                          {"DATa:AVERage?", statAver},
+                          {"DATa:DEViation?", statDev},
+                          {"DV?", chunkDv},
+                          {"DA?", chunkDa},
+                      });
 }
 
 }  // namespace metersim

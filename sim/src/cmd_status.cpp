@@ -134,39 +134,41 @@ int tst(Engine&, Call& c) {
     c.answer("0");
     return 0;
 }
-int wai(Engine&, Call& c) { return paramCount(c, 0); }
+int wai(Engine&, Call& c) {
+    return paramCount(c, 0);
+}
 
 }  // namespace
 
 void addStatusCommands(CommandList& l) {
     l.insert(l.end(), {
-        {"STATus:OPERation?", operEvent},
-        {"STATus:OPERation:EVENt?", operEvent},
-        {"STATus:OPERation:CONDition?", operCond},
-        {"S:O:C?", operCond},
-        {"STATus:OPERation:ENABle", operEnable},
-        {"STATus:OPERation:ENABle?", operEnableGet},
-        {"STATus:QUEStionable?", quesEvent},
-        {"STATus:QUEStionable:EVENt?", quesEvent},
-        {"STATus:QUEStionable:CONDition?", quesCond},
-        {"STATus:QUEStionable:ENABle", quesEnable},
-        {"STATus:QUEStionable:ENABle?", quesEnableGet},
-        {"STATus:QUEStionable:FRESistance?", fres},
-        {"STATus:PRESet", preset},
-        {"SYSTem:ERRor?", error},
-        {"SYSTem:ERRor:NEXT?", error},
-        {"*CLS", cls},
-        {"*ESE", eseSet},
-        {"*ESE?", eseGet},
-        {"*ESR?", esr},
-        {"*SRE", sreSet},
-        {"*SRE?", sreGet},
-        {"*STB?", stb},
-        {"*OPC", opc},
-        {"*OPC?", opcQuery},
-        {"*TST?", tst},
-        {"*WAI", wai},
-    });
+                          {"STATus:OPERation?", operEvent},
+                          {"STATus:OPERation:EVENt?", operEvent},
+                          {"STATus:OPERation:CONDition?", operCond},
+                          {"S:O:C?", operCond},
+                          {"STATus:OPERation:ENABle", operEnable},
+                          {"STATus:OPERation:ENABle?", operEnableGet},
+                          {"STATus:QUEStionable?", quesEvent},
+                          {"STATus:QUEStionable:EVENt?", quesEvent},
+                          {"STATus:QUEStionable:CONDition?", quesCond},
+                          {"STATus:QUEStionable:ENABle", quesEnable},
+                          {"STATus:QUEStionable:ENABle?", quesEnableGet},
+                          {"STATus:QUEStionable:FRESistance?", fres},
+                          {"STATus:PRESet", preset},
+                          {"SYSTem:ERRor?", error},
+                          {"SYSTem:ERRor:NEXT?", error},
+                          {"*CLS", cls},
+                          {"*ESE", eseSet},
+                          {"*ESE?", eseGet},
+                          {"*ESR?", esr},
+                          {"*SRE", sreSet},
+                          {"*SRE?", sreGet},
+                          {"*STB?", stb},
+                          {"*OPC", opc},
+                          {"*OPC?", opcQuery},
+                          {"*TST?", tst},
+                          {"*WAI", wai},
+                      });
 }
 
 }  // namespace metersim

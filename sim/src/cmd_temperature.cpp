@@ -75,8 +75,12 @@ int scaleSet(Call& c, double inHigh, const char* unit, std::array<double, 4>& ou
     out = v;
     return 0;
 }
-int voltSet(Engine& e, Call& c) { return scaleSet(c, 10.0, "V", e.s.voltScale); }
-int currSet(Engine& e, Call& c) { return scaleSet(c, 20.0, "MA", e.s.currScale); }
+int voltSet(Engine& e, Call& c) {
+    return scaleSet(c, 10.0, "V", e.s.voltScale);
+}
+int currSet(Engine& e, Call& c) {
+    return scaleSet(c, 20.0, "MA", e.s.currScale);
+}
 int voltGet(Engine& e, Call& c) {
     const char* const sfx[] = {"V", "V", nullptr, nullptr};
     c.answer(joinReals(e.s.voltScale.data(), 4, sfx));
@@ -117,25 +121,25 @@ int selGet(Engine& e, Call& c) {
 
 void addTemperatureCommands(CommandList& l) {
     l.insert(l.end(), {
-        {"SENSe:TCOMpensation:STATe", stateSet},
-        {"SENSe:TCOMpensation:STATe?", stateGet},
-        {"SENSe:TCOMpensation", sourceSet},
-        {"SENSe:TCOMpensation?", sourceGet},
-        {"SENSe:TCOMpensation:TEMPerature:REFerence", refSet},
-        {"SENSe:TCOMpensation:TEMPerature:REFerence?", refGet},
-        {"SENSe:TCOMpensation:TEMPerature", tempSet},
-        {"SENSe:TCOMpensation:TEMPerature?", tempGet},
-        {"SCALe:PT100", pt100Set},
-        {"SCALe:PT100?", pt100Get},
-        {"SCALe:VOLTage", voltSet},
-        {"SCALe:VOLTage?", voltGet},
-        {"SCALe:CURRent", currSet},
-        {"SCALe:CURRent?", currGet},
-        {"SENSe:TCOMpensation:TCOefficient", tcoSet},
-        {"SENSe:TCOMpensation:TCOefficient?", tcoGet},
-        {"SENSe:TCOMpensation:TCOefficient:SELect", selSet},
-        {"SENSe:TCOMpensation:TCOefficient:SELect?", selGet},
-    });
+                          {"SENSe:TCOMpensation:STATe", stateSet},
+                          {"SENSe:TCOMpensation:STATe?", stateGet},
+                          {"SENSe:TCOMpensation", sourceSet},
+                          {"SENSe:TCOMpensation?", sourceGet},
+                          {"SENSe:TCOMpensation:TEMPerature:REFerence", refSet},
+                          {"SENSe:TCOMpensation:TEMPerature:REFerence?", refGet},
+                          {"SENSe:TCOMpensation:TEMPerature", tempSet},
+                          {"SENSe:TCOMpensation:TEMPerature?", tempGet},
+                          {"SCALe:PT100", pt100Set},
+                          {"SCALe:PT100?", pt100Get},
+                          {"SCALe:VOLTage", voltSet},
+                          {"SCALe:VOLTage?", voltGet},
+                          {"SCALe:CURRent", currSet},
+                          {"SCALe:CURRent?", currGet},
+                          {"SENSe:TCOMpensation:TCOefficient", tcoSet},
+                          {"SENSe:TCOMpensation:TCOefficient?", tcoGet},
+                          {"SENSe:TCOMpensation:TCOefficient:SELect", selSet},
+                          {"SENSe:TCOMpensation:TCOefficient:SELect?", selGet},
+                      });
 }
 
 }  // namespace metersim

@@ -136,8 +136,8 @@ bool Engine::execute(std::string_view message) {
     }
     std::size_t blank = message.find_first_of(" \t");
     std::string_view header = message.substr(0, blank);
-    std::string_view rest = blank == std::string_view::npos ? std::string_view{}
-                                                            : trim(message.substr(blank));
+    std::string_view rest =
+        blank == std::string_view::npos ? std::string_view{} : trim(message.substr(blank));
     const CommandSpec* spec = findCommand(header);
     if (spec == nullptr) {
         pushError(ERR_UNDEFINED_HEADER);

@@ -13,9 +13,9 @@
 #include "engine.h"
 
 // Returns the error of a parameter helper from the handler.
-#define SIM_CHECK(expr)                   \
-    do {                                  \
-        if (int e_ = (expr)) return e_;   \
+#define SIM_CHECK(expr)                 \
+    do {                                \
+        if (int e_ = (expr)) return e_; \
     } while (0)
 
 namespace metersim {

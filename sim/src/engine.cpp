@@ -6,29 +6,45 @@ namespace metersim {
 
 const char* errorText(int number) {
     switch (number) {
-        case ERR_NONE: return "No error";
-        case ERR_COMMAND: return "Command error";
-        case ERR_INVALID_CHARACTER: return "Invalid character";
-        case ERR_SYNTAX: return "Syntax error";
-        case ERR_PARAM_NOT_ALLOWED: return "Parameter not allowed";
-        case ERR_MISSING_PARAM: return "Missing parameter";
-        case ERR_UNDEFINED_HEADER: return "Undefined header";
-        case ERR_EXECUTION: return "Execution error";
-        case ERR_SETTINGS_CONFLICT: return "Settings conflict";
-        case ERR_OUT_OF_RANGE: return "Data out of range";
-        case ERR_TOO_MUCH_DATA: return "Too much data";
-        case ERR_ILLEGAL_VALUE: return "Illegal parameter value";
-        case ERR_DATA_STALE: return "Data corrupt or stale";
-        case ERR_QUEUE_OVERFLOW: return "Queue overflow";
-        case ERR_QUERY_INTERRUPTED: return "Query INTERRUPTED";
-        default: return "Error";
+        case ERR_NONE:
+            return "No error";
+        case ERR_COMMAND:
+            return "Command error";
+        case ERR_INVALID_CHARACTER:
+            return "Invalid character";
+        case ERR_SYNTAX:
+            return "Syntax error";
+        case ERR_PARAM_NOT_ALLOWED:
+            return "Parameter not allowed";
+        case ERR_MISSING_PARAM:
+            return "Missing parameter";
+        case ERR_UNDEFINED_HEADER:
+            return "Undefined header";
+        case ERR_EXECUTION:
+            return "Execution error";
+        case ERR_SETTINGS_CONFLICT:
+            return "Settings conflict";
+        case ERR_OUT_OF_RANGE:
+            return "Data out of range";
+        case ERR_TOO_MUCH_DATA:
+            return "Too much data";
+        case ERR_ILLEGAL_VALUE:
+            return "Illegal parameter value";
+        case ERR_DATA_STALE:
+            return "Data corrupt or stale";
+        case ERR_QUEUE_OVERFLOW:
+            return "Queue overflow";
+        case ERR_QUERY_INTERRUPTED:
+            return "Query INTERRUPTED";
+        default:
+            return "Error";
     }
 }
 
-Engine::Engine(MeterOptions options)
-    : opt(std::move(options)), clock(opt.clock), rng(opt.seed) {
+Engine::Engine(MeterOptions options) : opt(std::move(options)), clock(opt.clock), rng(opt.seed) {
     if (!clock) clock = std::make_shared<RealClock>();
-    if (opt.firmwareDate.empty()) opt.firmwareDate = opt.firmware == Firmware::Older ? "1196" : "0905";
+    if (opt.firmwareDate.empty())
+        opt.firmwareDate = opt.firmware == Firmware::Older ? "1196" : "0905";
     if (opt.loggerMemory <= 0) opt.loggerMemory = opt.firmware == Firmware::Older ? 20000 : 40000;
 
     QDateTime start;
@@ -69,7 +85,9 @@ void Engine::resetSettings() {
     m.currentRange = s.manualRange;
 }
 
-int Engine::totalMemory() const { return opt.loggerMemory; }
+int Engine::totalMemory() const {
+    return opt.loggerMemory;
+}
 
 int Engine::usedMemory() const {
     int used = 0;
@@ -85,10 +103,14 @@ void Engine::pushError(int number) {
     } else {
         st.errors.emplace_back(number, errorText(number));
     }
-    if (number <= -100 && number > -200) setEsr(0x20);       // command error
-    else if (number <= -200 && number > -300) setEsr(0x10);  // execution error
-    else if (number <= -300 && number > -400) setEsr(0x08);  // device-specific error
-    else if (number <= -400 && number > -500) setEsr(0x04);  // query error
+    if (number <= -100 && number > -200)
+        setEsr(0x20);  // command error
+    else if (number <= -200 && number > -300)
+        setEsr(0x10);  // execution error
+    else if (number <= -300 && number > -400)
+        setEsr(0x08);  // device-specific error
+    else if (number <= -400 && number > -500)
+        setEsr(0x04);  // query error
 }
 
 void Engine::setEsr(std::uint8_t bits) {
@@ -135,8 +157,14 @@ void Engine::raiseQuesEvent(std::uint16_t bits) {
 
 // --- date and time
 
-std::int64_t Engine::wallMs() const { return clock->nowMs() + wallOffsetMs_; }
-std::int64_t Engine::wallMsAt(std::int64_t clockMs) const { return clockMs + wallOffsetMs_; }
-void Engine::setWall(std::int64_t wallMsNow) { wallOffsetMs_ = wallMsNow - clock->nowMs(); }
+std::int64_t Engine::wallMs() const {
+    return clock->nowMs() + wallOffsetMs_;
+}
+std::int64_t Engine::wallMsAt(std::int64_t clockMs) const {
+    return clockMs + wallOffsetMs_;
+}
+void Engine::setWall(std::int64_t wallMsNow) {
+    wallOffsetMs_ = wallMsNow - clock->nowMs();
+}
 
 }  // namespace metersim

@@ -37,7 +37,7 @@ enum ScpiError : int {
 const char* errorText(int number);
 
 class Engine {
-public:
+  public:
     explicit Engine(MeterOptions options);
 
     // Runs one message; false when rejected (the error is queued).
@@ -96,13 +96,13 @@ public:
 
     static std::string twoDigitsOf(int n);
 
-private:
+  private:
     std::int64_t wallOffsetMs_ = 0;  // wall = clock + offset
 };
 
 // --- value texts (value_text.cpp)
-double rangeFullScale(int range);  // ohms
-const char* rangeWord(int range);  // "200MOHM" .. "200KOHM"
+double rangeFullScale(int range);          // ohms
+const char* rangeWord(int range);          // "200MOHM" .. "200KOHM"
 int rangeFromWord(std::string_view word);  // 0 when unknown
 std::string formatFixed(double value, int decimals);
 // A reading in a range's unit and digits: "12.345MOHM", "1.2000OHM".

@@ -83,7 +83,9 @@ std::string Rs232Link::receive(std::string_view bytes) {
                 inFrame_ = true;
                 frame_.clear();
                 break;
-            case EOT: onAskForReply(out); break;
+            case EOT:
+                onAskForReply(out);
+                break;
             case ACK:
                 if (replySent_) out += EOT;  // the closing byte
                 replySent_ = false;
@@ -91,7 +93,8 @@ std::string Rs232Link::receive(std::string_view bytes) {
             case NAK:
                 if (replySent_) out += lastReply_;  // the PC asks again
                 break;
-            default: break;  // noise between frames
+            default:
+                break;  // noise between frames
         }
     }
     return out;
@@ -102,7 +105,9 @@ bool Rs232Link::countFrame() {
     return countAgainst(faults_);
 }
 
-void Rs232Link::addGarbage(std::string& out) { out += junk(rng_); }
+void Rs232Link::addGarbage(std::string& out) {
+    out += junk(rng_);
+}
 
 void Rs232Link::onFrame(std::string& out) {
     replySent_ = false;
@@ -218,6 +223,8 @@ void GpibDevice::deviceClear() {
     meter_.deviceClear();
 }
 
-void GpibDevice::goToLocal() { meter_.goToLocal(); }
+void GpibDevice::goToLocal() {
+    meter_.goToLocal();
+}
 
 }  // namespace metersim

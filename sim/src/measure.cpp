@@ -73,14 +73,18 @@ bool Engine::temperature(double& celsius) const {
         return true;
     };
     switch (s.tcSource) {
-        case 0: celsius = s.manualTemp; return true;
+        case 0:
+            celsius = s.manualTemp;
+            return true;
         case 1: {
             double t = opt.ambientCelsius;
             celsius = s.pt100[0] + s.pt100[1] * t + s.pt100[2] * t * t;
             return celsius >= -200.0 && celsius <= 850.0;
         }
-        case 2: return scaled(opt.voltageInput, s.voltScale);
-        default: return scaled(opt.currentInputMa, s.currScale);
+        case 2:
+            return scaled(opt.voltageInput, s.voltScale);
+        default:
+            return scaled(opt.currentInputMa, s.currScale);
     }
 }
 
@@ -185,7 +189,8 @@ void Engine::completeMeasurement(std::int64_t atMs) {
     }
 
     m.valueText = text;
-    if (s.loggerOn) offerToLogger(valid ? ohms : std::numeric_limits<double>::quiet_NaN(), valid, fail, atMs);
+    if (s.loggerOn)
+        offerToLogger(valid ? ohms : std::numeric_limits<double>::quiet_NaN(), valid, fail, atMs);
     m.haveValue = true;
     m.valueReady = true;
     raiseOperEvent(OPER_VALUE_READY);
@@ -200,9 +205,15 @@ void Engine::offerToLogger(double ohms, bool valid, bool fail, std::int64_t atMs
     std::int64_t wall = wallMsAt(atMs);
     bool take = false;
     switch (b.filter) {
-        case 0: take = true; break;
-        case 1: take = !fail; break;
-        case 2: take = fail; break;
+        case 0:
+            take = true;
+            break;
+        case 1:
+            take = !fail;
+            break;
+        case 2:
+            take = fail;
+            break;
         case 3:
             if (++b.xvalCounter >= b.xval) {
                 b.xvalCounter = 0;
@@ -211,7 +222,8 @@ void Engine::offerToLogger(double ohms, bool valid, bool fail, std::int64_t atMs
             break;
         case 4: {
             std::int64_t interval =
-                (static_cast<std::int64_t>(b.ytime[0]) * 3600 + b.ytime[1] * 60 + b.ytime[2]) * 1000;
+                (static_cast<std::int64_t>(b.ytime[0]) * 3600 + b.ytime[1] * 60 + b.ytime[2]) *
+                1000;
             take = b.records.empty() || wall - b.records.back().wallMs >= interval;
             break;
         }

@@ -15,7 +15,9 @@ bool Meter::execute(std::string_view message) {
     return ok;
 }
 
-bool Meter::hasReply() const { return engine_->replyPending; }
+bool Meter::hasReply() const {
+    return engine_->replyPending;
+}
 
 std::string Meter::takeReply() {
     std::string r;
@@ -55,18 +57,28 @@ void Meter::deviceClear() {
     engine_->checkServiceRequest();
 }
 
-void Meter::goToLocal() { engine_->remote = false; }
-bool Meter::remote() const { return engine_->remote; }
+void Meter::goToLocal() {
+    engine_->remote = false;
+}
+bool Meter::remote() const {
+    return engine_->remote;
+}
 
-void Meter::update() { engine_->update(); }
+void Meter::update() {
+    engine_->update();
+}
 
 std::optional<std::int64_t> Meter::nextEventMs() {
     engine_->update();
     return engine_->nextEventMs();
 }
 
-Clock& Meter::clock() { return *engine_->clock; }
-Firmware Meter::firmware() const { return engine_->opt.firmware; }
+Clock& Meter::clock() {
+    return *engine_->clock;
+}
+Firmware Meter::firmware() const {
+    return engine_->opt.firmware;
+}
 
 void Meter::setResistance(const ResistanceUnderTest& resistance) {
     engine_->update();

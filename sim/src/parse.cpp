@@ -72,14 +72,22 @@ bool parseLinkFaults(const char* text, LinkFaults& faults) {
         int value = 1;
         if (eq != std::string_view::npos && !number(item.substr(eq + 1), value)) return false;
         if (value < 0) return false;
-        if (name == "nak") faults.nak = value;
-        else if (name == "eot") faults.eot = value;
-        else if (name == "silence") faults.silence = value;
-        else if (name == "garbage") faults.garbage = value;
-        else if (name == "cut") faults.cut = value;
-        else if (name == "drop") faults.dropAfter = value;
-        else if (name == "pull") faults.pullAfter = value;
-        else return false;
+        if (name == "nak")
+            faults.nak = value;
+        else if (name == "eot")
+            faults.eot = value;
+        else if (name == "silence")
+            faults.silence = value;
+        else if (name == "garbage")
+            faults.garbage = value;
+        else if (name == "cut")
+            faults.cut = value;
+        else if (name == "drop")
+            faults.dropAfter = value;
+        else if (name == "pull")
+            faults.pullAfter = value;
+        else
+            return false;
     }
     return true;
 }

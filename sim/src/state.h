@@ -68,8 +68,8 @@ struct Settings {
 };
 
 struct LogRecord {
-    double ohms = 0.0;  // NaN for a fault or overrange reading
-    std::string text;   // the value text as the meter showed it
+    double ohms = 0.0;        // NaN for a fault or overrange reading
+    std::string text;         // the value text as the meter showed it
     std::int64_t wallMs = 0;  // meter date and time, ms since 1970 (meter local time)
 };
 

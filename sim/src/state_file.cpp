@@ -23,8 +23,12 @@ const char* const SOURCE[] = {"MAN", "PT100", "UINP", "IINP"};
 const char* const DISP[] = {"RANG", "CURR", "TEMP", "SAMP", "TRIG", "AUTO", "LOAD", "MEAS"};
 const char* const ITEMS[] = {"TEMP", "NUM", "LAB", "TIME", "DATE"};
 
-std::string real(double v) { return formatFixed(v, 9); }
-std::string b(bool v) { return v ? "1" : "0"; }
+std::string real(double v) {
+    return formatFixed(v, 9);
+}
+std::string b(bool v) {
+    return v ? "1" : "0";
+}
 
 }  // namespace
 
@@ -97,7 +101,8 @@ std::string Meter::saveState() const {
         store["name"] = QString::fromStdString(e.storeNames[static_cast<std::size_t>(n)]);
         QJsonArray lines;
         if (n != DEFAULT_STORE) {
-            for (const std::string& line : settingsCommands(e.stores[static_cast<std::size_t>(n)])) {
+            for (const std::string& line :
+                 settingsCommands(e.stores[static_cast<std::size_t>(n)])) {
                 lines.append(QString::fromStdString(line));
             }
         }
@@ -161,10 +166,11 @@ bool Meter::loadState(const std::string& text) {
         b.filter = o["filter"].toInt(-1);
         b.xval = o["xval"].toInt(2);
         QJsonArray yt = o["ytime"].toArray();
-        for (int k = 0; k < 3 && k < yt.size(); ++k) b.ytime[static_cast<std::size_t>(k)] = yt[k].toInt();
+        for (int k = 0; k < 3 && k < yt.size(); ++k)
+            b.ytime[static_cast<std::size_t>(k)] = yt[k].toInt();
         b.delta = o["delta"].toDouble(0.001);
-        if (b.name.empty() || b.name.size() > static_cast<std::size_t>(NAME_LEN_MAX) || b.size < 0 ||
-            b.size > BLOCK_SIZE_MAX || b.filter < 0 || b.filter > 5) {
+        if (b.name.empty() || b.name.size() > static_cast<std::size_t>(NAME_LEN_MAX) ||
+            b.size < 0 || b.size > BLOCK_SIZE_MAX || b.filter < 0 || b.filter > 5) {
             return false;
         }
         QJsonArray records = o["records"].toArray();

@@ -42,7 +42,8 @@ std::string formatFixed(double value, int decimals) {
     // Avoid "-0.000" for values that round to zero.
     double scale = std::pow(10.0, decimals);
     if (std::round(value * scale) == 0.0) value = 0.0;
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    auto [ptr, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) return "0";
     return std::string(buf, ptr);
 }
@@ -55,13 +56,27 @@ std::string formatReading(double ohms, int range, int resolution, bool sign) {
     double value = range == 1 ? ohms * 1000.0 : (range <= 4 ? ohms : ohms / 1000.0);
     int intDigits = 3;
     switch (range) {
-        case 1: intDigits = 3; break;
-        case 2: intDigits = 1; break;
-        case 3: intDigits = 2; break;
-        case 4: intDigits = 3; break;
-        case 5: intDigits = 1; break;
-        case 6: intDigits = 2; break;
-        default: intDigits = 3; break;
+        case 1:
+            intDigits = 3;
+            break;
+        case 2:
+            intDigits = 1;
+            break;
+        case 3:
+            intDigits = 2;
+            break;
+        case 4:
+            intDigits = 3;
+            break;
+        case 5:
+            intDigits = 1;
+            break;
+        case 6:
+            intDigits = 2;
+            break;
+        default:
+            intDigits = 3;
+            break;
     }
     int decimals = 5 - intDigits + (resolution == 1 ? 1 : 0);
     std::string text = formatFixed(value, decimals);

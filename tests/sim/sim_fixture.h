@@ -16,7 +16,8 @@ struct Step {
     std::string reply;  // "" also means: no reply expected
 };
 
-inline metersim::MeterOptions quietOptions(metersim::Firmware fw, std::shared_ptr<metersim::VirtualClock> clock) {
+inline metersim::MeterOptions quietOptions(metersim::Firmware fw,
+                                           std::shared_ptr<metersim::VirtualClock> clock) {
     metersim::MeterOptions o;
     o.firmware = fw;
     o.clock = std::move(clock);
@@ -28,7 +29,7 @@ inline metersim::MeterOptions quietOptions(metersim::Firmware fw, std::shared_pt
 }
 
 class SimFixture : public ::testing::Test {
-protected:
+  protected:
     void make(metersim::Firmware fw = metersim::Firmware::Extended) {
         clock = std::make_shared<metersim::VirtualClock>(1000);
         meter = std::make_unique<metersim::Meter>(quietOptions(fw, clock));

@@ -275,7 +275,8 @@ TEST_F(Engine, IdentificationFieldsFitTheProgramsWidths) {
         std::size_t start = 0;
         for (int f = 0; f < 5; ++f) {
             std::size_t comma = idn.find(',', start);
-            std::string field = idn.substr(start, comma == std::string::npos ? idn.npos : comma - start);
+            std::string field =
+                idn.substr(start, comma == std::string::npos ? idn.npos : comma - start);
             EXPECT_LE(field.size(), widths[f]) << field;
             EXPECT_FALSE(field.empty());
             start = comma + 1;

@@ -11,11 +11,15 @@ namespace {
 
 const std::string STX = "\x02", ETX = "\x03", EOT = "\x04", ACK = "\x06", NAK = "\x15";
 
-std::string frame(const std::string& text) { return STX + text + "\n" + ETX; }
-std::string replyFrame(const std::string& text) { return STX + text + "\r\n" + ETX; }
+std::string frame(const std::string& text) {
+    return STX + text + "\n" + ETX;
+}
+std::string replyFrame(const std::string& text) {
+    return STX + text + "\r\n" + ETX;
+}
 
 class Rs232 : public SimFixture {
-protected:
+  protected:
     void SetUp() override {
         SimFixture::SetUp();
         link = std::make_unique<metersim::Rs232Link>(*meter);
@@ -31,20 +35,20 @@ TEST_F(Rs232, QueryExchangeFromFrameToClosingByte) {
     const Row rows[] = {
         {frame("*IDN?"), ACK},
         {EOT, replyFrame("DELVAMETRA,7418 MILLIOHMMETER,741800123,F0905-V2.10,HW 3.1")},
-        {ACK, EOT},                     // the closing byte
-        {EOT, EOT},                     // nothing more to send
-        {frame("REG:OUTP 5"), ACK},     // a command: accepted, no reply
+        {ACK, EOT},                  // the closing byte
+        {EOT, EOT},                  // nothing more to send
+        {frame("REG:OUTP 5"), ACK},  // a command: accepted, no reply
         {EOT, EOT},
         {frame("NO:SUCH:COMMAND"), NAK},  // rejected
         {frame("REG:OUTP 9"), NAK},       // parameter out of range
         {frame("FE?"), ACK},              // accepted, but no value yet
         {EOT, EOT},
-        {"\x17junk\x7f", ""},             // noise between frames is ignored
+        {"\x17junk\x7f", ""},  // noise between frames is ignored
         {frame("REG:OUTP?"), ACK},
         {EOT, replyFrame("5")},
-        {NAK, replyFrame("5")},           // asked again after a bad reception
+        {NAK, replyFrame("5")},  // asked again after a bad reception
         {ACK, EOT},
-        {ACK, ""},                        // a stray ACK gets nothing
+        {ACK, ""},  // a stray ACK gets nothing
     };
     for (const Row& r : rows) EXPECT_EQ(link->receive(r.in), r.out) << r.in;
 }
@@ -53,7 +57,8 @@ TEST_F(Rs232, AFrameSplitAcrossReadsAndABrokenFrame) {
     EXPECT_EQ(link->receive("\x02*ID"), "");
     EXPECT_EQ(link->receive("N?"), "");
     EXPECT_EQ(link->receive("\n"), "");
-    EXPECT_EQ(link->receive(ETX + EOT), ACK + replyFrame(meter->execute("*IDN?") ? meter->takeReply() : ""));
+    EXPECT_EQ(link->receive(ETX + EOT),
+              ACK + replyFrame(meter->execute("*IDN?") ? meter->takeReply() : ""));
     // A new STX inside a frame starts the frame again.
     EXPECT_EQ(link->receive("\x02REG:OU\x02REG:OUTP 3\n\x03"), ACK);
     EXPECT_EQ(ask("REG:OUTP?"), "3");
@@ -121,7 +126,7 @@ TEST_F(Rs232, PolledFetchAsTheDriverDoesIt) {
 }
 
 class Gpib : public SimFixture {
-protected:
+  protected:
     void SetUp() override {
         SimFixture::SetUp();
         dev = std::make_unique<metersim::GpibDevice>(*meter);

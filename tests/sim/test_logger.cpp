@@ -10,7 +10,7 @@ namespace {
 using metersim::Firmware;
 
 class Logger : public SimFixture {
-protected:
+  protected:
     void sequence(const std::string& list) {
         metersim::ResistanceUnderTest r;
         r.sequence = metersim::parseSampleList(list);
@@ -138,7 +138,7 @@ TEST_F(Logger, TimeIntervalFilterRecordsAtMostOncePerInterval) {
     send("DAT:FILT 0,YTIME");
     send("DAT:FILT:YTIM 0,00,00,01");
     send("DAT:STAT 1");
-    measureContinuously(35);  // 3.5 s of values
+    measureContinuously(35);              // 3.5 s of values
     EXPECT_EQ(ask("DAT:COUNT? 0"), "4");  // at 0.1 s, 1.1 s, 2.1 s, 3.1 s
 }
 
@@ -161,7 +161,8 @@ TEST_F(Logger, ChunkLayoutsForBothGenerations) {
         measureContinuously(9);
         std::string dv = ask("DV? 0,1");
         std::string date = fw == Firmware::Older ? "05,03,13" : "05,03,2013";
-        std::string expectStart = "1.5000OHM," + date + ",08,04,09,10,1.2500OHM," + date + ",08,04,09,20,";
+        std::string expectStart =
+            "1.5000OHM," + date + ",08,04,09,10,1.2500OHM," + date + ",08,04,09,20,";
         EXPECT_EQ(dv.substr(0, expectStart.size()), expectStart);
         // Seven records: value, fixed-width date, fixed-width time.
         std::size_t pos = 0;

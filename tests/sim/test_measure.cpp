@@ -11,7 +11,7 @@ using metersim::ResistanceUnderTest;
 using metersim::Sample;
 
 class Measure : public SimFixture {
-protected:
+  protected:
     void resistance(double ohms) {
         ResistanceUnderTest r;
         r.nominalOhms = ohms;
@@ -58,16 +58,11 @@ TEST_F(Measure, ValueTextsFollowRangeAndResolution) {
         const char* text;
     };
     const Row rows[] = {
-        {0.15, "200MOHM", "0.0005", "150.00MOHM"},
-        {0.012345, "200MOHM", "0.00005", "12.345MOHM"},
-        {1.2, "2OHM", "0.0005", "1.2000OHM"},
-        {1.2, "2OHM", "0.00005", "1.20000OHM"},
-        {12.345, "20OHM", "0.0005", "12.345OHM"},
-        {150.0, "200OHM", "0.0005", "150.00OHM"},
-        {1999.9, "2KOHM", "0.0005", "1.9999KOHM"},
-        {20000.0, "200KOHM", "0.0005", "20.00KOHM"},
-        {12000.0, "20KOHM", "0.0005", "12.000KOHM"},
-        {2.5, "2OHM", "0.0005", ">>>"},
+        {0.15, "200MOHM", "0.0005", "150.00MOHM"},   {0.012345, "200MOHM", "0.00005", "12.345MOHM"},
+        {1.2, "2OHM", "0.0005", "1.2000OHM"},        {1.2, "2OHM", "0.00005", "1.20000OHM"},
+        {12.345, "20OHM", "0.0005", "12.345OHM"},    {150.0, "200OHM", "0.0005", "150.00OHM"},
+        {1999.9, "2KOHM", "0.0005", "1.9999KOHM"},   {20000.0, "200KOHM", "0.0005", "20.00KOHM"},
+        {12000.0, "20KOHM", "0.0005", "12.000KOHM"}, {2.5, "2OHM", "0.0005", ">>>"},
         {0.2, "200MOHM", "0.0005", ">>>"},
     };
     for (const Row& r : rows) {

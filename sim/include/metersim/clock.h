@@ -8,7 +8,7 @@
 namespace metersim {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary origin; never goes back.
     virtual std::int64_t nowMs() const = 0;
@@ -18,7 +18,7 @@ public:
 
 // Time stands still until the test advances it.
 class VirtualClock final : public Clock {
-public:
+  public:
     explicit VirtualClock(std::int64_t startMs = 0) : now_(startMs) {}
     std::int64_t nowMs() const override { return now_; }
     void waitUntil(std::int64_t ms) override {
@@ -28,13 +28,13 @@ public:
         if (ms > 0) now_ += ms;
     }
 
-private:
+  private:
     std::int64_t now_;
 };
 
 // The steady system clock; waitUntil sleeps.
 class RealClock final : public Clock {
-public:
+  public:
     std::int64_t nowMs() const override;
     void waitUntil(std::int64_t ms) override;
 };

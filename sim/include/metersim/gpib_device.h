@@ -15,7 +15,7 @@ namespace metersim {
 class Meter;
 
 class GpibDevice {
-public:
+  public:
     explicit GpibDevice(Meter& meter, std::uint64_t seed = 1);
 
     // One complete message, LF-terminated (a CR before the LF is dropped).
@@ -37,7 +37,7 @@ public:
     // (counted per message written).
     LinkFaults& faults() { return faults_; }
 
-private:
+  private:
     Meter& meter_;
     LinkFaults faults_;
     std::string output_;

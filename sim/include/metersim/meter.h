@@ -19,7 +19,7 @@ namespace metersim {
 class Engine;
 
 class Meter {
-public:
+  public:
     explicit Meter(MeterOptions options = {});
     ~Meter();
     Meter(const Meter&) = delete;
@@ -65,7 +65,7 @@ public:
     std::string saveState() const;
     bool loadState(const std::string& text);
 
-private:
+  private:
     std::unique_ptr<Engine> engine_;
 };
 

@@ -24,10 +24,10 @@ struct Sample {
 // The resistance on the meter's terminals.
 struct ResistanceUnderTest {
     double nominalOhms = 1.2345;
-    double noiseOhms = 0.00001;          // standard deviation of each reading
-    double driftOhmsPerSecond = 0.0;     // added per second of meter time
-    std::uint8_t faultBits = 0;          // a persistent fault (0x40 = open leads)
-    std::vector<Sample> sequence;        // when not empty: served in turn, then again
+    double noiseOhms = 0.00001;       // standard deviation of each reading
+    double driftOhmsPerSecond = 0.0;  // added per second of meter time
+    std::uint8_t faultBits = 0;       // a persistent fault (0x40 = open leads)
+    std::vector<Sample> sequence;     // when not empty: served in turn, then again
 };
 
 // Meter date and time at construction; year 0 takes the system's local time.

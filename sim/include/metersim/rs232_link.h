@@ -18,7 +18,7 @@ namespace metersim {
 class Meter;
 
 class Rs232Link {
-public:
+  public:
     explicit Rs232Link(Meter& meter, std::uint64_t seed = 1);
 
     // Bytes from the PC, possibly a partial frame; returns the bytes the
@@ -29,7 +29,7 @@ public:
     // Frames received since construction.
     long frames() const { return frames_; }
 
-private:
+  private:
     void onFrame(std::string& out);
     void onAskForReply(std::string& out);
     void addGarbage(std::string& out);

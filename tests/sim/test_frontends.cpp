@@ -1,0 +1,319 @@
+// meter-sim as a process: the pty front end (raw, surviving a client that
+// reopens it, pacing, a pulled cable), the GPIB-Ethernet controller on
+// loopback, the state file across runs, --help and a clean stop on SIGTERM.
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string dataDir() {
+    const char* d = std::getenv("DLV7418_DATA_DIR");
+    std::string dir = d ? d : "/tmp/test_sim_frontends";
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+// A running meter-sim with its stdout.
+class SimProcess {
+  public:
+    explicit SimProcess(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            std::vector<char*> argv;
+            static std::string path = METER_SIM_PATH;
+            argv.push_back(path.data());
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~SimProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // The next line of stdout, "" after 5 s.
+    std::string line() {
+        std::string s;
+        char ch = 0;
+        while (true) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0 || read(out_, &ch, 1) != 1 || ch == '\n') break;
+            s += ch;
+        }
+        return s;
+    }
+    // Everything until the process closes its stdout (at most 5 s between bytes).
+    std::string rest() {
+        std::string s;
+        char buf[512];
+        while (true) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, static_cast<std::size_t>(n));
+        }
+        return s;
+    }
+    // SIGTERM and the exit status (-1 if it did not stop within 5 s).
+    int stop() {
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 500; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 10);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+int openRaw(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return fd;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+// Reads until `stop` arrives or 2 s pass; returns what came.
+std::string readUntil(int fd, char stop, std::size_t max = 400) {
+    std::string s;
+    char ch = 0;
+    while (s.size() < max) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0 || read(fd, &ch, 1) != 1) break;
+        s += ch;
+        if (ch == stop) break;
+    }
+    return s;
+}
+
+// A full RS-232 query exchange; the reply text without its line end.
+std::string query(int fd, const std::string& q) {
+    std::string frame = "\x02" + q + "\n\x03";
+    if (write(fd, frame.data(), frame.size()) < 0) return "<write>";
+    if (readUntil(fd, '\x06', 1) != "\x06") return "<no ack>";
+    if (write(fd, "\x04", 1) != 1) return "<write>";
+    std::string r = readUntil(fd, '\x03');
+    if (r.size() < 4 || r.front() != '\x02' || r.substr(r.size() - 3) != "\r\n\x03")
+        return "<bad reply>";
+    if (write(fd, "\x06", 1) != 1) return "<write>";
+    if (readUntil(fd, '\x04', 1) != "\x04") return "<no closing byte>";
+    return r.substr(1, r.size() - 4);
+}
+
+bool command(int fd, const std::string& c) {
+    std::string frame = "\x02" + c + "\n\x03";
+    return write(fd, frame.data(), frame.size()) > 0 && readUntil(fd, '\x06', 1) == "\x06";
+}
+
+TEST(Frontends, PtyIsRawAndSurvivesAClientThatReopens) {
+    std::string link = dataDir() + "/com3";
+    SimProcess sim({"--link", link, "--meas-time", "0"});
+    std::string first = sim.line();
+    ASSERT_EQ(first.rfind("pty: /dev/", 0), 0u) << first;
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    for (int round = 0; round < 3; ++round) {
+        int fd = open(link.c_str(), O_RDWR | O_NOCTTY);  // no raw mode from this side
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(query(fd, "*IDN?").substr(0, 10), "DELVAMETRA") << round;
+        EXPECT_TRUE(command(fd, "IN"));
+        EXPECT_EQ(query(fd, "FE?"), "1.2345OHM");
+        close(fd);
+    }
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_NE(lstat(link.c_str(), &st), 0);  // the link is gone
+}
+
+TEST(Frontends, StoredSetupsNamesAndLoggerPersistAcrossRuns) {
+    std::string state = dataDir() + "/state.json";
+    unlink(state.c_str());
+    {
+        SimProcess sim({"--state", state, "--meas-time", "0"});
+        std::string first = sim.line();
+        int fd = openRaw(first.substr(5));
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(command(fd, "mem:stat:def LINE_2,2"));
+        EXPECT_TRUE(command(fd, "sens:fres:nplc max"));
+        EXPECT_TRUE(command(fd, "*SAV 2"));
+        EXPECT_TRUE(command(fd, "DAT:STAT 1"));
+        EXPECT_TRUE(command(fd, "IN"));
+        EXPECT_EQ(query(fd, "DAT:COUNT? 0"), "1");
+        close(fd);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    SimProcess sim({"--state", state});
+    int fd = openRaw(sim.line().substr(5));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(query(fd, "mem:stat:name? 2"), "LINE_2");
+    EXPECT_EQ(query(fd, "DAT:DATA:FRES? 0,1"), "1.2345OHM");
+    EXPECT_TRUE(command(fd, "*RCL 2"));
+    EXPECT_EQ(query(fd, "sens:fres:nplc?"), "max");
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Frontends, BaudRatePacesEveryByte) {
+    SimProcess sim({"--baud", "9600"});
+    int fd = openRaw(sim.line().substr(5));
+    ASSERT_GE(fd, 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(query(fd, "REG:OUTP?"), "0");
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    // 21 bytes cross the wire: at least 21 ms at 10 bits per byte.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 20);
+    close(fd);
+}
+
+TEST(Frontends, APulledCableClosesThePty) {
+    SimProcess sim({"--faults", "pull=1"});
+    int fd = openRaw(sim.line().substr(5));
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(command(fd, "REG:OUTP 1"));
+    std::string frame = "\x02REG:OUTP 2\n\x03";
+    ASSERT_GT(write(fd, frame.data(), frame.size()), 0);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(p.revents & (POLLHUP | POLLERR)) << p.revents;
+    char ch = 0;
+    EXPECT_LE(read(fd, &ch, 1), 0);
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);  // the simulator itself runs on
+}
+
+class Controller {
+  public:
+    explicit Controller(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Controller() { close(fd_); }
+    bool ok() const { return ok_; }
+    void send(const std::string& s) {
+        ASSERT_EQ(::send(fd_, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+    }
+    // Data escaped as the driver sends it, ending in an unescaped LF.
+    void data(const std::string& text) {
+        std::string out;
+        for (char ch : text + "\n") {
+            if (ch == '\r' || ch == '\n' || ch == 27 || ch == '+') out += '\x1b';
+            out += ch;
+        }
+        send(out + "\n");
+    }
+    // One line from the controller, "<none>" after timeoutMs.
+    std::string line(int timeoutMs = 2000) {
+        std::string s;
+        char ch = 0;
+        while (true) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0 || recv(fd_, &ch, 1, 0) != 1)
+                return s.empty() ? "<none>" : s;
+            s += ch;
+            if (ch == '\n') return s;
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+TEST(Frontends, GpibEthernetControllerOnLoopback) {
+    SimProcess sim({"--no-pty", "--prologix", "0", "--address", "5", "--meas-time", "0"});
+    std::string first = sim.line();
+    ASSERT_EQ(first.rfind("prologix: 127.0.0.1:", 0), 0u) << first;
+    Controller c(std::stoi(first.substr(20)));
+    ASSERT_TRUE(c.ok());
+    c.send("++ver\n");
+    EXPECT_EQ(c.line(), "meter-sim GPIB-ETHERNET controller version 1.0\n");
+    c.send("++mode 1\n++auto 0\n++eoi 1\n++eos 3\n++read_tmo_ms 200\n++addr 5\n");
+    c.data("*IDN?");
+    c.send("++read 10\n");
+    EXPECT_EQ(c.line().substr(0, 11), "DELVAMETRA,");
+    c.data("STAT:OPER:ENAB 256");
+    c.data("STAT:QUES:ENAB 528");
+    c.data("*SRE 136");
+    c.send("++srq\n");
+    EXPECT_EQ(c.line(), "0\n");
+    c.data("IN");
+    c.send("++srq\n");
+    EXPECT_EQ(c.line(), "1\n");
+    c.send("++spoll\n");
+    EXPECT_EQ(c.line(), "192\n");
+    c.send("++spoll\n");
+    EXPECT_EQ(c.line(), "128\n");
+    c.data("S:O:C?");
+    c.send("++read 10\n");
+    EXPECT_EQ(c.line(), "256\r\n");
+    c.data("FE?");
+    c.send("++read 10\n");
+    EXPECT_EQ(c.line(), "1.2345OHM\r\n");
+    c.send("++read 10\n");  // nothing to read: nothing comes back
+    EXPECT_EQ(c.line(300), "<none>");
+    // Another address gets no answer.
+    c.send("++addr 6\n");
+    c.data("*IDN?");
+    c.send("++read 10\n");
+    EXPECT_EQ(c.line(300), "<none>");
+    c.send("++addr 5\n");
+    c.data("*IDN?");
+    c.send("++clr\n++read 10\n");
+    EXPECT_EQ(c.line(300), "<none>");  // device clear dropped the reply
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Frontends, HelpListsTheOptions) {
+    SimProcess sim({"--help"});
+    std::string all = sim.rest();
+    for (const char* opt : {"--firmware", "--baud", "--faults", "--link", "--prologix", "--state",
+                            "--log", "--resistance", "--meas-time", "--seed"}) {
+        EXPECT_NE(all.find(opt), std::string::npos) << opt;
+    }
+}
+
+}  // namespace
