@@ -1,0 +1,174 @@
+// Read-all with the logger part (ReadDeviceState(1)) over RS-232 against
+// meter-sim paced at a baud rate, through the program's own transfer code
+// with real pauses. Per rate it prints the measured time, the bound (the
+// pauses the transfer takes plus the wire time of the bytes actually
+// exchanged, 10 bits per byte, counted from meter-sim's wire log) and their
+// ratio.
+//
+//   bench_config_read_all [baud ...]        (default: 9600 38400)
+//
+// meter-sim is taken from the folder of this program.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "device_config.h"
+#include "hv7418/session.h"
+#include "platform.h"
+#include "transfer.h"
+
+namespace {
+
+// Pauses really wait and are summed; the read-all shows no pop-up.
+class BenchPlatform final : public dlv::Platform {
+  public:
+    double pausedSeconds = 0.0;
+    int popUps = 0;
+
+    void message(const std::string&, const std::string&) override { ++popUps; }
+    bool confirm(const std::string&, const std::string&) override { return ++popUps, false; }
+    int buttons(const std::string&, const std::string&, const std::vector<std::string>&, int, int,
+                int escapeButton) override {
+        ++popUps;
+        return escapeButton;
+    }
+    std::string prompt(const std::string&, const std::string&, int) override { return {}; }
+    std::string selectFile(const std::string&, const std::string&, const std::string&,
+                           dlv::FileDialogMode) override {
+        return {};
+    }
+    std::string selectFolder(const std::string&, const std::string&) override { return {}; }
+    void setBusyCursor(bool) override {}
+    void redraw() override {}
+    void pause(double seconds) override {
+        pausedSeconds += seconds;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+    void progressShow(const std::string&, int) override {}
+    void progressLabel(const std::string&) override {}
+    void progressAdvance() override {}
+    void progressHide() override {}
+    std::string programDirectory() override { return {}; }
+    void setPrintSettings(const dlv::PrintSettings&) override {}
+    bool printWidget(QWidget*) override { return false; }
+};
+
+// Bytes in one spelled chunk of the wire log ("<STX>", "\r", "\x1F" are one).
+long SpelledBytes(const std::string& text) {
+    static const char* const names[] = {"<NUL>", "<SOH>", "<STX>", "<ETX>", "<EOT>",
+                                        "<ENQ>", "<ACK>", "<BEL>", "<NAK>", "<ESC>"};
+    long n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) {
+        if (text[i] == '<') {
+            bool named = false;
+            for (const char* name : names) {
+                if (text.compare(i, 5, name) == 0) {
+                    i += 5;
+                    named = true;
+                    break;
+                }
+            }
+            if (named) continue;
+        }
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'x') {
+            i += 4;
+        } else if (text[i] == '\\') {
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+// Bytes of the serial link in both directions, from the wire log.
+long WireBytes(const std::string& logPath) {
+    std::ifstream in(logPath);
+    std::string line;
+    long bytes = 0;
+    for (std::string line2; std::getline(in, line2);) {
+        // "HH:MM:SS.mmm RS232 PC>    data" / "... METER> data"
+        for (const char* dir : {" PC>    ", " METER> "}) {
+            const std::size_t at = line2.find(dir);
+            if (at != std::string::npos && line2.find("RS232") != std::string::npos) {
+                bytes += SpelledBytes(line2.substr(at + 8));
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+bool RunAt(int baud, const QString& simPath) {
+    QTemporaryDir dir;
+    const QString log = dir.path() + "/wire.log";
+    QProcess sim;
+    sim.setProgram(simPath);
+    sim.setArguments({"--baud", QString::number(baud), "--log", log});
+    sim.start();
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "meter-sim did not start\n");
+        return false;
+    }
+    const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    if (!first.startsWith("pty: ")) {
+        std::fprintf(stderr, "unexpected meter-sim output: %s\n", qPrintable(first));
+        return false;
+    }
+    qputenv("DLV7418_COM1", first.mid(5).toLocal8Bit());
+
+    std::string identification;
+    hv7418::MeterHandle handle = 0;
+    const hv7418::MeterStatus opened =
+        hv7418::Meter_InitSerial(1, baud, 5.0, identification, 0, handle);
+    if (opened != 0) {
+        std::fprintf(stderr, "open at %d baud failed: %d\n", baud, opened);
+        return false;
+    }
+    const long bytesBefore = WireBytes(log.toStdString());
+
+    BenchPlatform platform;
+    dlv::DeviceConfig config;
+    config.identity.extendedFirmware = 1;  // meter-sim's default firmware
+    double estimate = 0.0;
+    dlv::TransferContext context{platform, handle, config, estimate};
+    const auto start = std::chrono::steady_clock::now();
+    dlv::ReadDeviceState(context, 1);
+    const double measured =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    hv7418::Meter_Close(handle);
+
+    const long bytes = WireBytes(log.toStdString()) - bytesBefore;
+    const double wire = static_cast<double>(bytes) * 10.0 / baud;
+    const double bound = platform.pausedSeconds + wire;
+    std::printf(
+        "%6d baud: measured %.2f s, bound %.2f s (pauses %.2f s + wire %.2f s for %ld bytes), "
+        "ratio %.3f, query time estimate %.5f s%s\n",
+        baud, measured, bound, platform.pausedSeconds, wire, bytes, measured / bound, estimate,
+        context.transportFailure ? " (transport failures!)" : "");
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return context.transportFailure == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<int> rates;
+    for (int i = 1; i < argc; ++i) rates.push_back(std::atoi(argv[i]));
+    if (rates.empty()) rates = {9600, 38400};
+    const QString simPath = QCoreApplication::applicationDirPath() + "/meter-sim";
+    bool ok = true;
+    for (int baud : rates) ok = RunAt(baud, simPath) && ok;
+    return ok ? 0 : 1;
+}
