@@ -137,6 +137,16 @@ std::unique_ptr<Ni488Library> tryLoad(const Ni488Candidate& candidate, std::stri
     return lib;
 }
 
+// The file name as the user knows it ("libgpib.so.0", "gpib-32").
+std::string displayName(const Ni488Candidate& candidate) {
+#ifdef _WIN32
+    return candidate.file;
+#else
+    if (candidate.version < 0) return candidate.file;
+    return "lib" + candidate.file + ".so." + std::to_string(candidate.version);
+#endif
+}
+
 Ni488Flavour overrideFlavour([[maybe_unused]] const QString& file) {
 #ifdef _WIN32
     return file.contains(QStringLiteral("ni4882"), Qt::CaseInsensitive) ? Ni488Flavour::Ni4882
@@ -177,7 +187,7 @@ std::unique_ptr<Ni488Library> loadNi488Library(std::string& error) {
     for (const Ni488Candidate& candidate : ni488Candidates()) {
         std::string why;
         if (auto lib = loadNi488Library(candidate, why)) return lib;
-        explanation += (explanation.empty() ? "" : "; ") + why;
+        explanation += (explanation.empty() ? "" : "; ") + displayName(candidate) + ": " + why;
     }
     error = "no NI-488.2-compatible GPIB library: " + explanation;
     return nullptr;
