@@ -19,6 +19,8 @@
 #include "gpib_factories.h"
 #include "gpib_ni488.h"
 #include "gpib_ni488_library.h"
+#include "hv7418/measure_status.h"
+#include "hv7418/session.h"
 
 using namespace hv7418::gpib;
 using ::testing::ElementsAre;
@@ -366,6 +368,36 @@ TEST_F(Ni488, OffLineForgetsATakenStatusByte) {
     fake.setStatusByte(0x00);
     EXPECT_EQ(backend->ibrsp(again, &statusByte), CMPL);
     EXPECT_EQ(statusByte, 0);
+}
+
+// The driver's open and measured-value fetch over an adapter that never
+// reports RQS: the fetch gets its value all the same.
+TEST_F(Ni488, DriverFetchesWhereTheBoardDoesNotPoll) {
+    auto shared = std::shared_ptr<Ni488Backend>(std::move(backend));
+    Gpib_SetBackend(shared);
+    fake.setAutopoll(FAKEGPIB_AUTOPOLL_IGNORED);
+    fake.queueReply("DELVAMETRA,7418,1,2\r\n");
+    std::string identification;
+    hv7418::MeterHandle handle = 0;
+    ASSERT_EQ(hv7418::Meter_InitGpib(5, T10s, 0, identification, handle), 0);
+    EXPECT_EQ(identification, "DELVAMETRA,7418,1,2");
+    EXPECT_THAT(fake.calls(), ::testing::IsSupersetOf({"ibdev 0 5 0 13 1 0", "ibeos 1 1034",
+                                                       "ibconfig 1 6 1", "ibwrt 1 6 *IDN?\\n"}));
+
+    fake.forgetCalls();
+    fake.setStatusByte(0xC0);  // operation summary and request for service
+    fake.queueReply("256\r\n");
+    fake.queueReply("1.2345OHM\r\n");
+    std::string value;
+    EXPECT_EQ(hv7418::Meter_FetchValueText(handle, value), 0);
+    EXPECT_EQ(value, "1.2345OHM");
+    EXPECT_EQ(shared->rqsMode(), Ni488Backend::RqsMode::Polled);
+    EXPECT_THAT(fake.calls(),
+                ElementsAre("ibwait 1 18432", "ibfind gpib0", "ibwait 32 0", "ibrsp 1",
+                            "ibwrt 1 7 S:O:C?\\n", "ibrd 1 300", "ibwrt 1 4 FE?\\n", "ibrd 1 300"));
+
+    EXPECT_EQ(hv7418::Meter_Close(handle), 0);
+    Gpib_SetBackend(nullptr);
 }
 
 }  // namespace
