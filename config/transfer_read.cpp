@@ -131,14 +131,19 @@ bool ReadEnvelope(Run& run) {
     run.pause(STEP_PAUSE);
     run.advance();
 
+    MeterStatus status = METER_SUCCESS;
     {
         auto t1 = Out(env.envelopeText1);
         auto t2 = Out(env.envelopeText2);
         auto t3 = Out(env.envelopeText3);
-        if (!run.go(Meter_GetEnvelopeReport(h, t1, t2, t3))) return false;
+        status = Meter_GetEnvelopeReport(h, t1, t2, t3);
     }
+    if (!run.go(status)) return false;
     run.pause(STEP_PAUSE);
     run.advance();
+    // Without an answer the texts keep what they showed (already in display
+    // form; converting them again would spoil them).
+    if (status != METER_SUCCESS) return true;
     if (env.envelopeText1.view().substr(0, 30) != "ENVELOPE CLEARED") {
         ValueTextToOhms(env.envelopeText1);
         ValueTextToOhms(env.envelopeText2);

@@ -202,6 +202,8 @@ TEST_F(TransferTest, FailedQueriesKeepTheirFields) {
     meter->answers.erase("CALC:LIM:COUN?");
     meter->answers.erase("DAT:STATE:NAME? 4");
     meter->answers.erase("HCOP:ITEM:LAB:TEXT?");
+    meter->answers.erase("SENS:ENV:REP:DATA?");
+    config.envelope.envelopeText1 = "12.345 mOhm";
     config.limits.limitCount = 4;
     config.logger.blockName[4] = "KEEP";
     config.printer.labelText = "OLDLABEL";
@@ -213,7 +215,8 @@ TEST_F(TransferTest, FailedQueriesKeepTheirFields) {
     EXPECT_EQ(config.logger.blockName[5].str(), "BLOCK5");
     EXPECT_EQ(config.printer.labelText.str(), "OLDLABEL");
     EXPECT_EQ(config.printer.tdstHours, 0);  // later fields of that operation too
-    EXPECT_EQ(c.transportFailure, 231);      // noted, and the transfer went on
+    EXPECT_EQ(config.envelope.envelopeText1.str(), "12.345 mOhm");  // not converted twice
+    EXPECT_EQ(c.transportFailure, 231);  // noted, and the transfer went on
     EXPECT_EQ(meter->lines.back(), "acc:manr?");
 }
 
