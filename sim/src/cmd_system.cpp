@@ -96,6 +96,10 @@ int headGet(Engine& e, Call& c) {
     return 0;
 }
 int labelSet(Engine& e, Call& c) {
+    if (c.params.empty()) {  // an empty label
+        e.s.printLabel.clear();
+        return 0;
+    }
     SIM_CHECK(paramCount(c, 1));
     return nameParam(c, 0, e.s.printLabel);
 }

@@ -258,14 +258,13 @@ int keywordParam(const Call& c, std::size_t i, std::initializer_list<const char*
 }
 
 int nameParam(const Call& c, std::size_t i, std::string& out) {
-    if (i >= c.params.size() || c.params[i].empty()) return ERR_MISSING_PARAM;
+    if (i >= c.params.size()) return ERR_MISSING_PARAM;
     const std::string& p = c.params[i];
     if (p.size() > static_cast<std::size_t>(NAME_LEN_MAX)) return ERR_TOO_MUCH_DATA;
+    // Blanks and control characters cannot be part of a name; 8-bit
+    // characters can. An empty name is allowed.
     for (char ch : p) {
-        if (ch == ' ' || ch == '"' || static_cast<unsigned char>(ch) < 0x21 ||
-            static_cast<unsigned char>(ch) > 0x7E) {
-            return ERR_ILLEGAL_VALUE;
-        }
+        if (static_cast<unsigned char>(ch) < 0x21 || ch == 0x7F) return ERR_ILLEGAL_VALUE;
     }
     out = p;
     return 0;

@@ -148,7 +148,7 @@ bool Meter::loadState(const std::string& text) {
     for (int n = 0; n < STORE_COUNT; ++n) {
         QJsonObject store = stores[n].toObject();
         std::string name = store["name"].toString().toStdString();
-        if (name.empty() || name.size() > static_cast<std::size_t>(NAME_LEN_MAX)) return false;
+        if (name.size() > static_cast<std::size_t>(NAME_LEN_MAX)) return false;
         scratch.storeNames[static_cast<std::size_t>(n)] = name;
         scratch.s = Settings{};
         for (const QJsonValue& line : store["settings"].toArray()) {
@@ -169,8 +169,8 @@ bool Meter::loadState(const std::string& text) {
         for (int k = 0; k < 3 && k < yt.size(); ++k)
             b.ytime[static_cast<std::size_t>(k)] = yt[k].toInt();
         b.delta = o["delta"].toDouble(0.001);
-        if (b.name.empty() || b.name.size() > static_cast<std::size_t>(NAME_LEN_MAX) ||
-            b.size < 0 || b.size > BLOCK_SIZE_MAX || b.filter < 0 || b.filter > 5) {
+        if (b.name.size() > static_cast<std::size_t>(NAME_LEN_MAX) || b.size < 0 ||
+            b.size > BLOCK_SIZE_MAX || b.filter < 0 || b.filter > 5) {
             return false;
         }
         QJsonArray records = o["records"].toArray();

@@ -40,6 +40,9 @@ TEST_F(Setups, StoreNames) {
         {"mem:stat:name? 7", true, "A_B"},
         {"mem:stat:def ABCDEFGHIJK,7", false, ""},
         {"mem:stat:def NAME,33", false, ""},
+        {"mem:stat:def ,8", true, ""},  // an empty name
+        {"mem:stat:name? 8", true, ""},
+        {"mem:stat:def A B,8", false, ""},
     });
 }
 
