@@ -34,6 +34,9 @@ struct AppState {
 
     // Closes the open measured-value file; installed by the recording code.
     std::function<void()> closeRecordFile;
+    // Rebuilds the data-logger block list of the open interactive panel and
+    // refreshes it from the model; set while that panel is open.
+    std::function<void()> refreshInteractivePanel;
 };
 
 AppState& App();

@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "connection.h"
 #include "dirs_panel.h"
+#include "file_menu.h"
 #include "info_panels.h"
 #include "setup_dialogs.h"
 #include "shell_view.h"
@@ -29,7 +30,9 @@ std::map<QString, std::function<void()>>& installedHandlers() {
 // Entries whose function this module carries out itself.
 bool isBuiltIn(const QString& name) {
     static const QStringList names = {"MAINMENU_DIRECTORIES",  "MAINMENU_GPIB",
-                                      "MAINMENU_RS232",        "MAINMENU_QUIT",
+                                      "MAINMENU_RS232",        "MAINMENU_STORE_CONFIG",
+                                      "MAINMENU_LOAD_CONFIG",  "MAINMENU_CREATE_BACKUP",
+                                      "MAINMENU_LOAD_BACKUP",  "MAINMENU_QUIT",
                                       "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"};
     return names.contains(name);
 }
@@ -197,6 +200,14 @@ void MainWindow::CB_MainBar(const QString& name) {
         if (result == 1) AfterInterfaceChange();
     } else if (name == "MAINMENU_DIRECTORIES") {
         RunDirsPanel(this);
+    } else if (name == "MAINMENU_STORE_CONFIG") {
+        MenuStoreConfiguration();
+    } else if (name == "MAINMENU_LOAD_CONFIG") {
+        MenuLoadConfiguration();
+    } else if (name == "MAINMENU_CREATE_BACKUP") {
+        MenuCreateBackup();
+    } else if (name == "MAINMENU_LOAD_BACKUP") {
+        MenuLoadBackup();
     } else if (name == "MAINMENU_QUIT") {
         RequestQuit();
     } else if (name == "MAINMENU_PROGRAM_INFO") {

@@ -1,6 +1,7 @@
 #include "qt_shell_view.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include "qt_platform.h"
 #include "setup_dialogs.h"
@@ -40,7 +41,9 @@ int QtShellView::runRs232Setup() {
 
 void QtShellView::endEventLoop() {
     ++endRequests_;
-    QCoreApplication::exit(0);
+    // Only a running loop is ended: an exit without one would make the next
+    // modal dialog return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void QtShellView::connectionChanged() {

@@ -33,14 +33,20 @@ TEST(Identification, ExtendedFirmwareFromField4) {
     const Case cases[] = {
         {"V0397", false},  // 97 with month 03
         {"V0497", true},   // 97 with month 04
-        {"V1297", true},  {"V0398", true},  {"V0300", true}, {"V0349", true}, {"V0350", false},
-        {"V0396", false}, {"V1196", false}, {"V0905", true},  // extended generation of the
-                                                              // simulator
-        {"", true},                                           // no digits read as 0: below 50
-        {"V03", true},                                        // field too short: 0
-        {"V03 9", true},                                      // blank skipped, "9" read as 9
-        {"V039x", true},                                      // "9x" stops at x: 9
-        {"Vxx97", false},                                     // 97 with month "xx" = 0
+        {"V1297", true},
+        {"V0398", true},
+        {"V0300", true},
+        {"V0349", true},
+        {"V0350", false},
+        {"V0396", false},
+        {"V1196", false},
+        {"V0905", true},   // extended generation of the
+                           // simulator
+        {"", true},        // no digits read as 0: below 50
+        {"V03", true},     // field too short: 0
+        {"V03 9", true},   // blank skipped, "9" read as 9
+        {"V039x", true},   // "9x" stops at x: 9
+        {"Vxx97", false},  // 97 with month "xx" = 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ComputeExtendedFirmware(c.idn4), c.expected) << '"' << c.idn4 << '"';

@@ -73,13 +73,14 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
 }
 
 TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmedUntilInstalled) {
-    for (const char* name :
-         {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
-          "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
+    for (const char* name : {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB",
+                             "MAINMENU_RS232", "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG",
+                             "MAINMENU_CREATE_BACKUP", "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT",
+                             "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
     for (const char* name :
-         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_MEAS_CONFIG", "MAINMENU_LOAD_CONFIG",
+         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_MEAS_CONFIG", "MAINMENU_DEVICE_PRINTER",
           "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
