@@ -208,6 +208,8 @@ std::vector<Row> rows() {
          {"DAT:FILT 7,DELTA", "DAT:FILT:DELT 7,0.500000"}},
         {"Filter_DeltaUpperEnd", {}, CMD_CALL(Meter_SetLoggerFilter(h, 7, 5, 2, 0, 0, 0, 200000)),
          {"DAT:FILT 7,DELTA", "DAT:FILT:DELT 7,200000.000000"}},
+        {"Filter_DeltaLowerEnd", {}, CMD_CALL(Meter_SetLoggerFilter(h, 7, 5, 2, 0, 0, 0, 0.00001)),
+         {"DAT:FILT 7,DELTA", "DAT:FILT:DELT 7,0.000010"}},
         {"Filter_EveryN1ForTypeAll", {}, CMD_CALL(Meter_SetLoggerFilter(h, 0, 0, 1, 0, 0, 0, 0)), {}, -4},
         {"Filter_EveryN10000", {}, CMD_CALL(Meter_SetLoggerFilter(h, 0, 3, 10000, 0, 0, 0, 0)), {}, -4},
         {"Filter_BadBlock", {}, CMD_CALL(Meter_SetLoggerFilter(h, 32, 0, 2, 0, 0, 0, 0)), {}, -2},

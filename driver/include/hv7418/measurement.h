@@ -17,7 +17,7 @@
 namespace hv7418 {
 
 // averagingMode 0 moving / 1 repeating (-2); averagingCount 0..100 (-3);
-// loadType 0 real / 1 complex (-4); continuous 0..1 (-5); voltageLimit 0..1
+// loadType 0 real / 1 inductive ("comp") (-4); continuous 0..1 (-5); voltageLimit 0..1
 // (-6); measuringMode 0..3 (-7); integrationTime 0..3 (-8).
 // Sent in the order averaging mode, count, continuous, voltage limit, load
 // type, measuring mode, integration time.
