@@ -29,11 +29,12 @@ bool WriteRecord(QSaveFile& file, const DeviceConfig& config) {
                       static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, QByteArray& bytes) {
+// Up to maxBytes from the start of the file (bytes after the image are not
+// read); false when it cannot be opened or read.
+bool ReadFileStart(const std::string& path, std::size_t maxBytes, QByteArray& bytes) {
     QFile file(Path(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
-    bytes = file.readAll();
+    bytes = file.read(static_cast<qint64>(maxBytes));
     return file.error() == QFileDevice::NoError;
 }
 
@@ -72,7 +73,7 @@ int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::
 int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path) {
     QByteArray bytes;
     platform.setBusyCursor(true);
-    const bool read = ReadWholeFile(path, bytes);
+    const bool read = ReadFileStart(path, CONFIG_RECORD_SIZE, bytes);
     platform.setBusyCursor(false);
     if (!read) {
         CannotOpen(platform, path);
@@ -167,7 +168,7 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
 int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!ReadFileStart(path, BACKUP_FILE_SIZE, bytes)) {
         CannotOpen(platform, path);
         return -1;
     }

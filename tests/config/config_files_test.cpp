@@ -88,6 +88,12 @@ TEST_F(FilesTest, SaveAndLoadConfigurationFile) {
     EXPECT_TRUE(loaded == config);
     EXPECT_TRUE(meter->lines.empty());  // nothing is sent by a load
 
+    // Bytes after the image are not part of it.
+    WriteBytes(path("long.cfg"), bytes + "trailing bytes");
+    dlv::DeviceConfig fromLong;
+    EXPECT_EQ(dlv::LoadConfigFileFrom(ui, fromLong, path("long.cfg")), 1);
+    EXPECT_TRUE(fromLong == config);
+
     // Cancelled dialogs change nothing.
     EXPECT_EQ(dlv::SaveConfigFile(ui, config, folder), -1);
     EXPECT_EQ(dlv::LoadConfigFile(ui, loaded, folder), -1);
