@@ -43,6 +43,7 @@ const char* errorText(int number) {
 
 Engine::Engine(MeterOptions options) : opt(std::move(options)), clock(opt.clock), rng(opt.seed) {
     if (!clock) clock = std::make_shared<RealClock>();
+    startMs = clock->nowMs();
     if (opt.firmwareDate.empty())
         opt.firmwareDate = opt.firmware == Firmware::Older ? "1196" : "0905";
     if (opt.loggerMemory <= 0) opt.loggerMemory = opt.firmware == Firmware::Older ? 20000 : 40000;

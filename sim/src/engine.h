@@ -90,6 +90,7 @@ class Engine {
     StatusRegisters st;
     MeasurementState m;
     bool remote = false;
+    std::int64_t startMs = 0;  // clock time at power-on
 
     bool replyPending = false;
     std::string reply;

@@ -101,7 +101,8 @@ void Engine::completeMeasurement(std::int64_t atMs) {
         faults = smp.faultBits;
         forcedOver = smp.overrange;
     } else {
-        double base = dut.nominalOhms + dut.driftOhmsPerSecond * static_cast<double>(atMs) / 1000.0;
+        double base =
+            dut.nominalOhms + dut.driftOhmsPerSecond * static_cast<double>(atMs - startMs) / 1000.0;
         int n = (s.averMode == 1 && s.averCount > 1) ? s.averCount : 1;
         double sum = 0.0;
         for (int i = 0; i < n; ++i) sum += base + dut.noiseOhms * noise(rng);

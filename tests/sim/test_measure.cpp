@@ -233,5 +233,16 @@ TEST_F(Measure, NoiseAndDriftAreRepeatableForOneSeed) {
     EXPECT_NE(a, readings(8));
 }
 
+TEST_F(Measure, DriftFollowsTheMetersClockFromPowerOn) {
+    ResistanceUnderTest r;
+    r.nominalOhms = 1.0;
+    r.noiseOhms = 0.0;
+    r.driftOhmsPerSecond = 0.001;
+    meter->setResistance(r);
+    EXPECT_EQ(measureOnce(), "1.0001OHM");  // 0.1 s after power-on
+    clock->advance(9900);
+    EXPECT_EQ(measureOnce(), "1.0101OHM");  // 10.1 s
+}
+
 }  // namespace
 }  // namespace simtest
