@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,7 +147,9 @@ bool command(int fd, const std::string& c) {
 
 TEST(Frontends, PtyIsRawAndSurvivesAClientThatReopens) {
     std::string link = dataDir() + "/com3";
-    SimProcess sim({"--link", link, "--meas-time", "0"});
+    std::string wireLog = dataDir() + "/wire.log";
+    unlink(wireLog.c_str());
+    SimProcess sim({"--link", link, "--meas-time", "0", "--log", wireLog});
     std::string first = sim.line();
     ASSERT_EQ(first.rfind("pty: /dev/", 0), 0u) << first;
     struct stat st {};
@@ -163,6 +166,20 @@ TEST(Frontends, PtyIsRawAndSurvivesAClientThatReopens) {
     }
     EXPECT_EQ(sim.stop(), 0);
     EXPECT_NE(lstat(link.c_str(), &st), 0);  // the link is gone
+
+    // The wire log spells out every byte with a time stamp.
+    std::string log;
+    if (FILE* f = std::fopen(wireLog.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) log.append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(log.find(" RS232 PC>    <STX>*IDN?\\n<ETX>\n"), std::string::npos)
+        << log.substr(0, 300);
+    EXPECT_NE(log.find(" RS232 METER> <STX>1.2345OHM\\r\\n<ETX>\n"), std::string::npos);
+    EXPECT_EQ(log[2], ':');  // hh:mm:ss.mmm
+    EXPECT_EQ(log[8], '.');
 }
 
 TEST(Frontends, StoredSetupsNamesAndLoggerPersistAcrossRuns) {
