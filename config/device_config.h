@@ -26,11 +26,16 @@ class FixedText {
     static constexpr std::size_t capacity = N - 1;
 
     FixedText() = default;
-    FixedText(std::string_view text) { assign(text); }  // NOLINT: implicit on purpose
+    // Implicit on purpose: a field takes any text, cut to its capacity.
+    FixedText(std::string_view text) { assign(text); }               // NOLINT
+    FixedText(const std::string& text) { assign(text); }             // NOLINT
+    FixedText(const char* text) { assign(std::string_view(text)); }  // NOLINT
     FixedText& operator=(std::string_view text) {
         assign(text);
         return *this;
     }
+    FixedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    FixedText& operator=(const char* text) { return *this = std::string_view(text); }
 
     void assign(std::string_view text) {
         bytes_.fill('\0');
@@ -54,6 +59,8 @@ class FixedText {
 
     bool operator==(const FixedText& other) const { return bytes_ == other.bytes_; }
     bool operator==(std::string_view text) const { return view() == text; }
+    bool operator==(const std::string& text) const { return view() == text; }
+    bool operator==(const char* text) const { return view() == std::string_view(text); }
 
   private:
     std::array<char, N> bytes_{};

@@ -298,3 +298,18 @@ TEST(ConfigRecordImage, ReaderIgnoresBytesWithoutMeaning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixedText, HoldsAtMostWidthMinusOne) {
+    dlv::FixedText<5> t = std::string("abcdefg");
+    EXPECT_EQ(t.str(), "abcd");
+    EXPECT_EQ(t.size(), 4u);
+    t = "xy";
+    EXPECT_TRUE(t == "xy");
+    EXPECT_TRUE(t == dlv::FixedText<5>(std::string_view("xy\0zz", 5)));  // ends at a zero byte
+    t = std::string_view();
+    EXPECT_TRUE(t.empty());
+}
+
+}  // namespace
