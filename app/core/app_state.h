@@ -37,6 +37,8 @@ struct AppState {
     // Rebuilds the data-logger block list of the open interactive panel and
     // refreshes it from the model; set while that panel is open.
     std::function<void()> refreshInteractivePanel;
+    // Switches INTERACTIVE_RECORD off; set while the interactive panel is open.
+    std::function<void()> switchRecordOff;
 };
 
 AppState& App();

@@ -34,4 +34,12 @@ int MenuLoadBackup() {
     return LoadBackupFile(context, GetFilePaths().path[PATH_BACKUP]);
 }
 
+void StopRecordingForReadout() {
+    AppState& app = App();
+    if (!app.recording) return;
+    if (app.closeRecordFile) app.closeRecordFile();
+    app.recording = false;
+    if (app.switchRecordOff) app.switchRecordOff();
+}
+
 }  // namespace dlv

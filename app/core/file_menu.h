@@ -15,5 +15,9 @@ int MenuLoadConfiguration();
 int MenuCreateBackup();
 // Loads a backup file into the meter's 32 stored setups.
 int MenuLoadBackup();
+// The first step of the data-logger read-out entry: while recording, the
+// record file is closed, recording ends and an open interactive panel's
+// INTERACTIVE_RECORD is switched off. The read-out panel opens afterwards.
+void StopRecordingForReadout();
 
 }  // namespace dlv

@@ -215,6 +215,7 @@ void MainWindow::CB_MainBar(const QString& name) {
     } else if (name == "MAINMENU_DEVICE_INFO") {
         RunDeviceInfoPanel(this);
     } else {
+        if (name == "MAINMENU_LOGGER_READOUT") StopRecordingForReadout();
         const auto& handlers = installedHandlers();
         const auto it = handlers.find(name);
         if (it != handlers.end() && it->second) it->second();

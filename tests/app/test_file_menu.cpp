@@ -56,7 +56,7 @@ TEST_F(FileMenuTest, LoadAnsweredNoLeavesTheMeterButRefreshesThePanel) {
     platform.buttonAnswers = {2};
     choose("MAINMENU_LOAD_CONFIG");
 
-    EXPECT_EQ(App().config.identity.idn3, "FROMFILE");
+    EXPECT_EQ(App().config.identity.idn3.str(), "FROMFILE");
     EXPECT_TRUE(meter->lines.empty());
     EXPECT_EQ(refreshes, 1);
     const auto questions = platform.ofKind("buttons");
@@ -77,7 +77,7 @@ TEST_F(FileMenuTest, LoadAnsweredYesWritesTheModelToTheMeter) {
 TEST_F(FileMenuTest, CancelledLoadChangesNothing) {
     App().config.identity.idn3 = "before";
     choose("MAINMENU_LOAD_CONFIG");  // the file dialog is cancelled
-    EXPECT_EQ(App().config.identity.idn3, "before");
+    EXPECT_EQ(App().config.identity.idn3.str(), "before");
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(platform.ofKind("buttons").empty());
 }

@@ -57,15 +57,15 @@ TEST(Identification, SplitKeepsFieldWidthsAndLeavesMissingFieldsEmpty) {
     MeterIdentity id;
     id.idn5 = "old";
     SplitIdentification("HALVORN,Type 7418,SN123,V0905,CAL2012", id);
-    EXPECT_EQ(id.idn1, "HALVORN");
-    EXPECT_EQ(id.idn2, "Type 7418");
-    EXPECT_EQ(id.idn3, "SN123");
-    EXPECT_EQ(id.idn4, "V0905");
-    EXPECT_EQ(id.idn5, "CAL2012");
+    EXPECT_EQ(id.idn1.str(), "HALVORN");
+    EXPECT_EQ(id.idn2.str(), "Type 7418");
+    EXPECT_EQ(id.idn3.str(), "SN123");
+    EXPECT_EQ(id.idn4.str(), "V0905");
+    EXPECT_EQ(id.idn5.str(), "CAL2012");
 
     SplitIdentification("A,B", id);
-    EXPECT_EQ(id.idn1, "A");
-    EXPECT_EQ(id.idn2, "B");
+    EXPECT_EQ(id.idn1.str(), "A");
+    EXPECT_EQ(id.idn2.str(), "B");
     EXPECT_TRUE(id.idn3.empty());
     EXPECT_TRUE(id.idn5.empty());
 

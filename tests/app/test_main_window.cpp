@@ -116,6 +116,23 @@ TEST_F(MainWindowTest, DimmingRequestsOfTheInteractivePanelAndTheMeasurement) {
     EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
 }
 
+TEST_F(MainWindowTest, LoggerReadoutClosesTheRecordFileBeforeItsPanel) {
+    std::vector<std::string> order;
+    App().recording = true;
+    App().closeRecordFile = [&] { order.push_back("close"); };
+    App().switchRecordOff = [&] { order.push_back("record off"); };
+    SetMenuEntryHandler("MAINMENU_LOGGER_READOUT", [&] { order.push_back("read-out panel"); });
+
+    entry("MAINMENU_LOGGER_READOUT")->trigger();
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "record off", "read-out panel"}));
+    EXPECT_FALSE(App().recording);
+
+    order.clear();
+    entry("MAINMENU_LOGGER_READOUT")->trigger();  // not recording: straight to the panel
+    EXPECT_EQ(order, (std::vector<std::string>{"read-out panel"}));
+    SetMenuEntryHandler("MAINMENU_LOGGER_READOUT", nullptr);
+}
+
 TEST_F(MainWindowTest, ProgramInfoShowsDesignationAndVersion) {
     std::string designation;
     std::string version;

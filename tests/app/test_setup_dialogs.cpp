@@ -58,7 +58,7 @@ TEST_F(SetupDialogTest, Rs232SuccessSetsChecksSplitsTheReplyAndStoresTheFile) {
     EXPECT_FALSE(checked("MAINMENU_GPIB"));
     EXPECT_TRUE(checked("MAINMENU_RS232"));
     EXPECT_NE(App().session, 0);
-    EXPECT_EQ(App().config.identity.idn3, "SN0815");
+    EXPECT_EQ(App().config.identity.idn3.str(), "SN0815");
     EXPECT_EQ(serial->lastBaud, 9600);
     EXPECT_DOUBLE_EQ(serial->lastTimeout, 10.0);
     EXPECT_EQ(serial->peer->lines.front(), "*IDN?");
@@ -121,7 +121,7 @@ TEST_F(SetupDialogTest, CancelLeavesSessionIdentificationFileAndChecksAlone) {
     EXPECT_EQ(view->runGpibSetup(), -1);
 
     EXPECT_EQ(App().session, 3);
-    EXPECT_EQ(App().config.identity.idn3, "kept");
+    EXPECT_EQ(App().config.identity.idn3.str(), "kept");
     EXPECT_EQ(dlvtest::readBytes(data / "Com.stp"), before);
     EXPECT_TRUE(checked("MAINMENU_GPIB"));
     EXPECT_EQ(serial->opens, 0);
@@ -162,7 +162,7 @@ TEST_F(SetupDialogTest, GpibSuccessChecksGpibAndStoresTheAddress) {
     EXPECT_TRUE(checked("MAINMENU_GPIB"));
     EXPECT_FALSE(checked("MAINMENU_RS232"));
     EXPECT_EQ(App().interface.interfaceKind, INTERFACE_GPIB);
-    EXPECT_EQ(App().config.identity.idn4, "V0905");
+    EXPECT_EQ(App().config.identity.idn4.str(), "V0905");
     EXPECT_TRUE(platform.pauses.empty());  // no close and no pause before a GPIB open
     const auto bytes = dlvtest::readBytes(data / "Com.stp");
     ASSERT_EQ(bytes.size(), 56u);

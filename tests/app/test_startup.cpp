@@ -45,8 +45,8 @@ TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrin
     EXPECT_NE(app.session, 0);
     EXPECT_TRUE(app.outputCycling);
     EXPECT_EQ(app.operationStatus, 0);
-    EXPECT_EQ(app.config.identity.idn3, "SN4711");
-    EXPECT_EQ(app.config.identity.idn4, "V0905");
+    EXPECT_EQ(app.config.identity.idn3.str(), "SN4711");
+    EXPECT_EQ(app.config.identity.idn4.str(), "V0905");
     EXPECT_EQ(app.config.identity.extendedFirmware, 1);
     EXPECT_EQ(app.config.printer.printing, 0);
     EXPECT_TRUE(checked("MAINMENU_GPIB"));
