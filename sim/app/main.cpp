@@ -104,6 +104,9 @@ Settings parse(QCoreApplication& app) {
         {"logger-memory", "Total logger memory in values (default 20000 older, 40000 extended).",
          "n"},
         {"input-register", "The four digital inputs (0..15).", "n", "0"},
+        {"ambient", "Temperature at the PT100 sensor in degrees Celsius.", "celsius", "23"},
+        {"voltage-input", "Volts at the temperature voltage input.", "volts", "2.3"},
+        {"current-input", "Milliamperes at the temperature current input.", "mA", "8.6"},
     });
     p.process(app);
     if (!p.positionalArguments().isEmpty())
@@ -149,6 +152,9 @@ Settings parse(QCoreApplication& app) {
     if (p.isSet("logger-memory"))
         s.meter.loggerMemory = static_cast<int>(intOption(p, "logger-memory", 1, 640000));
     s.meter.inputRegister = static_cast<int>(intOption(p, "input-register", 0, 15));
+    s.meter.ambientCelsius = realOption(p, "ambient");
+    s.meter.voltageInput = realOption(p, "voltage-input");
+    s.meter.currentInputMa = realOption(p, "current-input");
     return s;
 }
 
