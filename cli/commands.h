@@ -14,5 +14,9 @@ int cmdIdentify(const QCommandLineParser& parser, const QStringList& args);
 int cmdQuery(const QCommandLineParser& parser, const QStringList& args);
 int cmdSend(const QCommandLineParser& parser, const QStringList& args);
 int cmdFetch(const QCommandLineParser& parser, const QStringList& args);
+int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args);
+int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args);
+int cmdBackup(const QCommandLineParser& parser, const QStringList& args);
+int cmdRestore(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

@@ -28,13 +28,17 @@ int main(int argc, char* argv[]) {
         {"query", {cli::cmdQuery, "query TEXT: send a query and print the reply"}},
         {"send", {cli::cmdSend, "send TEXT: send a command"}},
         {"fetch", {cli::cmdFetch, "start a measurement, fetch one value and print it"}},
+        {"read-config", {cli::cmdReadConfig, "read-config FILE.cfg: read the whole meter into a file"}},
+        {"write-config", {cli::cmdWriteConfig, "write-config FILE.cfg: send a file to the meter"}},
+        {"backup", {cli::cmdBackup, "backup FILE.bak: save the 32 stored setups"}},
+        {"restore", {cli::cmdRestore, "restore FILE.bak: write the 32 stored setups back"}},
     };
 
     QCommandLineParser parser;
     QString description = "Operates a Delvametra 7418 resistance meter over RS-232 or GPIB.\n\n"
                           "Commands:\n";
     for (const auto& [name, entry] : commands)
-        description += QStringLiteral("  %1  %2\n").arg(name, -10).arg(entry.second);
+        description += QStringLiteral("  %1  %2\n").arg(name, -13).arg(entry.second);
     description += "\nOn failure the status code and its meaning go to stderr and the exit "
                    "code is 1 (2 for a usage error).";
     parser.setApplicationDescription(description);
@@ -43,6 +47,10 @@ int main(int argc, char* argv[]) {
     parser.addPositionalArgument("command", "The command to run.");
     parser.addPositionalArgument("args", "Its arguments.", "[args...]");
     cli::addConnectionOptions(parser);
+    parser.addOption({"logger",
+                      "write-config, restore: also send the data-logger blocks and store names "
+                      "(yes clears the meter's data logger; default no).",
+                      "yes|no"});
     parser.process(app);
 
     QStringList args = parser.positionalArguments();

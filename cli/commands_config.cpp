@@ -1,0 +1,110 @@
+// read-config, write-config, backup, restore: the program's own transfer and
+// file logic through the console platform, progress on stderr.
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "config/config_files.h"
+#include "config/device_config.h"
+#include "config/transfer.h"
+#include "app/core/identification.h"
+#include "app/platform/console_platform.h"
+
+namespace cli {
+
+namespace {
+
+// One connected run of a configuration command.
+struct ConfigRun {
+    dlv::ConsolePlatform platform{std::cin, std::cerr, false};
+    dlv::DeviceConfig config;
+    double queryTimeEstimate = 0.0;
+    Connection connection;
+
+    // Connects and takes the identification into the model, as start-up does.
+    bool connect(const QCommandLineParser& parser) {
+        if (openConnection(parser, connection) != 0) return false;
+        dlv::SplitIdentification(connection.identification, config.identity);
+        dlv::UpdateExtendedFirmware(config.identity);
+        return true;
+    }
+    dlv::TransferContext context() {
+        return dlv::TransferContext{platform, connection.handle, config, queryTimeEstimate};
+    }
+};
+
+// --logger yes|no answers the question whether to send the logger blocks and
+// store names (which clears the meter's data logger). Without it: no.
+bool presetLoggerAnswer(const QCommandLineParser& parser, dlv::ConsolePlatform& platform) {
+    const QString answer = parser.value("logger").toLower();
+    if (answer.isEmpty() || answer == "no") {
+        platform.presetButtons.push_back(2);
+        return true;
+    }
+    if (answer == "yes") {
+        platform.presetButtons.push_back(1);
+        return true;
+    }
+    return false;
+}
+
+int done(ConfigRun& run, bool ok, hv7418::MeterStatus transportFailure, const char* what) {
+    if (transportFailure != 0) {
+        printStatus(what, transportFailure);
+        ok = false;
+    }
+    closeConnection(run.connection);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) return usageError("read-config FILE.cfg");
+    ConfigRun run;
+    if (!run.connect(parser)) return 1;
+    dlv::TransferContext context = run.context();
+    // A meter that stops answering must not yield a file of stale settings.
+    context.stopOnTransportFailure = true;
+    dlv::ReadDeviceState(context, 1);
+    if (context.transportFailure != 0) return done(run, false, context.transportFailure, "read");
+    const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, args[0].toStdString()) == 1;
+    return done(run, saved, 0, "read-config");
+}
+
+int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) return usageError("write-config FILE.cfg [--logger yes|no]");
+    ConfigRun run;
+    if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
+    // Load first: a file that cannot be loaded sends nothing.
+    dlv::DeviceConfig loaded;
+    if (dlv::LoadConfigFileFrom(run.platform, loaded, args[0].toStdString()) != 1) return 1;
+    if (!run.connect(parser)) return 1;
+    run.config = loaded;
+    dlv::TransferContext context = run.context();
+    dlv::WriteDeviceState(context);
+    return done(run, true, context.transportFailure, "write-config");
+}
+
+int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) return usageError("backup FILE.bak");
+    ConfigRun run;
+    if (!run.connect(parser)) return 1;
+    dlv::TransferContext context = run.context();
+    const bool ok = dlv::CreateBackupFileAt(context, args[0].toStdString()) == 1;
+    return done(run, ok, 0, "backup");
+}
+
+int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
+    if (args.size() != 1) return usageError("restore FILE.bak [--logger yes|no]");
+    ConfigRun run;
+    if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
+    if (!run.connect(parser)) return 1;
+    dlv::TransferContext context = run.context();
+    const bool ok = dlv::LoadBackupFileFrom(context, args[0].toStdString()) == 1;
+    return done(run, ok, context.transportFailure, "restore");
+}
+
+}  // namespace cli
