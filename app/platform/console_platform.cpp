@@ -1,5 +1,6 @@
 #include "console_platform.h"
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <istream>

@@ -220,6 +220,8 @@ void MainWindow::CB_MainBar(const QString& name) {
         const auto it = handlers.find(name);
         if (it != handlers.end() && it->second) it->second();
     }
+    // A connection or a loaded configuration may have changed the identification.
+    refreshConnectionText();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
