@@ -77,6 +77,9 @@ Settings parse(QCoreApplication& app) {
         {"firmware",
          "Firmware generation: older (dd,mm,yy dates, no total memory query) or extended.",
          "older|extended", "extended"},
+        {"firmware-date",
+         "Firmware date in the identification as MMYY (default 1196 older, 0905 extended).",
+         "mmyy"},
         {"seed", "Seed of the reading noise.", "n", "1"},
         {"resistance", "Nominal resistance under test in ohms.", "ohms", "1.2345"},
         {"noise", "Standard deviation of each reading in ohms.", "ohms", "0.00001"},
@@ -120,6 +123,13 @@ Settings parse(QCoreApplication& app) {
         s.meter.firmware = Firmware::Extended;
     else
         fail("--firmware is older or extended");
+    if (p.isSet("firmware-date")) {
+        QString d = p.value("firmware-date");
+        bool digits = d.size() == 4;
+        for (QChar ch : d) digits = digits && ch.isDigit();
+        if (!digits) fail("--firmware-date wants four digits MMYY");
+        s.meter.firmwareDate = d.toStdString();
+    }
     s.meter.seed = static_cast<std::uint64_t>(intOption(p, "seed", 0, 0x7FFFFFFFFFFFFFFFLL));
     s.meter.resistance.nominalOhms = realOption(p, "resistance");
     s.meter.resistance.noiseOhms = realOption(p, "noise");

@@ -44,6 +44,7 @@ int rcl(Engine& e, Call& c) {
     SIM_CHECK(storeParam(c, n));
     e.s = e.stores[static_cast<std::size_t>(n)];
     e.m.window.clear();
+    e.m.acceptedLimits = {e.s.low, e.s.upp, e.s.gw};
     if (!e.s.autoRange) e.m.currentRange = e.s.manualRange;
     return 0;
 }

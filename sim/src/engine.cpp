@@ -83,6 +83,7 @@ void Engine::resetSettings() {
     abortMeasurement();
     s = Settings{};
     m.window.clear();
+    m.acceptedLimits = {s.low, s.upp, s.gw};
     m.currentRange = s.manualRange;
 }
 

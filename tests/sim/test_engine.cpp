@@ -160,6 +160,16 @@ TEST_F(Engine, LimitsOutOfOrderAreNotAcknowledgedAndTheOldOnesStay) {
         {"CALC:LIM:ACKNOWLEDGE?", true, "0"},
         {"CALC:LIM:LOW?", true, "1.0000OHM"},
         {"CALC:LIM:UPP?", true, "2.0000OHM"},
+        // A recalled setup's limits are the ones to go back to.
+        {"CALC:LIM:LOW 5.000000", true, ""},
+        {"CALC:LIM:UPP 6.000000", true, ""},
+        {"*SAV 1", true, ""},
+        {"*RST", true, ""},
+        {"*RCL 1", true, ""},
+        {"CALC:LIM:UPP 4.000000", true, ""},
+        {"CALC:LIM:ACKNOWLEDGE?", true, "0"},
+        {"CALC:LIM:LOW?", true, "5.0000OHM"},
+        {"CALC:LIM:UPP?", true, "6.0000OHM"},
     });
 }
 
