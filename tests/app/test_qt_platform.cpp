@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "qt_platform.h"
+#include "qt_shell_view.h"
 #include "shell_fixture.h"
 
 using namespace dlv;
@@ -89,6 +90,21 @@ TEST_F(QtPlatformTest, ProgressGaugeNeverPassesItsMaximum) {
     EXPECT_EQ(gauge->value(), 0);
     qt.progressHide();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(QtPlatformTest, MainPanelsCarryTheProgressPanelUntilDestroyed) {
+    QtShellView view(&qt);
+    view.showMainPanels();
+    ASSERT_NE(view.mainWindow(), nullptr);
+    EXPECT_TRUE(view.mainWindow()->isVisible());
+    ProgressPanel* panel = view.mainWindow()->findChild<ProgressPanel*>("PANEL_PROGRESS");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(qt.progressPanel(), panel);
+    EXPECT_FALSE(panel->isVisible());  // shown only during a transfer
+
+    view.destroyMainPanels();  // with its child panels
+    EXPECT_EQ(view.mainWindow(), nullptr);
+    EXPECT_EQ(qt.progressPanel(), nullptr);
 }
 
 TEST_F(QtPlatformTest, PrintsAPictureToAPdfFileFittedToThePage) {
