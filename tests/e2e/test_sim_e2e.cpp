@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim_process.h"
+
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/measurement.h"
@@ -24,46 +26,9 @@ namespace {
 
 using namespace hv7418;
 
-class SimProcess {
-  public:
-    explicit SimProcess(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::string path = METER_SIM_PATH;
-            std::vector<char*> argv{path.data()};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-    }
-    ~SimProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    std::string line() {
-        std::string s;
-        char ch = 0;
-        while (true) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0 || read(out_, &ch, 1) != 1 || ch == '\n') break;
-            s += ch;
-        }
-        return s;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+struct SimProcess : dlvtest::SimProcess {
+    explicit SimProcess(std::vector<std::string> args)
+        : dlvtest::SimProcess(METER_SIM_PATH, std::move(args)) {}
 };
 
 // Fetches until a value comes (the RS-232 fetch answers 301 while none is
