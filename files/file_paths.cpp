@@ -1,5 +1,7 @@
 #include "file_paths.h"
 
+#include <QDir>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +54,11 @@ const char* DefaultSubfolder(int index) {
 }
 
 std::string DefaultFilePath(int index) {
-    return ProgramDataFolder() + "/" + DefaultSubfolder(index);
+    // The platform's own separator, so a stored path reads as the user
+    // expects on Windows (backslashes) as well.
+    return QDir::toNativeSeparators(
+               QString::fromStdString(ProgramDataFolder() + "/" + DefaultSubfolder(index)))
+        .toStdString();
 }
 
 std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths) {
