@@ -1,29 +1,11 @@
 #include "identification.h"
 
-#include <cctype>
-
 #include "config/device_config.h"
+#include "hv7418/textnum.h"
 
 namespace dlv {
 
 namespace {
-
-// The decimal number at the start of text the way atoi reads it.
-int leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = value * 10 + (text[i] - '0');
-        ++i;
-    }
-    return negative ? -value : value;
-}
 
 std::string_view twoChars(std::string_view text, std::size_t position) {
     if (position >= text.size()) return {};
@@ -55,8 +37,8 @@ void SplitIdentification(std::string_view reply, MeterIdentity& identity) {
 }
 
 bool ComputeExtendedFirmware(std::string_view idn4) {
-    const int year = leadingNumber(twoChars(idn4, 3));
-    if (year == 97) return leadingNumber(twoChars(idn4, 1)) >= 4;
+    const int year = hv7418::textnum::leadingInt(twoChars(idn4, 3));
+    if (year == 97) return hv7418::textnum::leadingInt(twoChars(idn4, 1)) >= 4;
     return year > 97 || year < 50;
 }
 
@@ -66,11 +48,7 @@ void UpdateExtendedFirmware(MeterIdentity& identity) {
 
 bool OutputCyclingOption(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].size() < 5) return false;
-    static constexpr char word[] = "messe";
-    for (std::size_t i = 0; i < 5; ++i) {
-        if (std::tolower(static_cast<unsigned char>(args[0][i])) != word[i]) return false;
-    }
-    return true;
+    return hv7418::textnum::equalsNoCase(std::string_view(args[0]).substr(0, 5), "messe");
 }
 
 }  // namespace dlv
