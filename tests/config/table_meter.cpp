@@ -1,6 +1,7 @@
 #include "table_meter.h"
 
 #include "hv7418/transport/gpib.h"
+#include "scripted_meter.h"
 
 namespace dlvtest {
 
@@ -90,14 +91,7 @@ void TableMeter::write(const std::string& bytes) {
 
 bool TableMeter::read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) {
     if (pending_.empty() || silent) return false;
-    std::size_t n = 0;
-    while (n < pending_.size() && n < maxBytes) {
-        ++n;
-        if (eosByte >= 0 && static_cast<unsigned char>(pending_[n - 1]) == eosByte) break;
-    }
-    out = pending_.substr(0, n);
-    pending_.erase(0, n);
-    end = pending_.empty();
+    takeGpibRead(pending_, out, maxBytes, eosByte, end);
     return true;
 }
 
@@ -121,19 +115,11 @@ std::size_t TableMeter::queries() const {
 }
 
 void TableMeterFixture::SetUp() {
-    hv7418::Meter_ResetForTests();
-    bus = std::make_shared<hv7418::gpib::InProcessGpibBus>();
     meter = std::make_shared<TableMeter>();
-    bus->attach(5, meter);
-    hv7418::gpib::Gpib_SetBackend(bus);
-    std::string identification;
-    ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, identification, handle), 0);
+    openOnInProcessBus(meter, bus, handle);
     meter->lines.clear();
 }
 
-void TableMeterFixture::TearDown() {
-    hv7418::Meter_ResetForTests();
-    hv7418::gpib::Gpib_SetBackend(nullptr);
-}
+void TableMeterFixture::TearDown() { closeInProcessBus(); }
 
 }  // namespace dlvtest

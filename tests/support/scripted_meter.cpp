@@ -4,6 +4,34 @@
 
 namespace dlvtest {
 
+void takeGpibRead(std::string& pending, std::string& out, std::size_t maxBytes, int eosByte,
+                  bool& end) {
+    size_t n = 0;
+    while (n < pending.size() && n < maxBytes) {
+        ++n;
+        if (eosByte >= 0 && static_cast<unsigned char>(pending[n - 1]) == eosByte) break;
+    }
+    out = pending.substr(0, n);
+    pending.erase(0, n);
+    end = pending.empty();
+}
+
+void openOnInProcessBus(std::shared_ptr<hv7418::gpib::GpibDeviceModel> device,
+                        std::shared_ptr<hv7418::gpib::InProcessGpibBus>& bus,
+                        hv7418::MeterHandle& handle) {
+    hv7418::Meter_ResetForTests();
+    bus = std::make_shared<hv7418::gpib::InProcessGpibBus>();
+    bus->attach(5, std::move(device));
+    hv7418::gpib::Gpib_SetBackend(bus);
+    std::string identification;
+    ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, identification, handle), 0);
+}
+
+void closeInProcessBus() {
+    hv7418::Meter_ResetForTests();
+    hv7418::gpib::Gpib_SetBackend(nullptr);
+}
+
 void ScriptedGpibDevice::write(const std::string& bytes) {
     std::string line = bytes;
     if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -16,14 +44,7 @@ bool ScriptedGpibDevice::read(std::string& out, std::size_t maxBytes, int eosByt
         pending_ = replies.front() + "\r\n";
         replies.pop_front();
     }
-    size_t n = 0;
-    while (n < pending_.size() && n < maxBytes) {
-        ++n;
-        if (eosByte >= 0 && static_cast<unsigned char>(pending_[n - 1]) == eosByte) break;
-    }
-    out = pending_.substr(0, n);
-    pending_.erase(0, n);
-    end = pending_.empty();
+    takeGpibRead(pending_, out, maxBytes, eosByte, end);
     return true;
 }
 
@@ -41,21 +62,13 @@ bool ScriptedGpibDevice::waitForServiceRequest(int) {
 }
 
 void DriverFixture::SetUp() {
-    hv7418::Meter_ResetForTests();
-    bus = std::make_shared<hv7418::gpib::InProcessGpibBus>();
     device = std::make_shared<ScriptedGpibDevice>();
-    bus->attach(5, device);
-    hv7418::gpib::Gpib_SetBackend(bus);
     device->replies.push_back("SCRIPTED,7418,0,01.01.2012,1");
-    std::string identification;
-    ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, identification, handle), 0);
+    openOnInProcessBus(device, bus, handle);
     device->lines.clear();
 }
 
-void DriverFixture::TearDown() {
-    hv7418::Meter_ResetForTests();
-    hv7418::gpib::Gpib_SetBackend(nullptr);
-}
+void DriverFixture::TearDown() { closeInProcessBus(); }
 
 void DriverFixture::reply(std::initializer_list<std::string> texts) {
     for (const std::string& t : texts) device->replies.push_back(t);

@@ -19,6 +19,21 @@
 
 namespace dlvtest {
 
+// Hands out the front of a device's pending output as one GPIB read does: at
+// most maxBytes, ending after eosByte when eosByte >= 0; end is set when
+// nothing is left.
+void takeGpibRead(std::string& pending, std::string& out, std::size_t maxBytes, int eosByte,
+                  bool& end);
+
+// Installs a fresh in-process bus with the device at address 5 as the
+// driver's GPIB back end and opens a session to it (the lines of the open
+// stay in the device's own log; callers clear it).
+void openOnInProcessBus(std::shared_ptr<hv7418::gpib::GpibDeviceModel> device,
+                        std::shared_ptr<hv7418::gpib::InProcessGpibBus>& bus,
+                        hv7418::MeterHandle& handle);
+// Closes everything the driver holds and restores the default back end.
+void closeInProcessBus();
+
 class ScriptedGpibDevice final : public hv7418::gpib::GpibDeviceModel {
 public:
     std::vector<std::string> lines;        // written lines, line feed removed
