@@ -38,6 +38,21 @@ inline MeterStatus sendAll(MeterHandle handle, std::initializer_list<std::string
     return 0;
 }
 
+// A query whose reply is read as a leading integer / real into out; out is
+// written only when the query succeeded.
+inline MeterStatus queryInt(MeterHandle handle, const std::string& command, int& out) {
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, command, reply)) return s;
+    out = textnum::leadingInt(reply);
+    return 0;
+}
+inline MeterStatus queryReal(MeterHandle handle, const std::string& command, double& out) {
+    std::string reply;
+    if (MeterStatus s = Meter_Query(handle, command, reply)) return s;
+    out = textnum::leadingReal(reply);
+    return 0;
+}
+
 // The reply split at every comma (a reply without comma is one field).
 std::vector<std::string_view> splitFields(std::string_view reply);
 

@@ -9,6 +9,7 @@ namespace hv7418 {
 
 using cmd::checkInt;
 using cmd::enter;
+using cmd::queryInt;
 using cmd::sendAll;
 using cmd::splitFields;
 using textnum::equalsNoCase;
@@ -140,10 +141,7 @@ MeterStatus Meter_SetEnvelopeState(MeterHandle handle, int state) {
 
 MeterStatus Meter_GetEnvelopeState(MeterHandle handle, int& state) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENS:ENV:STAT?", reply)) return s;
-    state = leadingInt(reply);
-    return 0;
+    return queryInt(handle, "SENS:ENV:STAT?", state);
 }
 
 MeterStatus Meter_GetEnvelopeReport(MeterHandle handle, std::string& field1, std::string& field2,

@@ -11,6 +11,7 @@ namespace hv7418 {
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
+using cmd::queryInt;
 using cmd::fieldInt;
 using cmd::sendAll;
 using cmd::splitFields;
@@ -45,10 +46,7 @@ MeterStatus Meter_SetLoggerState(MeterHandle handle, int state) {
 
 MeterStatus Meter_GetLoggerState(MeterHandle handle, int& state) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "DAT:STAT?", reply)) return s;
-    state = leadingInt(reply);
-    return 0;
+    return queryInt(handle, "DAT:STAT?", state);
 }
 
 MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::string& name) {
@@ -78,10 +76,7 @@ MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:SIZE? %i", block), reply)) return s;
-    size = leadingInt(reply);
-    return 0;
+    return queryInt(handle, format("DAT:SIZE? %i", block), size);
 }
 
 MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType, int everyN,
@@ -161,19 +156,13 @@ MeterStatus Meter_SelectLoggerBlock(MeterHandle handle, int byName, int block, s
 
 MeterStatus Meter_GetSelectedLoggerBlock(MeterHandle handle, int& block) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "DAT:SEL:BLOCK?", reply)) return s;
-    block = leadingInt(reply);
-    return 0;
+    return queryInt(handle, "DAT:SEL:BLOCK?", block);
 }
 
 MeterStatus Meter_GetLoggerCount(MeterHandle handle, int block, int& count) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:COUNT? %d", block), reply)) return s;
-    count = leadingInt(reply);
-    return 0;
+    return queryInt(handle, format("DAT:COUNT? %d", block), count);
 }
 
 MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, std::string& value,

@@ -10,12 +10,12 @@ namespace hv7418 {
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
+using cmd::queryReal;
 using cmd::sendAll;
 using textnum::equalsNoCase;
 using textnum::firstWord;
 using textnum::format;
 using textnum::leadingInt;
-using textnum::leadingReal;
 
 namespace {
 
@@ -193,10 +193,7 @@ MeterStatus Meter_SetDisplayContrast(MeterHandle handle, double contrast) {
 
 MeterStatus Meter_GetDisplayContrast(MeterHandle handle, double& contrast) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, ":DISP:CONT?", reply)) return s;
-    contrast = leadingReal(reply);
-    return 0;
+    return queryReal(handle, ":DISP:CONT?", contrast);
 }
 
 }  // namespace hv7418

@@ -9,6 +9,8 @@ namespace hv7418 {
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
+using cmd::queryInt;
+using cmd::queryReal;
 using cmd::fieldReal;
 using cmd::sendAll;
 using cmd::splitFields;
@@ -67,10 +69,7 @@ MeterStatus Meter_GetTempCompensation(MeterHandle handle, int& state, int& sourc
 
 MeterStatus Meter_ReadTemperature(MeterHandle handle, double& temperature) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP?", reply)) return s;
-    temperature = leadingReal(reply);
-    return 0;
+    return queryReal(handle, "SENS:TCOM:TEMP?", temperature);
 }
 
 MeterStatus Meter_SetPt100Scaling(MeterHandle handle, double a, double b, double c) {
@@ -128,10 +127,7 @@ MeterStatus Meter_SetTempCoefficient(MeterHandle handle, int number, int value) 
 MeterStatus Meter_GetTempCoefficient(MeterHandle handle, int number, int& value) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("SENS:TCOM:TCO? %i", number), reply)) return s;
-    value = leadingInt(reply);
-    return 0;
+    return queryInt(handle, format("SENS:TCOM:TCO? %i", number), value);
 }
 
 MeterStatus Meter_SelectTempCoefficient(MeterHandle handle, int number) {
@@ -142,10 +138,7 @@ MeterStatus Meter_SelectTempCoefficient(MeterHandle handle, int number) {
 
 MeterStatus Meter_GetSelectedTempCoefficient(MeterHandle handle, int& number) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TCO:SEL?", reply)) return s;
-    number = leadingInt(reply);
-    return 0;
+    return queryInt(handle, "SENS:TCOM:TCO:SEL?", number);
 }
 
 }  // namespace hv7418

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "cmd_common.h"
 #include "driver_state.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
@@ -11,24 +12,13 @@
 
 namespace hv7418 {
 
+using cmd::queryInt;
+
 namespace {
 
 constexpr int BIT_MEASURING = 0x10;
 constexpr int BIT_VALUE_READY = 0x100;
 constexpr int ESR_EXECUTION_ERROR = 0x10;
-
-bool checkHandle(MeterHandle handle) {
-    Meter_SetLastStatus(METER_SUCCESS);
-    return Meter_CheckIntRange(handle, 1, METER_MAX_SESSIONS, -1) == 0;
-}
-
-// A query whose reply is read as a leading integer.
-MeterStatus queryInt(MeterHandle handle, const char* command, int& value) {
-    std::string reply;
-    const MeterStatus status = Meter_Query(handle, command, reply);
-    if (status == METER_SUCCESS) value = textnum::leadingInt(reply);
-    return status;
-}
 
 // Where the fetch puts its result: a text, or a value with its unit word.
 struct FetchSink {
@@ -121,7 +111,7 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
 }
 
 MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     return Meter_InterfaceKind() == InterfaceKind::Gpib ? fetchGpib(handle, sink)
                                                         : fetchSerial(handle, sink);
 }
@@ -129,7 +119,7 @@ MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
 }  // namespace
 
 MeterStatus Meter_Initiate(MeterHandle handle) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     return Meter_WriteCommand(handle, "IN");
 }
 
@@ -147,7 +137,7 @@ MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& uni
 }
 
 MeterStatus Meter_Abort(MeterHandle handle) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     MeterStatus status = Meter_WriteCommand(handle, "AB");
     if (status != METER_SUCCESS || Meter_InterfaceKind() == InterfaceKind::Rs232) return status;
     int discarded = 0;
@@ -165,17 +155,17 @@ MeterStatus Meter_Abort(MeterHandle handle) {
 }
 
 MeterStatus Meter_GetOperationCondition(MeterHandle handle, int& condition) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     return queryInt(handle, "S:O:C?", condition);
 }
 
 MeterStatus Meter_GetQuestionableStatus(MeterHandle handle, int& eventRegister) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     return queryInt(handle, ":STAT:QUES?", eventRegister);
 }
 
 MeterStatus Meter_GetResistanceStatus(MeterHandle handle, int& statusRegister) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     std::string reply;
     const MeterStatus status = Meter_Query(handle, ":STAT:QUES:FRES?", reply);
     if (status != METER_SUCCESS) return status;
@@ -191,12 +181,12 @@ MeterStatus Meter_GetResistanceStatus(MeterHandle handle, int& statusRegister) {
 }
 
 MeterStatus Meter_GetEventStatus(MeterHandle handle, int& eventStatus) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     return queryInt(handle, "*ESR?", eventStatus);
 }
 
 int Meter_ReadErrorQueue(MeterHandle handle) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     int number = -1;
     int first = 0;
     while (number != 0) {
@@ -208,7 +198,7 @@ int Meter_ReadErrorQueue(MeterHandle handle) {
 }
 
 int Meter_CheckDeviceError(MeterHandle handle) {
-    if (!checkHandle(handle)) return Meter_LastStatus();
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
     int eventStatus = 0;
     const MeterStatus status = Meter_GetEventStatus(handle, eventStatus);
     if (status != METER_SUCCESS) return status;

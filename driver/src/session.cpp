@@ -26,19 +26,9 @@ constexpr size_t SERIAL_REPLY_MAX = METER_BUFFER_SIZE - 1;
 
 DriverState& state() { return driverState(); }
 
-Slot* slotOf(MeterHandle handle) {
-    if (handle < 1 || handle > METER_MAX_SESSIONS) return nullptr;
-    return &state().slots[handle];
-}
-
 int serialPortOf(MeterHandle handle) {
-    const Slot* slot = slotOf(handle);
-    return slot ? slot->serialPort : 0;
-}
-
-int gpibDeviceOf(MeterHandle handle) {
-    const Slot* slot = slotOf(handle);
-    return slot ? slot->gpibDevice : 0;
+    if (handle < 1 || handle > METER_MAX_SESSIONS) return 0;
+    return state().slots[handle].serialPort;
 }
 
 std::string buildLine(const std::string& command) { return command + '\n'; }
@@ -301,7 +291,7 @@ MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
     if (s.kind == InterfaceKind::Rs232)
         s.last = serialSendFrame(serialPortOf(handle), line);
     else
-        s.last = gpibWrite(gpibDeviceOf(handle), line);
+        s.last = gpibWrite(gpibDeviceOfHandle(handle), line);
     return s.last;
 }
 
@@ -312,7 +302,7 @@ MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::str
     if (s.kind == InterfaceKind::Rs232) {
         s.last = serialQuery(serialPortOf(handle), line, reply);
     } else {
-        const int ud = gpibDeviceOf(handle);
+        const int ud = gpibDeviceOfHandle(handle);
         s.last = gpibWrite(ud, line);
         if (s.last == METER_SUCCESS) s.last = gpibRead(ud, reply);
     }
