@@ -161,10 +161,7 @@ int resGet(Engine& e, Call& c) {
 template <int N>
 int dispSet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
-    bool v = false;
-    SIM_CHECK(boolParam(c, 0, v));
-    e.s.display[N] = v ? 1 : 0;
-    return 0;
+    return boolParam(c, 0, e.s.display[N]);
 }
 template <int N>
 int dispGet(Engine& e, Call& c) {

@@ -78,10 +78,7 @@ int hcopyAbort(Engine& e, Call& c) {
 template <int N>
 int itemSet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
-    bool v = false;
-    SIM_CHECK(boolParam(c, 0, v));
-    e.s.printItems[N] = v ? 1 : 0;
-    return 0;
+    return boolParam(c, 0, e.s.printItems[N]);
 }
 template <int N>
 int itemGet(Engine& e, Call& c) {
@@ -132,10 +129,7 @@ int numReset(Engine& e, Call& c) {
 template <int N>
 int accSet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
-    bool v = false;
-    SIM_CHECK(boolParam(c, 0, v));
-    e.access[N] = v ? 1 : 0;
-    return 0;
+    return boolParam(c, 0, e.access[N]);
 }
 template <int N>
 int accGet(Engine& e, Call& c) {

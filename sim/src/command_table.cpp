@@ -242,6 +242,13 @@ int boolParam(const Call& c, std::size_t i, bool& out) {
     return 0;
 }
 
+int boolParam(const Call& c, std::size_t i, int& out) {
+    bool v = false;
+    SIM_CHECK(boolParam(c, i, v));
+    out = v ? 1 : 0;
+    return 0;
+}
+
 int keywordParam(const Call& c, std::size_t i, std::initializer_list<const char*> words, int& out) {
     if (i >= c.params.size() || c.params[i].empty()) return ERR_MISSING_PARAM;
     int index = 0;

@@ -58,6 +58,8 @@ int intParam(const Call& c, std::size_t i, int lo, int hi, int& out);
 int realParam(const Call& c, std::size_t i, double lo, double hi, double& out,
               std::string_view allowedSuffix = {});
 int boolParam(const Call& c, std::size_t i, bool& out);
+// The same into a flag held as 0 or 1.
+int boolParam(const Call& c, std::size_t i, int& out);
 // Index of the keyword the parameter matches ("ON"/"OFF" style short/long
 // patterns as in headers), or ERR_ILLEGAL_VALUE.
 int keywordParam(const Call& c, std::size_t i, std::initializer_list<const char*> words, int& out);
