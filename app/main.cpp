@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
-#include "qt_platform.h"
-#include "qt_shell_view.h"
-#include "screenshot.h"
-#include "startup.h"
+#include "app/core/app_state.h"
+#include "app/ui/qt_platform.h"
+#include "app/ui/qt_shell_view.h"
+#include "app/ui/screenshot.h"
+#include "app/core/startup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "config/device_config.h"
 #include "config/transfer.h"
 #include "app/core/identification.h"
-#include "app/platform/console_platform.h"
+#include "platform/console_platform.h"
 
 namespace cli {
 

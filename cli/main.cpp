@@ -7,6 +7,8 @@
 #include <map>
 
 #include "commands.h"
+#include "hv7418/transport/port_map.h"
+#include "platform/program_data.h"
 
 namespace cli {
 
@@ -52,6 +54,7 @@ int main(int argc, char* argv[]) {
                       "(yes clears the meter's data logger; default no).",
                       "yes|no"});
     parser.process(app);
+    hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
 
     QStringList args = parser.positionalArguments();
     if (args.isEmpty()) return cli::usageError("dlv7418-cli COMMAND [ARGS] [OPTIONS]");

@@ -1,13 +1,13 @@
-#include "config_files.h"
+#include "config/config_files.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
 
-#include "config_record.h"
+#include "config/config_record.h"
 #include "hv7418/hv7418.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "device_config.h"
-#include "transfer.h"
+#include "config/device_config.h"
+#include "config/transfer.h"
 
 namespace dlv {
 

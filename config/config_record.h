@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "device_config.h"
+#include "config/device_config.h"
 
 namespace dlv {
 

@@ -1,4 +1,4 @@
-#include "device_config.h"
+#include "config/device_config.h"
 
 namespace dlv {
 

@@ -1,11 +1,11 @@
-#include "transfer.h"
+#include "config/transfer.h"
 
 #include <chrono>
 #include <string>
 
 #include "hv7418/textnum.h"
-#include "platform.h"
-#include "transfer_steps.h"
+#include "platform/platform.h"
+#include "config/transfer_steps.h"
 
 namespace dlv {
 

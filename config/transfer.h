@@ -20,7 +20,7 @@
 
 #include <functional>
 
-#include "device_config.h"
+#include "config/device_config.h"
 #include "hv7418/status.h"
 
 namespace dlv {

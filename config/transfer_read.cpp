@@ -3,9 +3,9 @@
 #include <string>
 
 #include "hv7418/hv7418.h"
-#include "platform.h"
-#include "transfer_steps.h"
-#include "value_text.h"
+#include "platform/platform.h"
+#include "config/transfer_steps.h"
+#include "config/value_text.h"
 
 namespace dlv::transfer_detail {
 

@@ -2,7 +2,7 @@
 // The parts of the transfers, shared by the four procedures of transfer.h.
 // Internal to config/.
 
-#include "transfer.h"
+#include "config/transfer.h"
 
 namespace dlv::transfer_detail {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "hv7418/hv7418.h"
-#include "platform.h"
-#include "transfer_steps.h"
+#include "platform/platform.h"
+#include "config/transfer_steps.h"
 
 namespace dlv::transfer_detail {
 

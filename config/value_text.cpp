@@ -1,9 +1,9 @@
-#include "value_text.h"
+#include "config/value_text.h"
 
 #include <cctype>
 
 #include "hv7418/textnum.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

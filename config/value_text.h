@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device_config.h"
+#include "config/device_config.h"
 
 namespace dlv {
 

@@ -1,4 +1,4 @@
-#include "file_paths.h"
+#include "files/file_paths.h"
 
 #include <QDir>
 
@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/platform/platform.h"
-#include "hv7418/transport/port_map.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
@@ -38,10 +37,6 @@ void createOneLevel(const std::string& path) {
 }
 
 }  // namespace
-
-std::string ProgramDataFolder() {
-    return hv7418::ports::programDataFolder();
-}
 
 std::string FilePathsFileName() {
     return ProgramDataFolder() + "/" + FILE_PATHS_FILE_NAME;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/program_data.h"
+
 namespace dlv {
 
 class Platform;
@@ -35,10 +37,6 @@ struct FilePathSet {
     bool operator==(const FilePathSet&) const = default;
 };
 
-// The program data folder (see hv7418/transport/port_map.h): the environment
-// variable DLV7418_DATA_DIR when set, else the documents folder followed by
-// "halvorn/Delvametra 7418".
-std::string ProgramDataFolder();
 // The full name of "paths.stp".
 std::string FilePathsFileName();
 // The default subfolder name of an index ("Backup", "Config", ...).

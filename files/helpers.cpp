@@ -1,10 +1,10 @@
-#include "helpers.h"
+#include "files/helpers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

@@ -1,7 +1,8 @@
-#include "app_state.h"
+#include "app/core/app_state.h"
 
 #include <cassert>
 
+#include "app/core/measurement_session.h"
 #include "files/file_paths.h"
 
 namespace dlv {
@@ -19,6 +20,9 @@ Platform& AppPlatform() {
 void ResetAppForTests() {
     App() = AppState{};
     ResetFilePathsForTests();
+    Session().reset();
+    // Listeners of an earlier case are gone with it.
+    QObject::disconnect(&Session(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace dlv

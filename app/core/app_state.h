@@ -5,12 +5,11 @@
 // between cases. (The working folders are kept by files/file_paths.h and
 // reset together with these.)
 
-#include <functional>
 #include <string>
 
 #include "config/device_config.h"
 #include "hv7418/status.h"
-#include "interface_settings.h"
+#include "app/core/interface_settings.h"
 
 namespace dlv {
 
@@ -29,23 +28,16 @@ struct AppState {
     bool outputCycling = false;  // "messe..." on the command line
     std::string programDirectory;
     bool chartOn = false;
-    bool recording = false;
     int operationStatus = 0;  // last "STAT:OPER?" value
-
-    // Closes the open measured-value file; installed by the recording code.
-    std::function<void()> closeRecordFile;
-    // Rebuilds the data-logger block list of the open interactive panel and
-    // refreshes it from the model; set while that panel is open.
-    std::function<void()> refreshInteractivePanel;
-    // Switches INTERACTIVE_RECORD off; set while the interactive panel is open.
-    std::function<void()> switchRecordOff;
+    // Measuring, recording with its open file, the interactive panel: see
+    // Session() in measurement_session.h.
 };
 
 AppState& App();
 // The platform in use; the program and every test install one first.
 Platform& AppPlatform();
 // Everything as at program start (the platform and view pointers included),
-// the working folders emptied too.
+// the working folders emptied and the measurement session reset too.
 void ResetAppForTests();
 
 }  // namespace dlv

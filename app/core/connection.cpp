@@ -1,13 +1,13 @@
-#include "connection.h"
+#include "app/core/connection.h"
 
 #include <string>
 
-#include "app/platform/platform.h"
-#include "app_state.h"
+#include "platform/platform.h"
+#include "app/core/app_state.h"
 #include "config/transfer.h"
 #include "hv7418/session.h"
-#include "identification.h"
-#include "shell_view.h"
+#include "app/core/identification.h"
+#include "app/core/shell_view.h"
 
 namespace dlv {
 

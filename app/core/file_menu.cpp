@@ -1,6 +1,7 @@
-#include "file_menu.h"
+#include "app/core/file_menu.h"
 
-#include "app_state.h"
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
 #include "config/config_files.h"
 #include "files/file_paths.h"
 
@@ -20,7 +21,7 @@ int MenuStoreConfiguration() {
 int MenuLoadConfiguration() {
     TransferContext context = programContext();
     const int result = LoadConfigFileAndOffer(context, GetFilePaths().path[PATH_CONFIG]);
-    if (result == 1 && App().refreshInteractivePanel) App().refreshInteractivePanel();
+    if (result == 1) Session().announceModelReplaced();
     return result;
 }
 
@@ -35,11 +36,7 @@ int MenuLoadBackup() {
 }
 
 void StopRecordingForReadout() {
-    AppState& app = App();
-    if (!app.recording) return;
-    if (app.closeRecordFile) app.closeRecordFile();
-    app.recording = false;
-    if (app.switchRecordOff) app.switchRecordOff();
+    Session().endRecording();
 }
 
 }  // namespace dlv

@@ -1,4 +1,4 @@
-#include "identification.h"
+#include "app/core/identification.h"
 
 #include "config/device_config.h"
 #include "hv7418/textnum.h"

@@ -1,9 +1,9 @@
-#include "interface_settings.h"
+#include "app/core/interface_settings.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "app/platform/platform.h"
+#include "platform/platform.h"
 #include "files/file_paths.h"
 #include "files/helpers.h"
 

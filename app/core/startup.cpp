@@ -1,16 +1,18 @@
-#include "startup.h"
+#include "app/core/startup.h"
 
 #include <filesystem>
 
-#include "app/platform/platform.h"
-#include "app_state.h"
-#include "connection.h"
+#include "platform/platform.h"
+#include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "files/file_paths.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
-#include "identification.h"
-#include "shell_view.h"
+#include "hv7418/transport/port_map.h"
+#include "app/core/identification.h"
+#include "app/core/measurement_session.h"
+#include "app/core/shell_view.h"
 
 namespace dlv {
 
@@ -109,9 +111,10 @@ StartupResult RunStartup(const std::vector<std::string>& args) {
     Platform& platform = AppPlatform();
 
     app.chartOn = false;
-    app.recording = false;
+    Session().endRecording();
     app.outputCycling = OutputCyclingOption(args);
 
+    hv7418::ports::setPortsFileFolder(ProgramDataFolder());
     LoadFilePaths(platform);
 
     app.interface.setPrintDefaults();
@@ -150,8 +153,7 @@ bool RequestQuit() {
 void Shutdown() {
     AppState& app = App();
     if (app.view != nullptr) app.view->destroyMainPanels();
-    if (app.recording && app.closeRecordFile) app.closeRecordFile();
-    app.recording = false;
+    Session().endRecording();
     hv7418::Meter_Close(app.session);
     app.session = 0;
 }

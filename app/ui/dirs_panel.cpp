@@ -1,4 +1,4 @@
-#include "dirs_panel.h"
+#include "app/ui/dirs_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/platform/platform.h"
-#include "app_state.h"
+#include "platform/platform.h"
+#include "app/core/app_state.h"
 #include "files/file_paths.h"
 
 namespace dlv {

@@ -1,4 +1,4 @@
-#include "info_panels.h"
+#include "app/ui/info_panels.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_state.h"
+#include "app/core/app_state.h"
 
 namespace dlv {
 

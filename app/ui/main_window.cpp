@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/ui/main_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -7,14 +7,15 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app_state.h"
-#include "connection.h"
-#include "dirs_panel.h"
-#include "file_menu.h"
-#include "info_panels.h"
-#include "setup_dialogs.h"
-#include "shell_view.h"
-#include "startup.h"
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
+#include "app/core/connection.h"
+#include "app/ui/dirs_panel.h"
+#include "app/core/file_menu.h"
+#include "app/ui/info_panels.h"
+#include "app/ui/setup_dialogs.h"
+#include "app/core/shell_view.h"
+#include "app/core/startup.h"
 
 namespace dlv {
 
@@ -22,24 +23,11 @@ namespace {
 
 MainWindow* currentWindow = nullptr;
 
-std::map<QString, std::function<void()>>& installedHandlers() {
-    static std::map<QString, std::function<void()>> handlers;
-    return handlers;
-}
-
-// Entries whose function this module carries out itself.
-bool isBuiltIn(const QString& name) {
-    static const QStringList names = {"MAINMENU_DIRECTORIES",  "MAINMENU_GPIB",
-                                      "MAINMENU_RS232",        "MAINMENU_STORE_CONFIG",
-                                      "MAINMENU_LOAD_CONFIG",  "MAINMENU_CREATE_BACKUP",
-                                      "MAINMENU_LOAD_BACKUP",  "MAINMENU_QUIT",
-                                      "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"};
-    return names.contains(name);
-}
-
-// Menus and entries that only group others.
-bool isContainer(const QString& name) {
-    return name == "MAINMENU_SETUP" || name == "MAINMENU_INFO";
+// Entries of the measurement dimming: while a measurement runs only the
+// interactive panel and the quit question stay in reach.
+bool dimmedWhileMeasuring(const QString& name) {
+    return name == "MAINMENU_SETUP" || name == "MAINMENU_LOGGER_READOUT" ||
+           name == "MAINMENU_INFO";
 }
 
 }  // namespace
@@ -56,43 +44,51 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setup->setObjectName("MAINMENU_SETUP");
     setup->menuAction()->setObjectName("MAINMENU_SETUP");
     entries_["MAINMENU_SETUP"] = setup->menuAction();
+    built_["MAINMENU_SETUP"] = true;
     // Program settings.
-    addEntry(setup, "MAINMENU_PRINTER_SETTINGS", "&Printer settings...");
-    addEntry(setup, "MAINMENU_EXPORT_FORMAT", "&Export format...");
-    addEntry(setup, "MAINMENU_DIRECTORIES", "&Directories...");
+    addEntry(setup, "MAINMENU_PRINTER_SETTINGS", "&Printer settings...", nullptr);
+    addEntry(setup, "MAINMENU_EXPORT_FORMAT", "&Export format...", nullptr);
+    addEntry(setup, "MAINMENU_DIRECTORIES", "&Directories...", [this] { RunDirsPanel(this); });
     setup->addSeparator();
     // Interface.
-    addEntry(setup, "MAINMENU_GPIB", "&GPIB interface...")->setCheckable(true);
-    addEntry(setup, "MAINMENU_RS232", "&RS-232 interface...")->setCheckable(true);
+    addEntry(setup, "MAINMENU_GPIB", "&GPIB interface...", [this] {
+        if (RunGpibSetup(this) == 1) AfterInterfaceChange();
+    })->setCheckable(true);
+    addEntry(setup, "MAINMENU_RS232", "&RS-232 interface...", [this] {
+        if (RunRs232Setup(this) == 1) AfterInterfaceChange();
+    })->setCheckable(true);
     setup->addSeparator();
     // Device settings: activate and save, then the settings panels.
-    addEntry(setup, "MAINMENU_SETTINGS_ACTIVATE", "&Activate stored setting...");
-    addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...");
+    addEntry(setup, "MAINMENU_SETTINGS_ACTIVATE", "&Activate stored setting...", nullptr);
+    addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...", nullptr);
     setup->addSeparator();
-    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...");
-    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...");
-    addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...");
-    addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...");
-    addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...");
-    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "Device p&rinter...");
+    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", nullptr);
+    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...", nullptr);
+    addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", nullptr);
+    addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...", nullptr);
+    addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", nullptr);
+    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "Device p&rinter...", nullptr);
     setup->addSeparator();
     // Configuration and backup files.
-    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...");
-    addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...");
-    addEntry(setup, "MAINMENU_CREATE_BACKUP", "Create &backup...");
-    addEntry(setup, "MAINMENU_LOAD_BACKUP", "Load bac&kup...");
+    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...", [] { MenuStoreConfiguration(); });
+    addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...", [] { MenuLoadConfiguration(); });
+    addEntry(setup, "MAINMENU_CREATE_BACKUP", "Create &backup...", [] { MenuCreateBackup(); });
+    addEntry(setup, "MAINMENU_LOAD_BACKUP", "Load bac&kup...", [] { MenuLoadBackup(); });
     setup->addSeparator();
-    addEntry(setup, "MAINMENU_QUIT", "&Quit");
+    addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
-    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive");
-    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out");
+    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", nullptr);
+    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", nullptr);
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");
     info->menuAction()->setObjectName("MAINMENU_INFO");
     entries_["MAINMENU_INFO"] = info->menuAction();
-    addEntry(info, "MAINMENU_PROGRAM_INFO", "&Program information...");
-    addEntry(info, "MAINMENU_DEVICE_INFO", "&Device information...");
+    built_["MAINMENU_INFO"] = true;
+    addEntry(info, "MAINMENU_PROGRAM_INFO", "&Program information...",
+             [this] { RunProgramInfoPanel(this); });
+    addEntry(info, "MAINMENU_DEVICE_INFO", "&Device information...",
+             [this] { RunDeviceInfoPanel(this); });
 
     auto* area = new QWidget(this);
     area->setObjectName("MAIN_AREA");
@@ -114,6 +110,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // No marks until the first successful connection.
     entry("MAINMENU_GPIB")->setChecked(false);
     entry("MAINMENU_RS232")->setChecked(false);
+    // The dimming follows the program state.
+    connect(&Session(), &MeasurementSession::measuringChanged, this, [this] { refreshEnabled(); });
+    connect(&Session(), &MeasurementSession::interactivePanelOpenChanged, this,
+            [this] { refreshEnabled(); });
     refreshEnabled();
     refreshConnectionText();
     currentWindow = this;
@@ -123,12 +123,16 @@ MainWindow::~MainWindow() {
     if (currentWindow == this) currentWindow = nullptr;
 }
 
-QAction* MainWindow::addEntry(QMenu* menu, const char* name, const QString& label) {
+QAction* MainWindow::addEntry(QMenu* menu, const char* name, const QString& label,
+                             Handler handler) {
     QAction* action = menu != nullptr ? menu->addAction(label) : menuBar()->addAction(label);
     action->setObjectName(name);
     entries_[name] = action;
-    const QString entryName = name;
-    connect(action, &QAction::triggered, this, [this, entryName] { CB_MainBar(entryName); });
+    built_[name] = static_cast<bool>(handler);
+    if (handler) {
+        connect(action, &QAction::triggered, this,
+                [this, handler = std::move(handler)] { CB_MainBar(handler); });
+    }
     return action;
 }
 
@@ -144,25 +148,12 @@ void MainWindow::setInterfaceChecks(bool gpib) {
     entry("MAINMENU_RS232")->setChecked(rs232Checked_);
 }
 
-void MainWindow::setInteractiveEntryDimmed(bool dimmed) {
-    interactiveDimmed_ = dimmed;
-    refreshEnabled();
-}
-
-void MainWindow::setMeasurementDimming(bool dimmed) {
-    measurementDimmed_ = dimmed;
-    refreshEnabled();
-}
-
 void MainWindow::refreshEnabled() {
-    const auto& handlers = installedHandlers();
+    const MeasurementSession& session = Session();
     for (auto& [name, action] : entries_) {
-        bool available = isContainer(name) || isBuiltIn(name) || handlers.count(name) > 0;
-        if (name == "MAINMENU_INTERACTIVE" && interactiveDimmed_) available = false;
-        if (measurementDimmed_ && (name == "MAINMENU_SETUP" || name == "MAINMENU_LOGGER_READOUT" ||
-                                   name == "MAINMENU_INFO")) {
-            available = false;
-        }
+        bool available = built_[name];
+        if (name == "MAINMENU_INTERACTIVE" && session.interactivePanelOpen()) available = false;
+        if (session.measuring() && dimmedWhileMeasuring(name)) available = false;
         action->setEnabled(available);
     }
 }
@@ -189,37 +180,12 @@ void MainWindow::refreshConnectionText() {
     connection_->setText(text);
 }
 
-void MainWindow::CB_MainBar(const QString& name) {
+void MainWindow::CB_MainBar(const Handler& handler) {
     // A checkable entry toggles itself when chosen; the marks follow the
     // connection only.
     entry("MAINMENU_GPIB")->setChecked(gpibChecked_);
     entry("MAINMENU_RS232")->setChecked(rs232Checked_);
-
-    if (name == "MAINMENU_GPIB" || name == "MAINMENU_RS232") {
-        const int result = name == "MAINMENU_GPIB" ? RunGpibSetup(this) : RunRs232Setup(this);
-        if (result == 1) AfterInterfaceChange();
-    } else if (name == "MAINMENU_DIRECTORIES") {
-        RunDirsPanel(this);
-    } else if (name == "MAINMENU_STORE_CONFIG") {
-        MenuStoreConfiguration();
-    } else if (name == "MAINMENU_LOAD_CONFIG") {
-        MenuLoadConfiguration();
-    } else if (name == "MAINMENU_CREATE_BACKUP") {
-        MenuCreateBackup();
-    } else if (name == "MAINMENU_LOAD_BACKUP") {
-        MenuLoadBackup();
-    } else if (name == "MAINMENU_QUIT") {
-        RequestQuit();
-    } else if (name == "MAINMENU_PROGRAM_INFO") {
-        RunProgramInfoPanel(this);
-    } else if (name == "MAINMENU_DEVICE_INFO") {
-        RunDeviceInfoPanel(this);
-    } else {
-        if (name == "MAINMENU_LOGGER_READOUT") StopRecordingForReadout();
-        const auto& handlers = installedHandlers();
-        const auto it = handlers.find(name);
-        if (it != handlers.end() && it->second) it->second();
-    }
+    handler();
     // A connection or a loaded configuration may have changed the identification.
     refreshConnectionText();
 }
@@ -233,24 +199,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 MainWindow* CurrentMainWindow() {
     return currentWindow;
-}
-
-void SetMenuEntryHandler(const QString& entryName, std::function<void()> handler) {
-    auto& handlers = installedHandlers();
-    if (handler) {
-        handlers[entryName] = std::move(handler);
-    } else {
-        handlers.erase(entryName);
-    }
-    if (currentWindow != nullptr) currentWindow->refreshEnabled();
-}
-
-void SetInteractiveEntryDimmed(bool dimmed) {
-    if (currentWindow != nullptr) currentWindow->setInteractiveEntryDimmed(dimmed);
-}
-
-void SetMenusDimmedForMeasurement(bool dimmed) {
-    if (currentWindow != nullptr) currentWindow->setMeasurementDimming(dimmed);
 }
 
 }  // namespace dlv

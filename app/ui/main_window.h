@@ -3,9 +3,10 @@
 // which every function is reached. Every menu and entry carries its name
 // (MAINMENU_...) as objectName.
 //
-// Entries whose function is built run it from CB_MainBar. An entry whose
-// function comes from another module is enabled when that module installs
-// its action with SetMenuEntryHandler; until then it is present and dimmed.
+// Each entry is one addEntry line that names its handler; an entry whose
+// function is not built yet has no handler and stays present and dimmed.
+// The dimming while a measurement runs or the interactive panel is open
+// follows the signals of the measurement session.
 
 #include <QMainWindow>
 #include <functional>
@@ -28,45 +29,31 @@ class MainWindow final : public QMainWindow {
     // Check marks of the two interface entries.
     void setInterfaceChecks(bool gpib);
 
-    // Dimming requested by other modules (one function per request).
-    // While the interactive panel is open:
-    void setInteractiveEntryDimmed(bool dimmed);
-    // While a measurement runs: the setup menu, the read-out and the info menu.
-    void setMeasurementDimming(bool dimmed);
-
-    // Runs the action of the chosen entry.
-    void CB_MainBar(const QString& entryName);
     // The status line: connection state and the meter's identification.
     void refreshConnectionText();
-    // Enables every entry that has a function and is not dimmed.
-    void refreshEnabled();
 
   protected:
     // CB_Main: the close box asks the quit question.
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QAction* addEntry(QMenu* menu, const char* name, const QString& label);
+    using Handler = std::function<void()>;
+    // One entry of a menu (or of the bar itself when menu is nullptr).
+    QAction* addEntry(QMenu* menu, const char* name, const QString& label, Handler handler);
+    // CB_MainBar: runs the chosen entry's handler, then shows the connection afresh.
+    void CB_MainBar(const Handler& handler);
+    // Enables every entry that has a function and is not dimmed.
+    void refreshEnabled();
 
     std::map<QString, QAction*> entries_;
+    std::map<QString, bool> built_;
     bool gpibChecked_ = false;
     bool rs232Checked_ = false;
-    bool interactiveDimmed_ = false;
-    bool measurementDimmed_ = false;
     QLabel* connection_ = nullptr;
 };
 
 // The main window of the running program (nullptr before start-up and after
 // shutdown).
 MainWindow* CurrentMainWindow();
-
-// Installs the action of a menu entry built by another module and enables the
-// entry; an empty function takes it back. Applies to the window now open and
-// to every later one.
-void SetMenuEntryHandler(const QString& entryName, std::function<void()> handler);
-
-// The dimming requests of other modules, on the current main window.
-void SetInteractiveEntryDimmed(bool dimmed);
-void SetMenusDimmedForMeasurement(bool dimmed);
 
 }  // namespace dlv

@@ -1,4 +1,4 @@
-#include "progress_panel.h"
+#include "app/ui/progress_panel.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,4 +1,4 @@
-#include "qt_platform.h"
+#include "app/ui/qt_platform.h"
 
 #include <chrono>
 #include <thread>

@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include "app/platform/platform.h"
-#include "progress_panel.h"
+#include "platform/platform.h"
+#include "app/ui/progress_panel.h"
 
 class QPrinter;
 

@@ -1,10 +1,10 @@
-#include "qt_shell_view.h"
+#include "app/ui/qt_shell_view.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include "qt_platform.h"
-#include "setup_dialogs.h"
+#include "app/ui/qt_platform.h"
+#include "app/ui/setup_dialogs.h"
 
 namespace dlv {
 

@@ -1,12 +1,12 @@
-#include "screenshot.h"
+#include "app/ui/screenshot.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
-#include "info_panels.h"
-#include "main_window.h"
+#include "app/ui/info_panels.h"
+#include "app/ui/main_window.h"
 
 namespace dlv {
 

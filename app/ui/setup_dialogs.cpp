@@ -1,4 +1,4 @@
-#include "setup_dialogs.h"
+#include "app/ui/setup_dialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -7,8 +7,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app_state.h"
-#include "connection.h"
+#include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "hv7418/transport/port_map.h"
 
 namespace dlv {

@@ -21,10 +21,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "device_config.h"
+#include "config/device_config.h"
 #include "hv7418/session.h"
-#include "platform.h"
-#include "transfer.h"
+#include "platform/platform.h"
+#include "config/transfer.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QString>
 #include <QTextStream>
 
@@ -51,23 +50,17 @@ std::string devicePath(int portNumber) {
     return defaultDevicePath(portNumber);
 }
 
-std::string programDataFolder() {
-    const QByteArray env = qgetenv("DLV7418_DATA_DIR");
-    if (!env.isEmpty()) return QDir::cleanPath(QString::fromLocal8Bit(env)).toStdString();
-#ifdef Q_OS_WIN
-    QString documents = qEnvironmentVariable("PUBLIC");
-    documents = documents.isEmpty()
-                    ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                    : documents + "/Documents";
-    return QDir::toNativeSeparators(documents + "/halvorn/Delvametra 7418").toStdString();
-#else
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return (documents + "/halvorn/Delvametra 7418").toStdString();
-#endif
+namespace {
+std::string& portsFolder() {
+    static std::string folder;
+    return folder;
 }
+}  // namespace
+
+void setPortsFileFolder(const std::string& folder) { portsFolder() = folder; }
 
 std::string portsFilePath() {
-    const std::string folder = programDataFolder();
+    const std::string& folder = portsFolder();
     if (folder.empty()) return {};
     return folder + "/" + PORTS_FILE_NAME;
 }

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/scripted_platform.h"
-#include "app_state.h"
+#include "scripted_platform.h"
+#include "app/core/app_state.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/serial.h"
-#include "interface_settings.h"
+#include "app/core/interface_settings.h"
 #include "private_data_dir.h"
-#include "qt_shell_view.h"
+#include "app/ui/qt_shell_view.h"
 
 namespace dlvtest {
 

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "identification.h"
-#include "main_window.h"
+#include "app/core/identification.h"
+#include "app/ui/main_window.h"
 #include "shell_fixture.h"
 #include "simulated_meter.h"
-#include "startup.h"
+#include "app/core/startup.h"
 
 using namespace dlv;
 

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "dirs_panel.h"
+#include "app/ui/dirs_panel.h"
 #include "files/file_paths.h"
-#include "main_window.h"
+#include "app/ui/main_window.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;

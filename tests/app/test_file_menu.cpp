@@ -7,7 +7,8 @@
 #include "command_meter.h"
 #include "config/config_files.h"
 #include "files/file_paths.h"
-#include "main_window.h"
+#include "app/core/measurement_session.h"
+#include "app/ui/main_window.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ class FileMenuTest : public dlvtest::ShellFixture {
         std::string idn;
         ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, idn, App().session), hv7418::METER_SUCCESS);
         meter->lines.clear();
-        App().refreshInteractivePanel = [this] { ++refreshes; };
+        QObject::connect(&Session(), &MeasurementSession::modelReplaced, &context, [this] { ++refreshes; });
     }
     void choose(const char* entry) { mainWindow()->entry(entry)->trigger(); }
     std::string savedConfig(const char* idn3) {
@@ -37,6 +38,7 @@ class FileMenuTest : public dlvtest::ShellFixture {
     }
 
     std::shared_ptr<dlvtest::CommandMeter> meter;
+    QObject context;  // ends the connection with the test
     int refreshes = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/device_config.h"
-#include "identification.h"
+#include "app/core/identification.h"
 
 using namespace dlv;
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/scripted_platform.h"
-#include "interface_settings.h"
+#include "scripted_platform.h"
+#include "app/core/interface_settings.h"
 #include "private_data_dir.h"
 
 namespace fs = std::filesystem;

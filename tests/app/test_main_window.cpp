@@ -2,12 +2,15 @@
 // requests, the information panels and the close box.
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "info_panels.h"
-#include "main_window.h"
+#include "app/core/file_menu.h"
+#include "app/core/measurement_session.h"
+#include "app/ui/info_panels.h"
+#include "app/ui/main_window.h"
 #include "shell_fixture.h"
 
 using namespace dlv;
@@ -19,12 +22,6 @@ class MainWindowTest : public dlvtest::ShellFixture {
     void SetUp() override {
         ShellFixture::SetUp();
         view->showMainPanels();
-    }
-    void TearDown() override {
-        for (const char* name : {"MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE"}) {
-            SetMenuEntryHandler(name, nullptr);
-        }
-        ShellFixture::TearDown();
     }
     QAction* entry(const char* name) const { return mainWindow()->entry(name); }
 
@@ -72,7 +69,7 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
     EXPECT_FALSE(entry("MAINMENU_RS232")->isChecked());
 }
 
-TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmedUntilInstalled) {
+TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
     for (const char* name : {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB",
                              "MAINMENU_RS232", "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG",
                              "MAINMENU_CREATE_BACKUP", "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT",
@@ -84,22 +81,55 @@ TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmedUntilInstalled) {
           "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
-    int runs = 0;
-    SetMenuEntryHandler("MAINMENU_MEAS_CONFIG", [&] { ++runs; });
-    EXPECT_TRUE(entry("MAINMENU_MEAS_CONFIG")->isEnabled());
-    entry("MAINMENU_MEAS_CONFIG")->trigger();
-    EXPECT_EQ(runs, 1);
-    SetMenuEntryHandler("MAINMENU_MEAS_CONFIG", nullptr);
-    EXPECT_FALSE(entry("MAINMENU_MEAS_CONFIG")->isEnabled());
 }
 
-TEST_F(MainWindowTest, DimmingRequestsOfTheInteractivePanelAndTheMeasurement) {
-    SetMenuEntryHandler("MAINMENU_INTERACTIVE", [] {});
-    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
-    SetInteractiveEntryDimmed(true);
-    EXPECT_FALSE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+// A click on each entry reaches its own function: the panel it opens or the
+// first pop-up it shows.
+TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
+    struct Case {
+        const char* entry;
+        const char* panel;  // the modal panel it opens, or nullptr
+        const char* popUp;  // else the kind of the first pop-up
+        const char* title;  // and its title, when it has one of its own
+    };
+    const Case cases[] = {
+        {"MAINMENU_DIRECTORIES", "PANEL_DIRS", nullptr, nullptr},
+        {"MAINMENU_GPIB", "PANEL_GPIB_SETUP", nullptr, nullptr},
+        {"MAINMENU_RS232", "PANEL_RS232_SETUP", nullptr, nullptr},
+        {"MAINMENU_PROGRAM_INFO", "PANEL_PROGRAM_INFO", nullptr, nullptr},
+        {"MAINMENU_DEVICE_INFO", "PANEL_DEVICE_INFO", nullptr, nullptr},
+        {"MAINMENU_STORE_CONFIG", nullptr, "file-save", nullptr},
+        {"MAINMENU_LOAD_CONFIG", nullptr, "file-load", nullptr},
+        {"MAINMENU_CREATE_BACKUP", nullptr, "buttons", "Note"},
+        {"MAINMENU_LOAD_BACKUP", nullptr, "buttons", "Load Backup-File"},
+        {"MAINMENU_QUIT", nullptr, "buttons", "Question :"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        platform.shown.clear();
+        std::string opened;
+        if (c.panel != nullptr) {
+            dlvtest::whenModal([&](QWidget* panel) {
+                opened = panel->objectName().toStdString();
+                panel->close();
+            });
+        }
+        entry(c.entry)->trigger();
+        if (c.panel != nullptr) {
+            EXPECT_EQ(opened, c.panel);
+        } else {
+            ASSERT_FALSE(platform.shown.empty());
+            EXPECT_EQ(platform.shown[0].kind, c.popUp);
+            if (c.title != nullptr) {
+                EXPECT_EQ(platform.shown[0].title, c.title);
+            }
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
 
-    SetMenusDimmedForMeasurement(true);
+TEST_F(MainWindowTest, MeasuringAndTheInteractivePanelDimTheMenusThroughTheSessionSignals) {
+    Session().setMeasuring(true);
     EXPECT_FALSE(entry("MAINMENU_SETUP")->isEnabled());
     EXPECT_FALSE(entry("MAINMENU_INFO")->isEnabled());
     EXPECT_FALSE(entry("MAINMENU_LOGGER_READOUT")->isEnabled());
@@ -109,28 +139,33 @@ TEST_F(MainWindowTest, DimmingRequestsOfTheInteractivePanelAndTheMeasurement) {
     ASSERT_EQ(platform.ofKind("buttons").size(), 1u);
     EXPECT_EQ(platform.ofKind("buttons")[0].text, "Do you want to quit the program?");
 
-    SetMenusDimmedForMeasurement(false);
-    SetInteractiveEntryDimmed(false);
+    Session().setInteractivePanelOpen(true);
+    Session().setMeasuring(false);
     EXPECT_TRUE(entry("MAINMENU_SETUP")->isEnabled());
     EXPECT_TRUE(entry("MAINMENU_INFO")->isEnabled());
-    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+    EXPECT_FALSE(entry("MAINMENU_INTERACTIVE")->isEnabled());
 }
 
-TEST_F(MainWindowTest, LoggerReadoutClosesTheRecordFileBeforeItsPanel) {
-    std::vector<std::string> order;
-    App().recording = true;
-    App().closeRecordFile = [&] { order.push_back("close"); };
-    App().switchRecordOff = [&] { order.push_back("record off"); };
-    SetMenuEntryHandler("MAINMENU_LOGGER_READOUT", [&] { order.push_back("read-out panel"); });
+TEST_F(MainWindowTest, EndingRecordingClosesTheFileBeforeThePanelsHearOfIt) {
+    auto file = std::make_unique<QBuffer>();
+    QBuffer* record = file.get();
+    ASSERT_TRUE(record->open(QIODevice::WriteOnly));
+    Session().beginRecording(std::move(file));
+    ASSERT_TRUE(Session().recording());
 
-    entry("MAINMENU_LOGGER_READOUT")->trigger();
-    EXPECT_EQ(order, (std::vector<std::string>{"close", "record off", "read-out panel"}));
-    EXPECT_FALSE(App().recording);
+    std::vector<std::string> order;
+    QObject context;
+    QObject::connect(&Session(), &MeasurementSession::recordingChanged, &context, [&](bool on) {
+        order.push_back(on ? "on" : "off");
+        order.push_back(Session().recordFile() == nullptr ? "file closed" : "file open");
+    });
+    StopRecordingForReadout();
+    EXPECT_EQ(order, (std::vector<std::string>{"off", "file closed"}));
+    EXPECT_FALSE(Session().recording());
 
     order.clear();
-    entry("MAINMENU_LOGGER_READOUT")->trigger();  // not recording: straight to the panel
-    EXPECT_EQ(order, (std::vector<std::string>{"read-out panel"}));
-    SetMenuEntryHandler("MAINMENU_LOGGER_READOUT", nullptr);
+    StopRecordingForReadout();  // not recording: nothing to announce
+    EXPECT_TRUE(order.empty());
 }
 
 TEST_F(MainWindowTest, ProgramInfoShowsDesignationAndVersion) {

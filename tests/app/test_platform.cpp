@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/console_platform.h"
-#include "app/platform/scripted_platform.h"
+#include "platform/console_platform.h"
+#include "scripted_platform.h"
 
 using namespace dlv;
 

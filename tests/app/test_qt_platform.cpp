@@ -8,8 +8,8 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "qt_platform.h"
-#include "qt_shell_view.h"
+#include "app/ui/qt_platform.h"
+#include "app/ui/qt_shell_view.h"
 #include "shell_fixture.h"
 
 using namespace dlv;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "command_meter.h"
-#include "main_window.h"
+#include "app/ui/main_window.h"
 #include "scripted_serial.h"
-#include "setup_dialogs.h"
+#include "app/ui/setup_dialogs.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,16 +1,18 @@
 // Start-up, the first-run choice, the bounded idle wait, the quit question
 // and shutdown, with the real main window and the scripted platform.
 
+#include <QBuffer>
+#include "app/core/measurement_session.h"
 #include <QAction>
 #include <QSpinBox>
 #include <algorithm>
 #include <filesystem>
 
 #include "command_meter.h"
-#include "connection.h"
-#include "main_window.h"
+#include "app/core/connection.h"
+#include "app/ui/main_window.h"
 #include "shell_fixture.h"
-#include "startup.h"
+#include "app/core/startup.h"
 
 namespace fs = std::filesystem;
 using namespace dlv;
@@ -215,13 +217,20 @@ TEST_F(StartupTest, ShutdownClosesTheRecordFileAndTheSession) {
     CommandMeter::install(5);
     writeComStp(gpibAt(5));
     ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
-    int closes = 0;
-    App().recording = true;
-    App().closeRecordFile = [&] { ++closes; };
+    auto file = std::make_unique<QBuffer>();
+    QBuffer* record = file.get();
+    ASSERT_TRUE(record->open(QIODevice::WriteOnly));
+    Session().beginRecording(std::move(file));
+    std::vector<bool> recordingChanges;
+    QObject context;
+    QObject::connect(&Session(), &MeasurementSession::recordingChanged, &context,
+                     [&](bool on) { recordingChanges.push_back(on); });
 
     Shutdown();
 
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(Session().recordFile(), nullptr);
+    EXPECT_FALSE(Session().recording());
+    EXPECT_EQ(recordingChanges, std::vector<bool>{false});
     EXPECT_EQ(App().session, 0);
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_NE(hv7418::Meter_Close(1), hv7418::METER_SUCCESS);  // nothing left open

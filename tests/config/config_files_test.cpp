@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "config_files.h"
-#include "config_record.h"
+#include "config/config_files.h"
+#include "config/config_record.h"
 #include "counting_platform.h"
 #include "table_meter.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config_record.h"
+#include "config/config_record.h"
 
 namespace {
 

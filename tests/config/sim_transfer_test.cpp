@@ -1,7 +1,6 @@
 // Transfers, backup and restore against the simulated meter behind the
 // driver (in process, virtual clock).
 
-#ifdef DLVTEST_HAVE_SIM
 
 #include <cstdint>
 #include <fstream>
@@ -13,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
-#include "config_files.h"
+#include "config/config_files.h"
 #include "counting_platform.h"
 #include "simulated_meter.h"
-#include "transfer.h"
+#include "config/transfer.h"
 
 namespace {
 
@@ -282,4 +281,3 @@ TEST_F(SimBackupTest, RestoreAnsweredNoKeepsNamesAndBlocks) {
 
 }  // namespace
 
-#endif  // DLVTEST_HAVE_SIM

@@ -8,7 +8,7 @@
 
 #include "counting_platform.h"
 #include "table_meter.h"
-#include "transfer.h"
+#include "config/transfer.h"
 
 namespace {
 

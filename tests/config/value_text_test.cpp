@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_platform.h"
-#include "value_text.h"
+#include "config/value_text.h"
 
 namespace {
 

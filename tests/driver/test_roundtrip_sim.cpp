@@ -4,7 +4,6 @@
 // separators, padding), which the scripted tables cannot.
 #include "simulated_meter.h"
 
-#ifdef DLVTEST_HAVE_SIM
 
 #include <array>
 #include <string>
@@ -283,4 +282,3 @@ INSTANTIATE_TEST_SUITE_P(Links, RoundTrip, ::testing::Values(SimLink::Gpib, SimL
 
 }  // namespace
 
-#endif  // DLVTEST_HAVE_SIM

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/scripted_platform.h"
+#include "scripted_platform.h"
 #include "files/file_paths.h"
 #include "private_data_dir.h"
 

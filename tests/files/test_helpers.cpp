@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/scripted_platform.h"
+#include "scripted_platform.h"
 #include "files/helpers.h"
 
 using namespace dlv;

@@ -1,6 +1,5 @@
 #include "simulated_meter.h"
 
-#ifdef DLVTEST_HAVE_SIM
 
 #include "hv7418/status.h"
 
@@ -140,4 +139,3 @@ void SimulatedMeterFixture::TearDown() {
 
 }  // namespace dlvtest
 
-#endif  // DLVTEST_HAVE_SIM

@@ -8,7 +8,6 @@
 // SimulatedMeterFixture opens one session (GPIB at address 5 by default) and
 // keeps it open for the test.
 
-#ifdef DLVTEST_HAVE_SIM
 
 #include <memory>
 #include <string>
@@ -81,4 +80,3 @@ protected:
 
 }  // namespace dlvtest
 
-#endif  // DLVTEST_HAVE_SIM

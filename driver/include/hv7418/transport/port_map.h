@@ -3,7 +3,8 @@
 //
 // Order of precedence for COM n:
 //   1. the environment variable DLV7418_COMn (DLV7418_COM1 .. DLV7418_COM16);
-//   2. a line "COMn=PATH" in the file "ports.ini" in the program data folder;
+//   2. a line "COMn=PATH" in the file "ports.ini" in the folder set by
+//      setPortsFileFolder (the program data folder);
 //   3. the platform default: on Linux COM1..COM4 are /dev/ttyS0..3 and
 //      COM5..COM16 are /dev/ttyUSB0..11; on Windows COMn.
 // The GPIB back end: the environment variable DLV7418_GPIB, else a line
@@ -22,11 +23,10 @@ inline constexpr const char* PORTS_FILE_NAME = "ports.ini";
 std::string defaultDevicePath(int portNumber);
 // The path COM n maps to now, by the order above; empty for a number outside 1..16.
 std::string devicePath(int portNumber);
-// The program data folder: DLV7418_DATA_DIR when set, else the user's
-// documents folder followed by "halvorn/Delvametra 7418" (on Windows the
-// common documents folder followed by "halvorn\\Delvametra 7418").
-std::string programDataFolder();
-// Where the file is read from: programDataFolder() + "/ports.ini".
+// The folder that holds "ports.ini" (the program data folder), given by the
+// caller at start-up; until then no ports file is read.
+void setPortsFileFolder(const std::string& folder);
+// Where the file is read from: that folder + "/ports.ini"; empty when unset.
 std::string portsFilePath();
 // The GPIB back-end setting by the order above.
 std::string gpibBackendSetting();

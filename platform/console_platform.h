@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

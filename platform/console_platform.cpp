@@ -1,4 +1,4 @@
-#include "console_platform.h"
+#include "platform/console_platform.h"
 
 #include <cctype>
 #include <chrono>
