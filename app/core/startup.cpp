@@ -9,6 +9,7 @@
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
+#include "hv7418/transport/gpib.h"
 #include "identification.h"
 #include "shell_view.h"
 
@@ -32,7 +33,8 @@ bool openStoredSession() {
     platform.setBusyCursor(true);
     hv7418::MeterStatus status;
     if (app.interface.isGpib()) {
-        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, 13, 0, identification, handle);
+        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, hv7418::gpib::T10s, 0,
+                                        identification, handle);
     } else {
         status = hv7418::Meter_InitSerial(app.interface.comPort, app.interface.baudRate, 10.0,
                                           identification, 0, handle);
@@ -92,7 +94,7 @@ void WaitUntilMeterIdle() {
             ++failuresInRow;  // the last value read stays
         }
         platform.pause(0.01);
-        if ((app.operationStatus & 16) == 0) break;
+        if ((app.operationStatus & hv7418::METER_OPER_MEASURING) == 0) break;
         if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
             platform.message(TITLE_ERROR, IDLE_POLL_SILENT_TEXT);
             break;
