@@ -8,6 +8,7 @@
 #include "hv7418/session.h"
 #include "app/core/identification.h"
 #include "app/core/shell_view.h"
+#include "hv7418/transport/gpib.h"
 
 namespace dlv {
 
@@ -52,22 +53,17 @@ SetupResult ConnectGpib(int address) {
     AppState& app = App();
     Platform& platform = AppPlatform();
     app.interface.gpibAddress = address;
-    const hv7418::MeterHandle previous = app.session;
-    // A serial session cannot be closed once the driver has switched to GPIB,
-    // and it is unusable after the attempt anyway: release its port first.
-    if (previous != 0 && hv7418::Meter_InterfaceKind() == hv7418::InterfaceKind::Rs232) {
-        hv7418::Meter_Close(previous);
-        app.session = 0;
-    }
     std::string identification;
     hv7418::MeterHandle handle = 0;
-    const auto status = hv7418::Meter_InitGpib(address, 13, 0, identification, handle);
+    const auto status =
+        hv7418::Meter_InitGpib(address, hv7418::gpib::T10s, 0, identification, handle);
     app.interface.interfaceKind = INTERFACE_GPIB;
     if (status != hv7418::METER_SUCCESS) {
         platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
         return SetupResult::NotConnected;
     }
-    // The previous GPIB session would otherwise hold a driver slot forever.
+    // The previous session (either link) would otherwise hold a driver slot
+    // forever; a failed attempt above leaves it open and usable.
     if (app.session != 0 && app.session != handle) hv7418::Meter_Close(app.session);
     return finishConnection(handle, identification, true);
 }

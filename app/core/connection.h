@@ -20,10 +20,11 @@ enum class SetupResult {
 // reset flag 0. On success the check marks go to RS-232, the reply is split
 // into the identification fields and the settings are written.
 SetupResult ConnectRs232(int port, int baud);
-// GPIB: stores the address, opens with timeout code 13 and reset flag 0, then
-// sets the interface kind to GPIB whatever the outcome. A failure keeps the
-// previous session. On success the check marks go to GPIB, the reply is split
-// and the settings written; the previous session's driver slot is released.
+// GPIB: stores the address, opens with the 10 s timeout code and reset flag 0,
+// then sets the interface kind to GPIB whatever the outcome. A failure keeps
+// the previous session open and usable, over either link. On success the
+// check marks go to GPIB, the reply is split and the settings written; the
+// previous session's driver slot is released.
 SetupResult ConnectGpib(int address);
 
 // Busy cursor around ReadDeviceState with the data-logger part.

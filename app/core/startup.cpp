@@ -13,6 +13,7 @@
 #include "app/core/identification.h"
 #include "app/core/measurement_session.h"
 #include "app/core/shell_view.h"
+#include "hv7418/transport/gpib.h"
 
 namespace dlv {
 
@@ -34,7 +35,8 @@ bool openStoredSession() {
     platform.setBusyCursor(true);
     hv7418::MeterStatus status;
     if (app.interface.isGpib()) {
-        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, 13, 0, identification, handle);
+        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, hv7418::gpib::T10s, 0,
+                                        identification, handle);
     } else {
         status = hv7418::Meter_InitSerial(app.interface.comPort, app.interface.baudRate, 10.0,
                                           identification, 0, handle);
@@ -94,7 +96,7 @@ void WaitUntilMeterIdle() {
             ++failuresInRow;  // the last value read stays
         }
         platform.pause(0.01);
-        if ((app.operationStatus & 16) == 0) break;
+        if ((app.operationStatus & hv7418::METER_OPER_MEASURING) == 0) break;
         if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
             platform.message(TITLE_ERROR, IDLE_POLL_SILENT_TEXT);
             break;

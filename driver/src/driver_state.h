@@ -1,24 +1,40 @@
 #pragma once
 // The driver's module-wide state, shared by the operations of the driver.
+#include <optional>
+
 #include "hv7418/session.h"
 
 namespace hv7418 {
 
+// A slot serves one link at a time: a GPIB open never takes a slot that holds
+// a serial port, and a serial open never takes one that holds a GPIB device.
 struct Slot {
     int gpibAddress = 0;  // 0 also means free
     int gpibDevice = 0;   // > 0 while the GPIB device is open
     int serialPort = 0;   // 0 means free
+    // The link of the last open on this slot; kept after a close, so that a
+    // second close is judged by it. Empty until the slot is first opened.
+    std::optional<InterfaceKind> link;
 };
 
 struct DriverState {
-    Slot slots[METER_MAX_SESSIONS + 1];  // slot 0 unused
-    InterfaceKind kind = InterfaceKind::Gpib;
+    Slot slots[METER_MAX_SESSIONS + 1];        // slot 0 unused
+    InterfaceKind kind = InterfaceKind::Gpib;  // of the last open attempt
     MeterStatus last = 0;
     int openCounter = 0;
     bool tablesSetUp = false;
 };
 
 DriverState& driverState();
+
+// The link an operation on a handle uses: the one its slot was opened on. A
+// slot never opened, or a number outside 1..10 (the primitives do not check
+// it), follows the kind of the last open attempt.
+inline InterfaceKind linkOfHandle(MeterHandle handle) {
+    const DriverState& s = driverState();
+    if (handle < 1 || handle > METER_MAX_SESSIONS) return s.kind;
+    return s.slots[handle].link.value_or(s.kind);
+}
 
 // The GPIB descriptor of a session, 0 when none (no range test).
 inline int gpibDeviceOfHandle(MeterHandle handle) {

@@ -16,8 +16,6 @@ using cmd::queryInt;
 
 namespace {
 
-constexpr int BIT_MEASURING = 0x10;
-constexpr int BIT_VALUE_READY = 0x100;
 constexpr int ESR_EXECUTION_ERROR = 0x10;
 
 // Where the fetch puts its result: a text, or a value with its unit word.
@@ -44,7 +42,7 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
     const int ud = gpibDeviceOfHandle(handle);
     int condition = 0;
-    while (!(condition & BIT_VALUE_READY)) {
+    while (!(condition & METER_OPER_VALUE_READY)) {
         const int waited = bus.ibwait(ud, gpib::TIMO | gpib::RQS);
         if (waited & (gpib::ERR | gpib::TIMO)) {
             Meter_SetLastStatus(METER_ERR_NO_SRQ);
@@ -56,7 +54,8 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
             return METER_ERR_SERIAL_POLL;
         }
         const int stb = static_cast<unsigned char>(statusByte);
-        if (stb == 0x48 || stb == 0xC8) {
+        if (stb == (METER_STB_REQUEST | METER_STB_QUESTIONABLE) ||
+            stb == (METER_STB_REQUEST | METER_STB_QUESTIONABLE | METER_STB_OPERATION)) {
             int discarded = 0;
             MeterStatus status = queryInt(handle, "S:O:C?", discarded);
             if (status != METER_SUCCESS) return status;
@@ -67,12 +66,12 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
             if (status != METER_SUCCESS) sink.empty();
             return status;  // 0: no value this time
         }
-        if (stb == 0xC0) {
+        if (stb == (METER_STB_REQUEST | METER_STB_OPERATION)) {
             const MeterStatus status = queryInt(handle, "S:O:C?", condition);
             if (status != METER_SUCCESS) return status;
             continue;
         }
-        if (stb == 0x00 && !(condition & BIT_MEASURING)) {
+        if (stb == 0x00 && !(condition & METER_OPER_MEASURING)) {
             Meter_SetLastStatus(METER_ERR_SRQ_NOT_MEASURING);
             return METER_ERR_SRQ_NOT_MEASURING;
         }
@@ -89,7 +88,7 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
     int condition = 0;
     MeterStatus status = queryInt(handle, "S:O:C?", condition);
     if (status != METER_SUCCESS) return status;
-    if (!(condition & BIT_VALUE_READY)) {
+    if (!(condition & METER_OPER_VALUE_READY)) {
         Meter_SetLastStatus(METER_ERR_EOT);
         return METER_ERR_EOT;
     }
@@ -112,8 +111,8 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
 
 MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
-    return Meter_InterfaceKind() == InterfaceKind::Gpib ? fetchGpib(handle, sink)
-                                                        : fetchSerial(handle, sink);
+    return linkOfHandle(handle) == InterfaceKind::Gpib ? fetchGpib(handle, sink)
+                                                       : fetchSerial(handle, sink);
 }
 
 }  // namespace
@@ -139,7 +138,7 @@ MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& uni
 MeterStatus Meter_Abort(MeterHandle handle) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
     MeterStatus status = Meter_WriteCommand(handle, "AB");
-    if (status != METER_SUCCESS || Meter_InterfaceKind() == InterfaceKind::Rs232) return status;
+    if (status != METER_SUCCESS || linkOfHandle(handle) == InterfaceKind::Rs232) return status;
     int discarded = 0;
     status = queryInt(handle, "S:O:C?", discarded);
     if (status != METER_SUCCESS) return status;
@@ -227,14 +226,15 @@ MeterStatus Meter_SerialPoll(MeterHandle handle, int& statusByte) {
 double Meter_ParseOhmValue(const std::string& text) {
     const double value = textnum::leadingReal(text);
     // The unit word counts only after the first character.
-    const std::string_view rest = text.empty() ? std::string_view() : std::string_view(text).substr(1);
+    const std::string_view rest =
+        text.empty() ? std::string_view() : std::string_view(text).substr(1);
     if (textnum::findNoCase(rest, "MOHM") != std::string_view::npos) return value / 1000.0;
     if (textnum::findNoCase(rest, "KOHM") != std::string_view::npos) return value * 1000.0;
     return value;
 }
 
 int Meter_RangeIndexFromText(const std::string& text) {
-    static const std::array<const char*, 7> names = {"200MOHM", "2OHM",   "20OHM", "200OHM",
+    static const std::array<const char*, 7> names = {"200MOHM", "2OHM",   "20OHM",  "200OHM",
                                                      "2KOHM",   "20KOHM", "200KOHM"};
     for (size_t i = 0; i < names.size(); ++i)
         if (textnum::equalsNoCase(text, names[i])) return static_cast<int>(i) + 1;

@@ -7,6 +7,7 @@
 
 #include "command_tables.h"
 #include "driver_state.h"
+#include "hv7418/measure_status.h"
 #include "hv7418/textnum.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/serial.h"
@@ -24,14 +25,18 @@ constexpr unsigned char NAK = 0x15;
 // The longest reply text read before ETX.
 constexpr size_t SERIAL_REPLY_MAX = METER_BUFFER_SIZE - 1;
 
-DriverState& state() { return driverState(); }
+DriverState& state() {
+    return driverState();
+}
 
 int serialPortOf(MeterHandle handle) {
     if (handle < 1 || handle > METER_MAX_SESSIONS) return 0;
     return state().slots[handle].serialPort;
 }
 
-std::string buildLine(const std::string& command) { return command + '\n'; }
+std::string buildLine(const std::string& command) {
+    return command + '\n';
+}
 
 // --- RS-232 framing -----------------------------------------------------------
 
@@ -141,18 +146,28 @@ void releaseUnheldGpibDevices() {
     }
 }
 
+bool holdsSerialPort(const Slot& slot) {
+    return slot.serialPort != 0;
+}
+// Also a descriptor left behind by a failed address setting, which the next
+// GPIB open reuses.
+bool holdsGpibDevice(const Slot& slot) {
+    return slot.gpibAddress != 0 || slot.gpibDevice > 0;
+}
+
 int openGpibSlot(int address) {
     DriverState& s = state();
     int found = -1;
     for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
-        if (s.slots[i].gpibAddress == address) found = i;
+        if (s.slots[i].gpibAddress == address && !holdsSerialPort(s.slots[i])) found = i;
     for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
-        if (s.slots[i].gpibAddress == 0) found = i;
+        if (s.slots[i].gpibAddress == 0 && !holdsSerialPort(s.slots[i])) found = i;
     if (found < 0) {
         s.last = METER_ERR_NO_SLOT;
         return -1;
     }
     Slot& slot = s.slots[found];
+    slot.link = InterfaceKind::Gpib;
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
     if (slot.gpibDevice <= 0) {
         if (s.openCounter <= 0) releaseUnheldGpibDevices();
@@ -191,12 +206,13 @@ int openSerialSlot(int port, int baud, double timeoutSeconds) {
     for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
         if (s.slots[i].serialPort == port) found = i;
     for (int i = 1; i <= METER_MAX_SESSIONS && found < 0; ++i)
-        if (s.slots[i].serialPort == 0) found = i;
+        if (s.slots[i].serialPort == 0 && !holdsGpibDevice(s.slots[i])) found = i;
     if (found < 0) {
         s.last = METER_ERR_NO_SLOT;
         return -1;
     }
     Slot& slot = s.slots[found];
+    slot.link = InterfaceKind::Rs232;
     if (slot.serialPort == 0) {
         if (s.openCounter > 0) {
             int err = serial::Serial_Close(port);
@@ -250,10 +266,18 @@ void Meter_SetupTables() {
     Meter_FillCommandTables();
 }
 
-MeterStatus Meter_LastStatus() { return state().last; }
-InterfaceKind Meter_InterfaceKind() { return state().kind; }
-int Meter_OpenCounter() { return state().openCounter; }
-void Meter_SetLastStatus(MeterStatus status) { state().last = status; }
+MeterStatus Meter_LastStatus() {
+    return state().last;
+}
+InterfaceKind Meter_InterfaceKind() {
+    return state().kind;
+}
+int Meter_OpenCounter() {
+    return state().openCounter;
+}
+void Meter_SetLastStatus(MeterStatus status) {
+    state().last = status;
+}
 
 int Meter_CheckIntRange(int value, int lowest, int highest, MeterStatus code) {
     if (value < lowest || value > highest) {
@@ -288,7 +312,7 @@ MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
     DriverState& s = state();
     s.last = METER_SUCCESS;
     const std::string line = buildLine(command);
-    if (s.kind == InterfaceKind::Rs232)
+    if (linkOfHandle(handle) == InterfaceKind::Rs232)
         s.last = serialSendFrame(serialPortOf(handle), line);
     else
         s.last = gpibWrite(gpibDeviceOfHandle(handle), line);
@@ -299,7 +323,7 @@ MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::str
     DriverState& s = state();
     s.last = METER_SUCCESS;
     const std::string line = buildLine(command);
-    if (s.kind == InterfaceKind::Rs232) {
+    if (linkOfHandle(handle) == InterfaceKind::Rs232) {
         s.last = serialQuery(serialPortOf(handle), line, reply);
     } else {
         const int ud = gpibDeviceOfHandle(handle);
@@ -346,9 +370,12 @@ MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string&
     }
     MeterStatus status = Meter_Query(slot, "*IDN?", identification);
     if (status != METER_SUCCESS) return fail(status);
-    const std::string enables[] = {textnum::format("STAT:OPER:ENAB %i", 256),
-                                   textnum::format("STAT:QUES:ENAB %i", 528),
-                                   textnum::format("*SRE %i", 136)};
+    // Service requests for a measured value ready and for the questionable
+    // bits 4 and 9.
+    const std::string enables[] = {
+        textnum::format("STAT:OPER:ENAB %i", METER_OPER_VALUE_READY),
+        textnum::format("STAT:QUES:ENAB %i", 528),
+        textnum::format("*SRE %i", METER_STB_OPERATION | METER_STB_QUESTIONABLE)};
     for (const std::string& command : enables) {
         status = Meter_WriteCommand(slot, command);
         if (status != METER_SUCCESS) return fail(status);
@@ -358,8 +385,8 @@ MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string&
     return METER_SUCCESS;
 }
 
-MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds,
-                             std::string& identification, int reset, MeterHandle& handle) {
+MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds, std::string& identification,
+                             int reset, MeterHandle& handle) {
     DriverState& s = state();
     s.kind = InterfaceKind::Rs232;
     s.last = METER_SUCCESS;
@@ -391,7 +418,7 @@ MeterStatus Meter_Close(MeterHandle handle) {
     DriverState& s = state();
     s.last = METER_SUCCESS;
     if (Meter_CheckIntRange(handle, 1, METER_MAX_SESSIONS, -1) != 0) return s.last;
-    if (s.kind == InterfaceKind::Rs232) {
+    if (linkOfHandle(handle) == InterfaceKind::Rs232) {
         s.last = closeSerialSlot(handle);
     } else if (s.slots[handle].gpibDevice <= 0) {
         s.last = METER_ERR_GPIB_NOT_OPEN;

@@ -189,6 +189,36 @@ TEST_F(SetupDialogTest, GpibFailureKeepsThePreviousGpibSession) {
     EXPECT_EQ(hv7418::Meter_Query(first, "*IDN?", reply), hv7418::METER_SUCCESS);
 }
 
+TEST_F(SetupDialogTest, GpibAfterAnRs232SessionKeepsItOnFailureAndClosesItOnSuccess) {
+    dlvtest::CommandMeter::install(12);
+    serial->peer->replies = {IDN};
+    hv7418::MeterHandle rs232 = 0;
+    std::string idn;
+    ASSERT_EQ(hv7418::Meter_InitSerial(2, 9600, 10.0, idn, 0, rs232), hv7418::METER_SUCCESS);
+    App().session = rs232;
+    auto runGpib = [&](int address) {
+        dlvtest::whenModal([address](QWidget* dialog) {
+            dlvtest::control<QSpinBox>(dialog, "GPIB_SETUP_ADDRESS")->setValue(address);
+            dlvtest::click(dialog, "GPIB_SETUP_OK");
+        });
+        return view->runGpibSetup();
+    };
+
+    EXPECT_EQ(runGpib(20), -1);  // nobody at 20
+    EXPECT_EQ(App().session, rs232);
+    serial->peer->replies = {"STILL HERE"};
+    std::string reply;
+    EXPECT_EQ(hv7418::Meter_Query(rs232, "*IDN?", reply), hv7418::METER_SUCCESS);
+    EXPECT_EQ(reply, "STILL HERE");
+
+    EXPECT_EQ(runGpib(12), 1);
+    EXPECT_NE(App().session, rs232);
+    EXPECT_EQ(hv7418::Meter_Query(App().session, "*IDN?", reply), hv7418::METER_SUCCESS);
+    EXPECT_EQ(reply, "HALVORN,Type 7418,SN4711,V0905,CAL 05.2012");
+    // The serial session was closed after the switch.
+    EXPECT_EQ(hv7418::Meter_Close(rs232), hv7418::METER_ERR_PORT_NOT_OPEN);
+}
+
 TEST_F(SetupDialogTest, RepeatedGpibReconnectsDoNotRunOutOfSessions) {
     dlvtest::CommandMeter::install(12);
     for (int i = 0; i < hv7418::METER_MAX_SESSIONS + 2; ++i) {

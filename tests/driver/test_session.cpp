@@ -2,6 +2,7 @@
 // table, close codes, and the RS-232 framing against a scripted peer.
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/transport/gpib_inproc.h"
@@ -22,7 +24,7 @@ using ::testing::IsEmpty;
 namespace {
 
 class GpibSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::setlocale(LC_ALL, "");
         Meter_ResetForTests();
@@ -49,8 +51,8 @@ TEST_F(GpibSession, OpenIdentifiesAndEnablesServiceRequests) {
     ASSERT_EQ(Meter_InitGpib(7, 13, 0, idn, handle), 0);
     EXPECT_EQ(handle, 1);
     EXPECT_EQ(idn, "HALVORN,7418,123,2012-03-01,1.0");
-    EXPECT_THAT(dev->lines, ElementsAre("*IDN?", "STAT:OPER:ENAB 256", "STAT:QUES:ENAB 528",
-                                        "*SRE 136"));
+    EXPECT_THAT(dev->lines,
+                ElementsAre("*IDN?", "STAT:OPER:ENAB 256", "STAT:QUES:ENAB 528", "*SRE 136"));
     EXPECT_EQ(dev->clears, 0);
     EXPECT_EQ(Meter_InterfaceKind(), InterfaceKind::Gpib);
 }
@@ -175,7 +177,7 @@ TEST_F(GpibSession, RepliesLoseTheirLineEndAndAreCutAt298Characters) {
 // --- RS-232 -----------------------------------------------------------------------
 
 class SerialSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::setlocale(LC_ALL, "");
         Meter_ResetForTests();
@@ -228,9 +230,9 @@ TEST_F(SerialSession, ArgumentChecksInOrderSendNothingButSetTheInterface) {
         MeterStatus expected;
     };
     const Row rows[] = {
-        {0, 9600, 1, 0, -1},   {17, 9600, 1, 0, -1},     {1, 1199, 1, 0, -2},
-        {1, 38401, 1, 0, -2},  {1, 9600, -0.1, 0, -3},   {1, 9600, 72000.5, 0, -3},
-        {1, 9600, NAN, 0, -3}, {1, 9600, 1, 2, -7},      {0, 1, -1, 5, -1},
+        {0, 9600, 1, 0, -1},   {17, 9600, 1, 0, -1},   {1, 1199, 1, 0, -2},
+        {1, 38401, 1, 0, -2},  {1, 9600, -0.1, 0, -3}, {1, 9600, 72000.5, 0, -3},
+        {1, 9600, NAN, 0, -3}, {1, 9600, 1, 2, -7},    {0, 1, -1, 5, -1},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(Meter_InitSerial(r.port, r.baud, r.timeout, idn, r.reset, handle), r.expected);
@@ -318,6 +320,128 @@ TEST_F(SerialSession, ClosedPortFailsEveryWrite) {
     EXPECT_EQ(Meter_Query(handle, "FE?", reply), METER_ERR_WRITE);
     // An unknown handle is not range-checked by the primitives.
     EXPECT_EQ(Meter_WriteCommand(99, "IN"), METER_ERR_WRITE);
+}
+
+// --- sessions over both links ------------------------------------------------------
+
+// A GPIB meter at address 7 and an RS-232 meter on port 2, side by side.
+class MixedLinks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::setlocale(LC_ALL, "");
+        Meter_ResetForTests();
+        bus = std::make_shared<gpib::InProcessGpibBus>();
+        gpib::Gpib_SetBackend(bus);
+        gpibMeter = std::make_shared<dlvtest::ScriptedGpibDevice>();
+        bus->attach(7, gpibMeter);
+        serialBackend = std::make_shared<dlvtest::ScriptedSerialBackend>();
+        serial::Serial_SetBackend(serialBackend);
+        serialMeter = serialBackend->peer;
+    }
+    void TearDown() override {
+        Meter_ResetForTests();
+        gpib::Gpib_SetBackend(nullptr);
+        serial::Serial_SetBackend(nullptr);
+    }
+    MeterHandle open(InterfaceKind link) {
+        std::string idn;
+        MeterHandle handle = 0;
+        if (link == InterfaceKind::Gpib) {
+            gpibMeter->replies.push_back("GPIB METER");
+            EXPECT_EQ(Meter_InitGpib(7, gpib::T10s, 0, idn, handle), 0);
+        } else {
+            serialMeter->replies.push_back("SERIAL METER");
+            EXPECT_EQ(Meter_InitSerial(2, 9600, 1.0, idn, 0, handle), 0);
+        }
+        return handle;
+    }
+    std::vector<std::string>& linesOf(InterfaceKind link) {
+        return link == InterfaceKind::Gpib ? gpibMeter->lines : serialMeter->lines;
+    }
+    void clearLines() {
+        gpibMeter->lines.clear();
+        serialMeter->lines.clear();
+    }
+    // Queries, aborts and closes a session: every step goes over its own link
+    // and reaches only its own meter.
+    void expectWorkingSession(MeterHandle handle, InterfaceKind link, const std::string& idn) {
+        const InterfaceKind other =
+            link == InterfaceKind::Gpib ? InterfaceKind::Rs232 : InterfaceKind::Gpib;
+        clearLines();
+        std::string reply;
+        if (link == InterfaceKind::Gpib) {
+            gpibMeter->replies.insert(gpibMeter->replies.end(), {idn, "0", "0"});
+        } else {
+            serialMeter->replies.push_back(idn);
+        }
+        EXPECT_EQ(Meter_Query(handle, "*IDN?", reply), 0);
+        EXPECT_EQ(reply, idn);
+        // Abort reads the status registers back only over GPIB.
+        EXPECT_EQ(Meter_Abort(handle), 0);
+        if (link == InterfaceKind::Gpib) {
+            EXPECT_THAT(linesOf(link), ElementsAre("*IDN?", "AB", "S:O:C?", ":STAT:QUES?"));
+        } else {
+            EXPECT_THAT(linesOf(link), ElementsAre("*IDN?", "AB"));
+        }
+        EXPECT_THAT(linesOf(other), IsEmpty());
+        EXPECT_EQ(Meter_Close(handle), 0);
+        EXPECT_EQ(Meter_Close(handle),
+                  link == InterfaceKind::Gpib ? METER_ERR_GPIB_NOT_OPEN : METER_ERR_PORT_NOT_OPEN);
+    }
+
+    std::shared_ptr<gpib::InProcessGpibBus> bus;
+    std::shared_ptr<dlvtest::ScriptedGpibDevice> gpibMeter;
+    std::shared_ptr<dlvtest::ScriptedSerialBackend> serialBackend;
+    std::shared_ptr<dlvtest::ScriptedRs232Peer> serialMeter;
+};
+
+TEST_F(MixedLinks, AFailedOpenOverTheOtherLinkLeavesAWorkingSessionWorking) {
+    struct Row {
+        const char* name;
+        InterfaceKind working;                 // the link of the open session
+        std::function<MeterStatus()> attempt;  // an open over the other link
+        MeterStatus expected;
+    };
+    std::string idn;
+    MeterHandle ignored = 0;
+    const Row rows[] = {
+        {"serial port out of range", InterfaceKind::Gpib,
+         [&] { return Meter_InitSerial(99, 9600, 1.0, idn, 0, ignored); }, -1},
+        // Takes a slot, then the meter does not answer "*IDN?".
+        {"silent serial meter", InterfaceKind::Gpib,
+         [&] { return Meter_InitSerial(2, 9600, 1.0, idn, 0, ignored); }, METER_ERR_EOT},
+        {"GPIB address out of range", InterfaceKind::Rs232,
+         [&] { return Meter_InitGpib(31, gpib::T10s, 0, idn, ignored); }, -1},
+        // Takes a slot and a device, then nobody listens at the address.
+        {"nobody at the GPIB address", InterfaceKind::Rs232,
+         [&] { return Meter_InitGpib(8, gpib::T10s, 0, idn, ignored); }, METER_ERR_WRITE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Meter_ResetForTests();
+        const MeterHandle handle = open(r.working);
+        EXPECT_EQ(r.attempt(), r.expected);
+        EXPECT_NE(Meter_InterfaceKind(), r.working);  // the kind of the last attempt
+        expectWorkingSession(handle, r.working, "STILL HERE");
+    }
+    EXPECT_EQ(bus->openDescriptors(), 0);
+}
+
+TEST_F(MixedLinks, ASecondSessionOverTheOtherLinkTakesItsOwnSlot) {
+    for (const InterfaceKind first : {InterfaceKind::Gpib, InterfaceKind::Rs232}) {
+        SCOPED_TRACE(first == InterfaceKind::Gpib ? "GPIB first" : "RS-232 first");
+        const InterfaceKind second =
+            first == InterfaceKind::Gpib ? InterfaceKind::Rs232 : InterfaceKind::Gpib;
+        Meter_ResetForTests();
+        const MeterHandle older = open(first);
+        const MeterHandle newer = open(second);
+        EXPECT_NE(older, newer);
+        // Both work; closing the older one, as the program does after a
+        // switch, leaves the newer one working.
+        expectWorkingSession(older, first, "OLDER");
+        expectWorkingSession(newer, second, "NEWER");
+    }
+    EXPECT_EQ(bus->openDescriptors(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 
 namespace hv7418 {
 
+// Bits of the operation status register ("S:O:C?", "STAT:OPER?").
+inline constexpr int METER_OPER_MEASURING = 0x10;     // bit 4: a measurement is running
+inline constexpr int METER_OPER_VALUE_READY = 0x100;  // bit 8: a measured value is ready
+
+// Bits of the status byte (serial poll, "*SRE").
+inline constexpr int METER_STB_QUESTIONABLE = 0x08;  // bit 3: questionable summary
+inline constexpr int METER_STB_REQUEST = 0x40;       // bit 6: the meter requests service
+inline constexpr int METER_STB_OPERATION = 0x80;     // bit 7: operation summary
+
 MeterStatus Meter_Initiate(MeterHandle handle);
 MeterStatus Meter_FetchValueText(MeterHandle handle, std::string& valueText);
 MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& unit);

@@ -2,7 +2,9 @@
 // Driver sessions and the two primitives every meter command is built on.
 //
 // The driver is one module-wide state (ten session slots, the interface kind,
-// the last status); it is called from one thread and is not reentrant. Texts
+// the last status); it is called from one thread and is not reentrant. Each
+// session keeps the link it was opened on, and every operation on a handle
+// uses that link, so sessions over RS-232 and GPIB live side by side. Texts
 // that the meter returns are what a 300-byte buffer would hold: a reply is cut
 // at 299 bytes and loses its two-character line end.
 
@@ -20,8 +22,8 @@ inline constexpr int METER_BUFFER_SIZE = 300;
 // --- public operations -------------------------------------------------------
 MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string& identification,
                            MeterHandle& handle);
-MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds,
-                             std::string& identification, int reset, MeterHandle& handle);
+MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds, std::string& identification,
+                             int reset, MeterHandle& handle);
 MeterStatus Meter_Close(MeterHandle handle);
 MeterStatus Meter_GoToLocal(MeterHandle handle);
 MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command);
@@ -30,6 +32,7 @@ MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::str
 // --- module state, for operations of the driver and for tests ------------------
 void Meter_SetupTables();
 MeterStatus Meter_LastStatus();
+// The link of the last open attempt, failed or not.
 InterfaceKind Meter_InterfaceKind();
 int Meter_OpenCounter();
 

@@ -15,7 +15,7 @@ namespace hv7418::gpib {
 
 // The far side of the bus: one instrument.
 class GpibDeviceModel {
-public:
+  public:
     virtual ~GpibDeviceModel() = default;
     // One complete write (the bytes as sent, EOI on the last).
     virtual void write(const std::string& bytes) = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class InProcessGpibBus final : public GpibBackend {
-public:
+  public:
     void attach(int pad, std::shared_ptr<GpibDeviceModel> device);
     void detach(int pad);
     // Makes the next call of the named operation fail with ERR and this
@@ -59,10 +59,10 @@ public:
     int iberr() const override { return err_; }
     long ibcntl() const override { return cnt_; }
 
-private:
+  private:
     struct Descriptor {
         int pad = 0;
-        int tmo = 13;
+        int tmo = T10s;
         int eos = 0;
         int readdr = 0;
     };
