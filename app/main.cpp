@@ -23,6 +23,7 @@
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
 #include "app/ui/screenshot.h"
+#include "platform/program_version.h"
 #include "app/core/startup.h"
 
 namespace {
@@ -37,6 +38,7 @@ void printHelp() {
         "  messe...   one argument beginning with \"messe\" (e.g. messedemo) shows the\n"
         "             output-cycling switch of the interactive panel\n"
         "  --help     this text\n"
+        "  --version  the program version\n"
         "\n"
         "Environment:\n"
         "  DLV7418_DATA_DIR    program data folder (\"Com.stp\", \"paths.stp\", working folders)\n"
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             printHelp();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("dlv7418 %s\n", dlv::ProgramVersion());
             return 0;
         }
     }

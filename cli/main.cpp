@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "hv7418/transport/port_map.h"
 #include "platform/program_data.h"
+#include "platform/program_version.h"
 
 namespace cli {
 
@@ -22,7 +23,7 @@ int usageError(const char* text) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("dlv7418-cli");
-    QCoreApplication::setApplicationVersion("2012.1.0.0");
+    QCoreApplication::setApplicationVersion(dlv::ProgramVersion());
 
     using Command = std::function<int(const QCommandLineParser&, const QStringList&)>;
     const std::map<QString, std::pair<Command, const char*>> commands = {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/app_state.h"
+#include "platform/program_version.h"
 
 namespace dlv {
 
@@ -56,7 +57,7 @@ ProgramInfoPanel::ProgramInfoPanel(QWidget* parent) : QDialog(parent) {
 void ProgramInfoPanel::CB_PInfo() {
     designation_->setText(PROGRAM_DESIGNATION);
     designation_->setCursorPosition(0);
-    version_->setText(PROGRAM_VERSION);
+    version_->setText(QStringLiteral("V%1").arg(ProgramVersion()));
 }
 
 bool ProgramInfoPanel::event(QEvent* event) {

@@ -9,7 +9,6 @@ class QLineEdit;
 
 namespace dlv {
 
-inline constexpr const char* PROGRAM_VERSION = "V2012.1.0.0";
 inline constexpr const char* PROGRAM_DESIGNATION =
     "Delvametra Type 7418 - operating program for the precision milliohm meter 7418";
 

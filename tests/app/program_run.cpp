@@ -82,4 +82,17 @@ TEST_F(ProgramRun, HelpDescribesTheCommandLine) {
     EXPECT_TRUE(text.contains("DLV7418_DATA_DIR"));
 }
 
+// The program and the command-line tool print the one version of the build,
+// the same the program information panel shows.
+TEST_F(ProgramRun, VersionIsTheBuildsOneVersionNumber) {
+    for (const char* exe : {DLV7418_EXE, CLI_EXE}) {
+        QProcess program;
+        program.start(exe, {"--version"});
+        ASSERT_TRUE(program.waitForFinished(20000)) << exe;
+        EXPECT_EQ(program.exitCode(), 0) << exe;
+        const QString text = QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed();
+        EXPECT_TRUE(text.endsWith(" " DLV_PROJECT_VERSION)) << text.toStdString();
+    }
+}
+
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, ProgramInfoShowsDesignationAndVersion) {
     });
     entry("MAINMENU_PROGRAM_INFO")->trigger();
     EXPECT_NE(designation.find("7418"), std::string::npos);
-    EXPECT_EQ(version, "V2012.1.0.0");
+    EXPECT_EQ(version, "V" DLV_PROJECT_VERSION);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
