@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "app/core/app_state.h"
