@@ -4,6 +4,7 @@
 
 #include "hv7418/hv7418.h"
 #include "platform/platform.h"
+#include "config/send_measurement.h"
 #include "config/transfer_steps.h"
 
 namespace dlv::transfer_detail {
@@ -130,19 +131,14 @@ bool WriteSettingsPart(Run& run) {
     run.pause(STEP_PAUSE);
     run.advance();
 
-    if (!run.go(Meter_ConfigureMeasurement(h, m.averageMode, m.averageCount, m.load, m.continuous,
-                                           m.voltageLimit20mV, m.measureSequence, m.nplcSetting)))
-        return false;
-    run.pause(STEP_PAUSE);
-    run.advance();
-    if (!run.go(Meter_SetRange(h, m.range))) return false;
-    run.pause(STEP_PAUSE);
-    if (!run.go(Meter_SetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh))) return false;
-    run.pause(STEP_PAUSE);
-    if (!run.go(Meter_ConfigureMath(h, m.mathExpression, m.referenceValue, m.resolution)))
-        return false;
-    run.pause(STEP_PAUSE);
-    run.advance();
+    // The measurement settings as the panel sends them, but unchecked and
+    // with the auto-range limits whatever the range.
+    for (const MeasurementCommand command : MEASUREMENT_COMMANDS) {
+        if (!run.go(SendMeasurementCommand(h, m, command))) return false;
+        run.pause(STEP_PAUSE);
+        if (command == MeasurementCommand::Measurement || command == MeasurementCommand::Math)
+            run.advance();
+    }
     if (!run.go(Meter_SetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
                                       a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
                                       a.limConf, a.limEval, a.envConf, a.envEval, a.manr)))

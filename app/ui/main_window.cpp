@@ -13,6 +13,7 @@
 #include "app/ui/dirs_panel.h"
 #include "app/core/file_menu.h"
 #include "app/ui/info_panels.h"
+#include "app/ui/panels/measurement_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -62,7 +63,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_SETTINGS_ACTIVATE", "&Activate stored setting...", nullptr);
     addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...", nullptr);
     setup->addSeparator();
-    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", nullptr);
+    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", [this] { OpenMeasurementPanel(this); });
     addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...", nullptr);
     addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", nullptr);
     addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...", nullptr);

@@ -70,15 +70,15 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
 }
 
 TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
-    for (const char* name : {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB",
-                             "MAINMENU_RS232", "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG",
-                             "MAINMENU_CREATE_BACKUP", "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT",
-                             "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
+    for (const char* name :
+         {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
+          "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG", "MAINMENU_CREATE_BACKUP",
+          "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO",
+          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
-    for (const char* name :
-         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_MEAS_CONFIG", "MAINMENU_DEVICE_PRINTER",
-          "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
+    for (const char* name : {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER",
+                             "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
 }
@@ -94,6 +94,7 @@ TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
     };
     const Case cases[] = {
         {"MAINMENU_DIRECTORIES", "PANEL_DIRS", nullptr, nullptr},
+        {"MAINMENU_MEAS_CONFIG", "PANEL_MEAS_CONFIG", nullptr, nullptr},
         {"MAINMENU_GPIB", "PANEL_GPIB_SETUP", nullptr, nullptr},
         {"MAINMENU_RS232", "PANEL_RS232_SETUP", nullptr, nullptr},
         {"MAINMENU_PROGRAM_INFO", "PANEL_PROGRAM_INFO", nullptr, nullptr},

@@ -1,0 +1,277 @@
+#include "app/ui/panels/measurement_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
+#include "config/measurement_rules.h"
+#include "config/send_measurement.h"
+#include "config/transfer.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+namespace {
+
+using Items = std::initializer_list<std::pair<int, const char*>>;
+
+const Items RANGE_ITEMS = {{0, "Automatic"}, {1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},
+                           {4, "200 Ω"},     {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
+const Items AUTO_RANGE_ITEMS = {{1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},  {4, "200 Ω"},
+                                {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
+const Items LOAD_ITEMS = {{0, "Real"}, {1, "Inductive"}};
+const Items AVERAGE_MODE_ITEMS = {{0, "Moving"}, {1, "Repeat"}};
+const Items RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
+const Items NPLC_ITEMS = {
+    {0, "Minimum (min)"}, {1, "Medium (med)"}, {2, "Maximum (max)"}, {3, "Standard (stan)"}};
+const Items SEQUENCE_ITEMS = {{0, "Reference"}, {1, "nonc"}, {2, "onec"}, {3, "Standard"}};
+const char* const SEQUENCE_KEYWORDS[] = {"refc", "nonc", "onec", "stan"};
+const Items MATH_ITEMS = {{0, "OHM"}, {1, "DELTA"}, {2, "LIMIT"}};
+
+QComboBox* selector(QWidget* parent, const char* name, Items items) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const auto& [value, text] : items) box->addItem(QString::fromUtf8(text), value);
+    return box;
+}
+
+// The entry with the value, or none when the value is not one of them.
+void select(QComboBox* box, int value) {
+    box->setCurrentIndex(box->findData(value));
+}
+// The chosen value, or the fallback when nothing is chosen.
+int selected(const QComboBox* box, int fallback) {
+    return box->currentIndex() < 0 ? fallback : box->currentData().toInt();
+}
+
+// A form row whose label carries the mnemonic and names the field as buddy.
+void addRow(QFormLayout* form, const char* label, QWidget* field, QWidget* buddy = nullptr) {
+    auto* text = new QLabel(QString::fromUtf8(label), form->parentWidget());
+    text->setBuddy(buddy != nullptr ? buddy : field);
+    form->addRow(text, field);
+}
+
+QFormLayout* group(QVBoxLayout* into, QWidget* parent, const char* title) {
+    auto* box = new QGroupBox(QString::fromUtf8(title), parent);
+    auto* form = new QFormLayout(box);
+    into->addWidget(box);
+    return form;
+}
+
+}  // namespace
+
+MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget* parent)
+    : QDialog(parent), edited_(settings) {
+    setObjectName("PANEL_MEAS_CONFIG");
+    setWindowTitle("Measurement settings");
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+
+    rangeForm_ = group(layout, this, "Range");
+    range_ = selector(this, "MEAS_CONFIG_RANGE", RANGE_ITEMS);
+    autoRangeLow_ = selector(this, "MEAS_CONFIG_AUTO_RANGE_LOW", AUTO_RANGE_ITEMS);
+    autoRangeHigh_ = selector(this, "MEAS_CONFIG_AUTO_RANGE_HIGH", AUTO_RANGE_ITEMS);
+    limitNote_ = new QLabel("The 20 mV limit measures with real load in the 200 mΩ range.", this);
+    limitNote_->setObjectName("MEAS_CONFIG_LIMIT_NOTE");
+    limitNote_->setWordWrap(true);
+    addRow(rangeForm_, "&Range:", range_);
+    addRow(rangeForm_, "Auto-range &from:", autoRangeLow_);
+    addRow(rangeForm_, "Auto-range &to:", autoRangeHigh_);
+    rangeForm_->addRow(limitNote_);
+
+    conditionsForm_ = group(layout, this, "Measuring conditions");
+    load_ = selector(this, "MEAS_CONFIG_LOAD", LOAD_ITEMS);
+    voltageLimit_ = new QCheckBox("On", this);
+    voltageLimit_->setObjectName("MEAS_CONFIG_VOLTAGE_LIMIT");
+    continuous_ = new QCheckBox("On", this);
+    continuous_->setObjectName("MEAS_CONFIG_CONTINUOUS");
+    nplc_ = selector(this, "MEAS_CONFIG_NPLC", NPLC_ITEMS);
+    sequence_ = selector(this, "MEAS_CONFIG_SEQUENCE", SEQUENCE_ITEMS);
+    sequenceView_ = new QLabel(this);
+    sequenceView_->setObjectName("MEAS_CONFIG_SEQUENCE_VIEW");
+    sequenceView_->setMinimumWidth(40);
+    auto* sequenceRow = new QWidget(this);
+    auto* sequenceLayout = new QHBoxLayout(sequenceRow);
+    sequenceLayout->setContentsMargins(0, 0, 0, 0);
+    sequenceLayout->addWidget(sequence_, 1);
+    sequenceLayout->addWidget(sequenceView_);
+    addRow(conditionsForm_, "&Load:", load_);
+    addRow(conditionsForm_, "20 m&V limit:", voltageLimit_);
+    addRow(conditionsForm_, "C&ontinuous:", continuous_);
+    addRow(conditionsForm_, "&Integration time:", nplc_);
+    addRow(conditionsForm_, "Measure se&quence:", sequenceRow, sequence_);
+
+    QFormLayout* averaging = group(layout, this, "Averaging");
+    averageCount_ = new QSpinBox(this);
+    averageCount_->setObjectName("MEAS_CONFIG_AVERAGE_COUNT");
+    averageCount_->setRange(0, 100);
+    averageCount_->setSuffix(" values");
+    averageMode_ = selector(this, "MEAS_CONFIG_AVERAGE_MODE", AVERAGE_MODE_ITEMS);
+    addRow(averaging, "Average &count:", averageCount_);
+    addRow(averaging, "Average &mode:", averageMode_);
+
+    displayForm_ = group(layout, this, "Display");
+    math_ = selector(this, "MEAS_CONFIG_MATH", MATH_ITEMS);
+    reference_ = new QDoubleSpinBox(this);
+    reference_->setObjectName("MEAS_CONFIG_REFERENCE");
+    reference_->setDecimals(6);
+    reference_->setRange(0.0, 1.0e7);
+    reference_->setSuffix(QString::fromUtf8(" Ω"));
+    reference_->setMinimumWidth(140);
+    resolution_ = selector(this, "MEAS_CONFIG_RESOLUTION", RESOLUTION_ITEMS);
+    addRow(displayForm_, "Mat&h expression:", math_);
+    addRow(displayForm_, "R&eference:", reference_);
+    addRow(displayForm_, "Re&solution:", resolution_);
+
+    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons_->button(QDialogButtonBox::Cancel);
+    ok->setObjectName("MEAS_CONFIG_OK");
+    cancel->setObjectName("MEAS_CONFIG_CANCEL");
+    ok->setDefault(true);
+    layout->addWidget(buttons_);
+
+    // Tab order: down the form, then OK and Cancel.
+    QWidget* chain[] = {
+        range_,    autoRangeLow_, autoRangeHigh_, load_, voltageLimit_, continuous_, nplc_,
+        sequence_, averageCount_, averageMode_,   math_, reference_,    resolution_, ok,
+        cancel};
+    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+
+    showSettings();
+    showRules();
+
+    auto onChange = [this](QComboBox* box, void (MeasurementPanel::*handler)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, handler] {
+            if (!showing_) (this->*handler)();
+        });
+    };
+    onChange(autoRangeLow_, &MeasurementPanel::CB_AutoRange);
+    onChange(autoRangeHigh_, &MeasurementPanel::CB_AutoRange);
+    onChange(range_, &MeasurementPanel::CB_Range);
+    onChange(math_, &MeasurementPanel::CB_Math);
+    onChange(load_, &MeasurementPanel::CB_Load);
+    onChange(sequence_, &MeasurementPanel::CB_Sequence);
+    connect(voltageLimit_, &QCheckBox::toggled, this, [this] {
+        if (!showing_) CB_VoltageLimit();
+    });
+    connect(buttons_, &QDialogButtonBox::accepted, this, &MeasurementPanel::CB_Ok);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+MeasurementSettings MeasurementPanel::values() const {
+    MeasurementSettings m = edited_;
+    m.continuous = continuous_->isChecked() ? 1 : 0;
+    m.averageCount = averageCount_->value();
+    m.averageMode = selected(averageMode_, m.averageMode);
+    m.resolution = selected(resolution_, m.resolution);
+    m.nplcSetting = selected(nplc_, m.nplcSetting);
+    m.referenceValue = reference_->value();
+    return m;
+}
+
+void MeasurementPanel::showSettings() {
+    showing_ = true;
+    select(range_, edited_.range);
+    select(autoRangeLow_, edited_.autoRangeLow);
+    select(autoRangeHigh_, edited_.autoRangeHigh);
+    select(load_, edited_.load);
+    voltageLimit_->setChecked(edited_.voltageLimit20mV != 0);
+    continuous_->setChecked(edited_.continuous != 0);
+    averageCount_->setValue(edited_.averageCount);
+    select(averageMode_, edited_.averageMode);
+    select(nplc_, edited_.nplcSetting);
+    select(sequence_, edited_.measureSequence);
+    select(math_, edited_.mathExpression);
+    reference_->setValue(edited_.referenceValue);
+    select(resolution_, edited_.resolution);
+    showing_ = false;
+}
+
+void MeasurementPanel::showRules() {
+    const bool limit20mV = edited_.voltageLimit20mV != 0;
+    // The 20 mV limit fixes the 200 mOhm range: no range choice meanwhile.
+    rangeForm_->setRowVisible(range_, !limit20mV);
+    rangeForm_->setRowVisible(autoRangeLow_, edited_.range == 0 && !limit20mV);
+    rangeForm_->setRowVisible(autoRangeHigh_, edited_.range == 0 && !limit20mV);
+    rangeForm_->setRowVisible(limitNote_, limit20mV);
+    load_->setEnabled(!limit20mV);
+    voltageLimit_->setEnabled(edited_.load != 1);
+    reference_->setEnabled(edited_.mathExpression == 1);
+    const int sequence = edited_.measureSequence;
+    sequenceView_->setText(sequence >= 0 && sequence <= 3 ? SEQUENCE_KEYWORDS[sequence] : "");
+}
+
+void MeasurementPanel::CB_AutoRange() {
+    edited_.autoRangeLow = selected(autoRangeLow_, edited_.autoRangeLow);
+    edited_.autoRangeHigh = selected(autoRangeHigh_, edited_.autoRangeHigh);
+    if (!KeepAutoRangePair(AppPlatform(), edited_)) showSettings();
+}
+
+void MeasurementPanel::CB_Range() {
+    edited_.range = selected(range_, edited_.range);
+    showRules();
+}
+
+void MeasurementPanel::CB_Math() {
+    edited_.mathExpression = selected(math_, edited_.mathExpression);
+    showRules();
+}
+
+void MeasurementPanel::CB_Load() {
+    ChooseLoad(edited_, selected(load_, edited_.load));
+    showSettings();
+    showRules();
+}
+
+void MeasurementPanel::CB_VoltageLimit() {
+    ChooseVoltageLimit(edited_, voltageLimit_->isChecked() ? 1 : 0);
+    showSettings();
+    showRules();
+}
+
+void MeasurementPanel::CB_Sequence() {
+    edited_.measureSequence = selected(sequence_, edited_.measureSequence);
+    showRules();
+}
+
+void MeasurementPanel::CB_Ok() {
+    edited_ = values();
+    if (!KeepAutoRangePair(AppPlatform(), edited_)) {
+        showSettings();
+        return;
+    }
+    if (!apply_ || apply_(edited_)) accept();
+}
+
+int OpenMeasurementPanel(QWidget* parent) {
+    MeasurementPanel panel(App().config.measurement, parent);
+    panel.setApply([](const MeasurementSettings& edited) {
+        App().config.measurement = edited;
+        TransferContext context{AppPlatform(), App().session, App().config,
+                                App().queryTimeEstimate};
+        return SendMeasurementSettings(context, App().config.measurement) == 1;
+    });
+    if (panel.exec() != QDialog::Accepted) {
+        KeepImmediateFields(App().config.measurement, panel.values());
+        return -1;
+    }
+    // The interactive panel shows the settings afresh.
+    if (Session().interactivePanelOpen()) Session().announceModelReplaced();
+    return 0;
+}
+
+}  // namespace dlv
