@@ -26,7 +26,7 @@ StripChart::StripChart(QWidget* parent) : QWidget(parent) {
     xAxis_ = new QValueAxis;
     xAxis_->setLabelsVisible(false);
     xAxis_->setTickCount(11);
-    xAxis_->setRange(0, capacity_);
+    xAxis_->setRange(0, MIN_SPAN);
     yAxis_ = new QValueAxis;
     yAxis_->setLabelFormat("%g");
     yAxis_->setTickCount(11);
@@ -45,7 +45,8 @@ StripChart::StripChart(QWidget* parent) : QWidget(parent) {
     chart_->setAnimationOptions(QChart::NoAnimation);
 
     view_ = new QChartView(chart_, this);
-    view_->setRenderHint(QPainter::Antialiasing, true);
+    // Plain lines draw several times faster than smoothed ones over a full window.
+    view_->setRenderHint(QPainter::Antialiasing, false);
     view_->setMinimumSize(300, 180);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +77,7 @@ void StripChart::setTraceCount(int count) {
         s->setPen(pen);
         s->setPointsVisible(traceHasMarkers(i));
         if (traceHasMarkers(i)) {
-            s->setMarkerSize(5);
+            s->setMarkerSize(4);
             s->setColor(traceColor(i));
         }
     }
@@ -148,10 +149,13 @@ void StripChart::flush() {
         const auto& window = window_[static_cast<std::size_t>(i)];
         series_[static_cast<std::size_t>(i)]->replace(QList<QPointF>(window.begin(), window.end()));
     }
-    // The window scrolls: the newest point at the right edge once it is full.
+    // The plot fills from the left until the window is full, then scrolls
+    // with the newest point at the right edge.
     const double last = static_cast<double>(next_);
-    const double first = std::max(0.0, last - capacity_);
-    xAxis_->setRange(first, first + capacity_);
+    const double span =
+        std::clamp(last, static_cast<double>(MIN_SPAN), static_cast<double>(capacity_));
+    const double first = std::max(0.0, last - span);
+    xAxis_->setRange(first, first + span);
 }
 
 void StripChart::clear() {
@@ -161,7 +165,7 @@ void StripChart::clear() {
     }
     next_ = 0;
     dirty_ = false;
-    xAxis_->setRange(0, capacity_);
+    xAxis_->setRange(0, MIN_SPAN);
 }
 
 std::vector<QPointF> StripChart::points(int trace) const {

@@ -29,6 +29,8 @@ class StripChart final : public QWidget {
   public:
     static constexpr int MAX_TRACES = 5;
     static constexpr int MIN_CAPACITY = 200;
+    // The x-axis spans at least this many points (a fresh chart fills from the left).
+    static constexpr int MIN_SPAN = 100;
 
     explicit StripChart(QWidget* parent = nullptr);
     ~StripChart() override;
