@@ -12,19 +12,25 @@
 //   DLV7418_GPIB        GPIB back end ("ni488", "prologix://HOST:PORT")
 //   DLV7418_SCREENSHOT  after start-up, save a picture of the main window with
 //                       the device information to this file and end
+//   DLV7418_MEASURE_SECONDS  after start-up open the interactive panel with its
+//                       chart, start a measurement and, with DLV7418_SCREENSHOT,
+//                       save the panel's picture after that many seconds and end
+//   DLV7418_CHART_BOUNDS "MIN,MAX": y-axis bounds entered on the chart then
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/core/app_state.h"
+#include "app/core/startup.h"
+#include "app/ui/panels/interactive_panel.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
 #include "app/ui/screenshot.h"
 #include "platform/program_version.h"
-#include "app/core/startup.h"
 
 namespace {
 
@@ -44,7 +50,27 @@ void printHelp() {
         "  DLV7418_DATA_DIR    program data folder (\"Com.stp\", \"paths.stp\", working folders)\n"
         "  DLV7418_COM1..16    device path a COM port number maps to\n"
         "  DLV7418_GPIB        GPIB back end: ni488 or prologix://HOST:PORT\n"
-        "  DLV7418_SCREENSHOT  after start-up save a picture of the main window and end");
+        "  DLV7418_SCREENSHOT  after start-up save a picture of the main window and end\n"
+        "  DLV7418_MEASURE_SECONDS  open the interactive panel, start measuring; with\n"
+        "                      DLV7418_SCREENSHOT save the panel's picture after that time\n"
+        "  DLV7418_CHART_BOUNDS  MIN,MAX of the chart's y-axis for DLV7418_MEASURE_SECONDS");
+}
+
+// The demo: the interactive panel measuring with its chart; with a file name
+// its picture is saved after the given time and the program ends.
+void startMeasuringDemo(QWidget* mainWindow, double seconds, const QString& screenshot) {
+    dlv::InteractivePanel* panel = dlv::OpenInteractivePanel(mainWindow);
+    panel->setChart(true);
+    const QStringList bounds = qEnvironmentVariable("DLV7418_CHART_BOUNDS").split(',');
+    if (bounds.size() == 2) panel->setChartBounds(bounds[0].toDouble(), bounds[1].toDouble());
+    panel->findChild<QPushButton*>("INTERACTIVE_START_STOP")->click();
+    if (screenshot.isEmpty()) return;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), panel, [panel, screenshot] {
+        const bool saved = dlv::SaveInteractivePanelPicture(panel, screenshot);
+        std::fprintf(stderr, "dlv7418: %s %s\n", saved ? "saved" : "could not save",
+                     screenshot.toLocal8Bit().constData());
+        QCoreApplication::exit(saved ? 0 : 3);
+    });
 }
 
 }  // namespace
@@ -79,7 +105,13 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop) {
         const QString screenshot = qEnvironmentVariable("DLV7418_SCREENSHOT");
-        if (!screenshot.isEmpty()) {
+        const QString measure = qEnvironmentVariable("DLV7418_MEASURE_SECONDS");
+        if (!measure.isEmpty()) {
+            const double seconds = measure.toDouble();
+            QTimer::singleShot(300, &application, [&view, seconds, screenshot] {
+                startMeasuringDemo(view.mainWindow(), seconds, screenshot);
+            });
+        } else if (!screenshot.isEmpty()) {
             QTimer::singleShot(300, &application, [&view, screenshot] {
                 const bool saved = dlv::SaveMainWindowPicture(view.mainWindow(), screenshot);
                 std::fprintf(stderr, "dlv7418: %s %s\n", saved ? "saved" : "could not save",

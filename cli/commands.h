@@ -18,5 +18,6 @@ int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args);
 int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args);
 int cmdBackup(const QCommandLineParser& parser, const QStringList& args);
 int cmdRestore(const QCommandLineParser& parser, const QStringList& args);
+int cmdMeasure(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

@@ -35,6 +35,9 @@ int main(int argc, char* argv[]) {
         {"write-config", {cli::cmdWriteConfig, "write-config FILE.cfg: send a file to the meter"}},
         {"backup", {cli::cmdBackup, "backup FILE.bak: save the 32 stored setups"}},
         {"restore", {cli::cmdRestore, "restore FILE.bak: write the 32 stored setups back"}},
+        {"measure",
+         {cli::cmdMeasure, "measure with the meter's settings; one line per value: time, "
+                           "display text, ohms (tab-separated)"}},
     };
 
     QCommandLineParser parser;
@@ -54,6 +57,8 @@ int main(int argc, char* argv[]) {
                       "write-config, restore: also send the data-logger blocks and store names "
                       "(yes clears the meter's data logger; default no).",
                       "yes|no"});
+    parser.addOption({"count", "measure: stop after N values.", "N"});
+    parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
     parser.process(app);
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 #include "files/file_paths.h"
 
@@ -21,6 +22,7 @@ void ResetAppForTests() {
     App() = AppState{};
     ResetFilePathsForTests();
     Session().reset();
+    Loop().reset();
     // Listeners of an earlier case are gone with it.
     QObject::disconnect(&Session(), nullptr, nullptr, nullptr);
 }

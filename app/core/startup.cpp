@@ -81,10 +81,14 @@ StartupResult FirstRunChoice() {
 }
 
 void WaitUntilMeterIdle() {
+    hv7418::Meter_Abort(App().session);
+    AppPlatform().pause(0.05);
+    PollUntilMeterIdle(IDLE_POLL_SILENT_TEXT, IDLE_POLL_BUSY_TEXT);
+}
+
+bool PollUntilMeterIdle(const char* silentText, const char* busyText) {
     AppState& app = App();
     Platform& platform = AppPlatform();
-    hv7418::Meter_Abort(app.session);
-    platform.pause(0.05);
     int failuresInRow = 0;
     int busyPolls = 0;
     do {
@@ -96,14 +100,14 @@ void WaitUntilMeterIdle() {
             ++failuresInRow;  // the last value read stays
         }
         platform.pause(0.01);
-        if ((app.operationStatus & hv7418::METER_OPER_MEASURING) == 0) break;
+        if ((app.operationStatus & hv7418::METER_OPER_MEASURING) == 0) return true;
         if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
-            platform.message(TITLE_ERROR, IDLE_POLL_SILENT_TEXT);
-            break;
+            platform.message(TITLE_ERROR, silentText);
+            return false;
         }
         if (++busyPolls >= IDLE_POLL_MAX_BUSY_POLLS) {
-            platform.message(TITLE_ERROR, IDLE_POLL_BUSY_TEXT);
-            break;
+            platform.message(TITLE_ERROR, busyText);
+            return false;
         }
     } while (true);
 }

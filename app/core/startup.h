@@ -39,6 +39,12 @@ StartupResult FirstRunChoice();
 // Abort a running measurement and poll "STAT:OPER?" until bit 4 clears (bounded).
 void WaitUntilMeterIdle();
 
+// Polls "STAT:OPER?" every 0.01 s until bit 4 clears. Bounded: after
+// IDLE_POLL_MAX_FAILURES failed queries in a row it shows silentText, after
+// IDLE_POLL_MAX_BUSY_POLLS polls with the bit set busyText (each titled
+// "Error-Message :", once) and gives up. True when the meter was seen idle.
+bool PollUntilMeterIdle(const char* silentText, const char* busyText);
+
 // The quit question (menu Quit and the close box): on Yes the event loop ends.
 // Returns true when the user chose to quit.
 bool RequestQuit();

@@ -14,6 +14,7 @@
 #include "app/core/file_menu.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/panels/measurement_panel.h"
+#include "app/ui/panels/interactive_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -78,7 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setup->addSeparator();
     addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
-    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", nullptr);
+    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", [this] { OpenInteractivePanel(this); });
     addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", nullptr);
 
     QMenu* info = bar->addMenu("I&nfo");

@@ -7,6 +7,8 @@
 
 #include "app/ui/info_panels.h"
 #include "app/ui/main_window.h"
+#include "app/ui/panels/interactive_panel.h"
+#include "app/ui/panels/strip_chart.h"
 
 namespace dlv {
 
@@ -31,6 +33,13 @@ bool SaveMainWindowPicture(MainWindow* window, const QString& fileName) {
     painter.end();
     info.hide();
     return picture.save(fileName);
+}
+
+bool SaveInteractivePanelPicture(InteractivePanel* panel, const QString& fileName) {
+    if (panel == nullptr) return false;
+    panel->chart()->flush();
+    QApplication::processEvents();
+    return panel->grab().toImage().save(fileName);
 }
 
 }  // namespace dlv

@@ -11,6 +11,7 @@
 #include "app/core/measurement_session.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/main_window.h"
+#include "app/ui/panels/interactive_panel.h"
 #include "shell_fixture.h"
 
 using namespace dlv;
@@ -74,11 +75,11 @@ TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
          {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
           "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG", "MAINMENU_CREATE_BACKUP",
           "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO",
-          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG"}) {
+          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
-    for (const char* name : {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER",
-                             "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
+    for (const char* name :
+         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
 }
@@ -140,11 +141,20 @@ TEST_F(MainWindowTest, MeasuringAndTheInteractivePanelDimTheMenusThroughTheSessi
     ASSERT_EQ(platform.ofKind("buttons").size(), 1u);
     EXPECT_EQ(platform.ofKind("buttons")[0].text, "Do you want to quit the program?");
 
-    Session().setInteractivePanelOpen(true);
     Session().setMeasuring(false);
     EXPECT_TRUE(entry("MAINMENU_SETUP")->isEnabled());
     EXPECT_TRUE(entry("MAINMENU_INFO")->isEnabled());
+    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+
+    // The entry opens the panel beside the menu and stays dimmed while it is open.
+    entry("MAINMENU_INTERACTIVE")->trigger();
+    InteractivePanel* panel = CurrentInteractivePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->objectName(), "PANEL_INTERACTIVE");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+    panel->close();
+    EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
 }
 
 TEST_F(MainWindowTest, EndingRecordingClosesTheFileBeforeThePanelsHearOfIt) {

@@ -3,6 +3,8 @@
 // controller on loopback.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -130,6 +132,55 @@ TEST_F(CliE2e, ShortConfigurationFileSendsNothing) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("no complete configuration file")) << r.err.toStdString();
     EXPECT_EQ(cli({"write-config", file("a.cfg"), "--logger", "maybe"}).exitCode, 2);
+}
+
+// One line per value: ISO 8601 local time, display text, ohms in C notation.
+TEST_F(CliE2e, MeasurePrintsOneLinePerValueOverBothLinks) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    for (const QStringList& link : {serial(), gpib()}) {
+        SCOPED_TRACE(link.join(' ').toStdString());
+        const CliResult r = cli(QStringList{"measure", "--count", "3"} + link);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+        for (const QString& line : lines) {
+            const QStringList fields = line.split('\t');
+            ASSERT_EQ(fields.size(), 3) << line.toStdString();
+            EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid())
+                << fields[0].toStdString();
+            EXPECT_TRUE(fields[1].endsWith("Ohm")) << fields[1].toStdString();
+            bool ok = false;
+            EXPECT_GT(fields[2].toDouble(&ok), 0.0);
+            EXPECT_TRUE(ok) << fields[2].toStdString();
+        }
+    }
+    // A meter measuring singly is started again for each value.
+    ASSERT_EQ(cli(QStringList{"send", "init:cont off"} + serial()).exitCode, 0);
+    const CliResult single = cli(QStringList{"measure", "--count", "2"} + serial());
+    EXPECT_EQ(single.exitCode, 0) << single.err.toStdString();
+    EXPECT_EQ(single.out.count('\n'), 2) << single.out.toStdString();
+    EXPECT_EQ(cli(QStringList{"measure", "--count", "zero"} + serial()).exitCode, 2);
+}
+
+TEST_F(CliE2e, MeasureShowsFaultTextsAndStopsByDuration) {
+    startSim({"--sequence", "1.5,fault:08"});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const CliResult r = cli(QStringList{"measure", "--duration", "2"} + serial());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\tOverload\t\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\t1.5")) << r.out.toStdString();
+}
+
+TEST_F(CliE2e, MeasureEndsWithAMessageWhenTheCableIsPulled) {
+    startSim({"--faults", "pull=150"});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    QElapsedTimer took;
+    took.start();
+    const CliResult r = cli(QStringList{"measure", "--duration", "600"} + serial());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Error-Message :")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("does not answer")) << r.err.toStdString();
+    EXPECT_LT(took.elapsed(), 60000);
 }
 
 TEST_F(CliE2e, BackupStopsWhenTheCableIsPulled) {

@@ -1,0 +1,172 @@
+#pragma once
+// Measuring from the PC, without widgets: the start/stop switch
+// (CB_STARTorSTOP), the measurement tick (CB_TimerInterrupt), the temperature
+// tick (CB_TempTimerInterrupt) and the stop sequence (StopMeasurement).
+//
+// The interactive panel drives it from its two timers and shows what it is
+// told through MeasurementView; dlv7418-cli and the benchmark drive the same
+// logic without a panel. Every meter call goes through the driver with the
+// program's one session (App().session), every pause through the platform,
+// and "measuring" is announced through Session() (the menu dimming follows).
+//
+// One loop for the program (Loop()): the output pattern carries over from one
+// measurement to the next for the whole run. A tick, the start and the stop
+// are never re-entered: a call that arrives while one of them runs (a timer
+// firing inside a message box, say) returns at once.
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace dlv {
+
+// Timer intervals of the interactive panel: the measurement tick polls the
+// meter ten times a second (faster than the quickest integration time the
+// panel is used with, slow enough to leave the window responsive between the
+// 0.05 s pauses of a tick); the temperature tick once a second.
+inline constexpr int MEAS_TICK_MS = 100;
+inline constexpr int TEMP_TICK_MS = 1000;
+
+inline constexpr double TEMPERATURE_UNREADABLE = -999.9;
+inline constexpr int OPERATION_MEASURING = 16;  // bit 4 of "STAT:OPER?"
+
+// The stop sequence waits for the meter like start-up does, with a bound.
+inline constexpr const char* STOP_POLL_SILENT_TEXT =
+    "The meter does not answer the status query.\nThe measurement was stopped without waiting "
+    "for the end of the measurement.";
+inline constexpr const char* STOP_POLL_BUSY_TEXT =
+    "The meter is still measuring after 60 s.\nThe measurement was stopped without waiting for "
+    "the end of the measurement.";
+
+// The text shown for a fetch result other than a value: "Overload",
+// "Error 302".
+std::string FetchResultText(int status);
+
+// A delivered value text in display form by the math expression (0 OHM,
+// 1 DELTA, 2 LIMIT), with the number in ohms when one was taken (OHM only).
+struct ValueDisplay {
+    std::string text;
+    std::optional<double> ohms;
+};
+ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression);
+
+// The strip chart's y-axis for a range index 0..7: title and bounds in the
+// unit of the plotted values (automatic: "Ohm", no fixed bounds).
+struct ChartAxis {
+    const char* title;
+    double minimum;
+    double maximum;
+    bool fixed;  // false for automatic range
+};
+ChartAxis ChartAxisForRange(int range);
+// Factor from ohms to the unit of the range's axis (1000 for 200 mOhm,
+// 1/1000 for the kOhm ranges).
+double ChartScaleForRange(int range);
+// Axis maximum in ohms for the meter's range index 1..7 in automatic range.
+double AutoRangeMaximum(int rangeIndex);
+
+// One tick's values for the strip chart: the value, lowLimit, highLimit,
+// underLimit, overLimit (scaled to the axis unit); count of them that apply
+// (1 comparator off, 3 two limits, 5 four limits).
+struct ChartPoint {
+    std::array<float, 5> values{};
+    int count = 1;
+};
+
+// What the interactive panel does for the loop. Texts and numbers that live
+// in the model (count text, envelope texts, class counters) are read from
+// App().config by the panel.
+class MeasurementView {
+  public:
+    virtual ~MeasurementView() = default;
+    // INTERACTIVE_VALUE.
+    virtual void showValue(const std::string& text) = 0;
+    // INTERACTIVE_START_STOP switched off by the loop (single measurement, fault).
+    virtual void switchStartStopOff() = 0;
+    // INTERACTIVE_WORKING lit with the label "Working", or dark without label.
+    virtual void setWorking(bool on) = 0;
+    // INTERACTIVE_TEMPERATURE with a measured temperature.
+    virtual void showTemperature(double celsius) = 0;
+    virtual void startTemperatureTimer() = 0;
+    // The measurement settings as indicators (true) or operable again; the
+    // temperature control by the sensor of the model.
+    virtual void lockSettings(bool locked) = 0;
+    // Dims the result displays of the functions given.
+    virtual void dimResults(bool envelope, bool classCounts, bool loggerCount) = 0;
+    // Envelope texts, envelope clear and class counters enabled again.
+    virtual void enableResults() = 0;
+    // INTERACTIVE_LOGGER_ON switched off (the logger stopped by itself).
+    virtual void switchLoggerOff() = 0;
+    // The re-read results shown: count text (and its control enabled),
+    // envelope texts, class counters.
+    virtual void showLoggerCount() = 0;
+    virtual void showEnvelopeTexts() = 0;
+    virtual void showClassCounts() = 0;
+    // Automatic range: the y-axis bounds, shown in INTERACTIVE_CHART_MIN/_MAX too.
+    virtual void setChartAxis(double minimum, double maximum) = 0;
+    virtual void appendChartPoint(const ChartPoint& point) = 0;
+};
+
+// What one tick did.
+struct TickResult {
+    bool ran = false;        // measuring, not re-entered
+    int status = 0;          // result of the fetch (301: no value yet)
+    bool delivered = false;  // a value or a fault text was shown
+    std::string displayText;
+    std::optional<double> ohms;  // the number of an OHM value
+};
+
+class MeasurementLoop {
+  public:
+    // The panel attaches itself while it is open; nullptr: no panel.
+    void setView(MeasurementView* view) { view_ = view; }
+    MeasurementView* view() const { return view_; }
+
+    // CB_STARTorSTOP: the switch turned on starts, off stops. outputCycling is
+    // the value of the output-cycling switch.
+    void CB_STARTorSTOP(bool switchOn, bool outputCycling);
+    // CB_TimerInterrupt: nothing while not measuring.
+    TickResult CB_TimerInterrupt();
+    // CB_TempTimerInterrupt: nothing while not measuring.
+    void CB_TempTimerInterrupt();
+    // The stop sequence; also run by the close of the panel.
+    void StopMeasurement();
+
+    bool measuring() const { return measuring_; }
+    bool outputCycling() const { return outputCycling_; }
+    int outputPattern() const { return outputPattern_; }
+    int lastRangeIndex() const { return lastRangeIndex_; }
+
+    // Re-read at the next stop even if the function is off by then
+    // (set by the panel's switches, and by the tick for the logger).
+    bool refreshLoggerAtStop = false;
+    bool refreshEnvelopeAtStop = false;
+    bool refreshLimitsAtStop = false;
+
+    // Back to the state at program start.
+    void reset();
+
+  private:
+    MeasurementView& panel();
+    void start();
+    void stopSequence();
+    void outputStep();
+    void chartUpdate(double ohms);
+    void stopAfterTick();
+
+    MeasurementView* view_ = nullptr;
+    bool busy_ = false;
+    bool measuring_ = false;
+    bool outputCycling_ = true;
+    bool cyclePending_ = false;
+    int outputPattern_ = 1;
+    int lastRangeIndex_ = -1;
+    double autoAxisMinimum_ = 0.0;
+    double autoAxisMaximum_ = 0.0;
+    bool workingShown_ = false;
+};
+
+// The program's one measurement loop.
+MeasurementLoop& Loop();
+
+}  // namespace dlv

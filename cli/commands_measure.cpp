@@ -1,0 +1,130 @@
+// measure: the program's measurement loop from a terminal, one line per
+// value, stopped by a count, a duration or Ctrl-C.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/core/app_state.h"
+#include "app/core/identification.h"
+#include "app/core/measurement_loop.h"
+#include "commands.h"
+#include "config/transfer.h"
+#include "hv7418/status.h"
+#include "platform/console_platform.h"
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// Transport failures (the meter no longer answers) in a row that end the run.
+constexpr int MAX_TRANSPORT_FAILURES = 3;
+
+bool isTransportFailure(int status) {
+    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ || status < 0;
+}
+
+bool positiveNumber(const QCommandLineParser& parser, const char* name, double& value) {
+    if (!parser.isSet(name)) return true;
+    bool ok = false;
+    value = parser.value(name).toDouble(&ok);
+    return ok && value > 0;
+}
+
+void printValue(const dlv::TickResult& tick) {
+    const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
+    std::printf("%s\t%s\t%s\n", qPrintable(time), tick.displayText.c_str(), qPrintable(ohms));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
+    if (!args.isEmpty()) return usageError("measure takes no arguments");
+    double count = 0;
+    double duration = 0;
+    if (!positiveNumber(parser, "count", count) || !positiveNumber(parser, "duration", duration)) {
+        return usageError("measure [--count N] [--duration SECONDS]");
+    }
+
+    dlv::ConsolePlatform platform{std::cin, std::cerr, false};
+    dlv::AppState& app = dlv::App();
+    app.platform = &platform;
+    Connection connection;
+    if (openConnection(parser, connection) != 0) return 1;
+    app.session = connection.handle;
+    dlv::SplitIdentification(connection.identification, app.config.identity);
+    dlv::UpdateExtendedFirmware(app.config.identity);
+
+    // The meter's current settings decide the measurement, as on the panel.
+    dlv::TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
+    context.stopOnTransportFailure = true;
+    dlv::ReadDeviceState(context, 0);
+    if (context.transportFailure != 0) {
+        printStatus("read settings", context.transportFailure);
+        closeConnection(connection);
+        return 1;
+    }
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    dlv::MeasurementLoop& loop = dlv::Loop();
+    QElapsedTimer clock;
+    clock.start();
+    long values = 0;
+    int failures = 0;
+    int exitCode = 0;
+    loop.CB_STARTorSTOP(true, false);
+    while (interrupted == 0) {
+        const qint64 tickStart = clock.elapsed();
+        const dlv::TickResult tick = loop.CB_TimerInterrupt();
+        if (tick.delivered) {
+            printValue(tick);
+            ++values;
+        }
+        failures = isTransportFailure(tick.status) ? failures + 1 : 0;
+        if (failures >= MAX_TRANSPORT_FAILURES) {
+            platform.message(dlv::TITLE_ERROR,
+                             "The meter does not answer any more (" +
+                                 std::string(hv7418::Meter_StatusText(tick.status)) +
+                                 ").\nThe measurement is stopped.");
+            exitCode = 1;
+            break;
+        }
+        if (count > 0 && values >= static_cast<long>(count)) break;
+        if (duration > 0 && clock.elapsed() >= static_cast<qint64>(duration * 1000)) break;
+        if (!loop.measuring()) {
+            // A fault with an inductive load stops the measurement for good;
+            // a single measurement is started again for the next value.
+            if (tick.status != 0) {
+                exitCode = 1;
+                break;
+            }
+            loop.CB_STARTorSTOP(true, false);
+            continue;
+        }
+        const qint64 rest = dlv::MEAS_TICK_MS - (clock.elapsed() - tickStart);
+        if (rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rest));
+    }
+    if (loop.measuring()) loop.StopMeasurement();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    closeConnection(connection);
+    app.session = 0;
+    app.platform = nullptr;
+    return exitCode;
+}
+
+}  // namespace cli

@@ -1,0 +1,468 @@
+// PANEL_INTERACTIVE driven by control name, offscreen, against the simulated
+// meter in process: opening rules, the switch with the lock and the menu
+// dimming, the function switches of CB_INTERACTIVE with their refusal and
+// notices, the chart's axis, traces and bounds, remark and print, closing.
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/core/measurement_loop.h"
+#include "app/core/measurement_session.h"
+#include "app/ui/main_window.h"
+#include "app/ui/panels/interactive_panel.h"
+#include "app/ui/panels/strip_chart.h"
+#include "config/transfer.h"
+#include "shell_fixture.h"
+#include "simulated_meter.h"
+
+using namespace dlv;
+
+namespace {
+
+class PanelTest : public dlvtest::ShellFixture {
+  protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        view->showMainPanels();
+    }
+    void TearDown() override {
+        Loop().reset();
+        view.reset();  // the panel goes with the main window
+        if (sim) sim->uninstall();
+        sim.reset();
+        ShellFixture::TearDown();
+    }
+
+    // The simulated meter set up by the commands, read into the model.
+    void meter(const std::vector<std::string>& commands, bool gpib = true) {
+        sim = std::make_unique<dlvtest::SimulatedMeter>();
+        sim->install();
+        App().interface = gpib ? gpibAt(5) : rs232At(1, 9600);
+        ASSERT_EQ(sim->open(gpib ? dlvtest::SimLink::Gpib : dlvtest::SimLink::Rs232, App().session),
+                  0);
+        std::vector<std::string> all = {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF",
+                                        ":SENSE:FRES:RANG:MAN 2OHM"};
+        all.insert(all.end(), commands.begin(), commands.end());
+        for (const std::string& command : all) {
+            ASSERT_TRUE(sim->meter().execute(command)) << command;
+        }
+        TransferContext context{platform, App().session, App().config, App().queryTimeEstimate};
+        ReadDeviceState(context, 0);
+        sim->clearLog();
+    }
+
+  public:
+    InteractivePanel* open() {
+        panel = OpenInteractivePanel(mainWindow());
+        // Ticks are called by the test, not by the clock.
+        panel->findChild<QTimer*>("INTERACTIVE_MEAS_TIMER")->stop();
+        return panel;
+    }
+    template <typename T = QWidget>
+    T* c(const char* name) {
+        return dlvtest::control<T>(panel, name);
+    }
+    bool shown(const char* name) { return !c(name)->isHidden(); }
+    bool sent(const std::string& line) const {
+        const auto& lines = sim->gpibLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    bool sentContaining(const std::string& part) const {
+        const auto& lines = sim->gpibLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    std::unique_ptr<dlvtest::SimulatedMeter> sim;
+    InteractivePanel* panel = nullptr;
+};
+
+TEST_F(PanelTest, OpensBesideTheMenuWithEveryControlAndClosesWithTheStopSequence) {
+    meter({});
+    open();
+    EXPECT_EQ(panel->objectName(), "PANEL_INTERACTIVE");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(panel->parentWidget(), mainWindow());
+    for (const char* name : {"INTERACTIVE_VALUE",
+                             "INTERACTIVE_START_STOP",
+                             "INTERACTIVE_WORKING",
+                             "INTERACTIVE_OUTPUT_CYCLE",
+                             "INTERACTIVE_CHART",
+                             "INTERACTIVE_CHART_ON",
+                             "INTERACTIVE_CHART_MIN",
+                             "INTERACTIVE_CHART_MAX",
+                             "INTERACTIVE_PRINT_CHART",
+                             "INTERACTIVE_REMARK",
+                             "INTERACTIVE_RECORD",
+                             "INTERACTIVE_CONTINUOUS",
+                             "INTERACTIVE_RANGE",
+                             "INTERACTIVE_RANGE_20MV",
+                             "INTERACTIVE_AUTO_RANGE_LOW",
+                             "INTERACTIVE_AUTO_RANGE_HIGH",
+                             "INTERACTIVE_MATH",
+                             "INTERACTIVE_REFERENCE",
+                             "INTERACTIVE_LOAD",
+                             "INTERACTIVE_VOLTAGE_LIMIT",
+                             "INTERACTIVE_DEVICE_SETTINGS",
+                             "INTERACTIVE_COMPARATOR_ON",
+                             "INTERACTIVE_OVER_LIMIT",
+                             "INTERACTIVE_HIGH_LIMIT",
+                             "INTERACTIVE_LOW_LIMIT",
+                             "INTERACTIVE_UNDER_LIMIT",
+                             "INTERACTIVE_CLASS_COUNT_1",
+                             "INTERACTIVE_CLASS_COUNT_2",
+                             "INTERACTIVE_CLASS_COUNT_3",
+                             "INTERACTIVE_CLASS_COUNT_4",
+                             "INTERACTIVE_CLASS_COUNT_5",
+                             "INTERACTIVE_ENVELOPE_ON",
+                             "INTERACTIVE_ENVELOPE_1",
+                             "INTERACTIVE_ENVELOPE_2",
+                             "INTERACTIVE_ENVELOPE_3",
+                             "INTERACTIVE_ENVELOPE_CLEAR",
+                             "INTERACTIVE_LOGGER_ON",
+                             "INTERACTIVE_LOGGER_BLOCK",
+                             "INTERACTIVE_LOGGER_COUNT",
+                             "INTERACTIVE_TC_ON",
+                             "INTERACTIVE_TC_SENSOR",
+                             "INTERACTIVE_TC_REFERENCE",
+                             "INTERACTIVE_TEMPERATURE",
+                             "INTERACTIVE_TC_EXTRA_1",
+                             "INTERACTIVE_TC_EXTRA_2",
+                             "INTERACTIVE_PRINTER_ON",
+                             "INTERACTIVE_CLOSE"}) {
+        EXPECT_NE(panel->findChild<QWidget*>(name), nullptr) << name;
+    }
+    EXPECT_NE(panel->findChild<QTimer*>("INTERACTIVE_TEMP_TIMER"), nullptr);
+    EXPECT_FALSE(mainWindow()->entry("MAINMENU_INTERACTIVE")->isEnabled());
+    EXPECT_TRUE(Session().interactivePanelOpen());
+    // Without the command-line option the output cycling stays hidden and off;
+    // the panels not built yet are present and dimmed; the chart is off.
+    EXPECT_FALSE(shown("INTERACTIVE_OUTPUT_CYCLE"));
+    EXPECT_FALSE(c("INTERACTIVE_RECORD")->isEnabled());
+    EXPECT_FALSE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
+    EXPECT_FALSE(shown("INTERACTIVE_CHART"));
+    EXPECT_EQ(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->count(), 32);
+    EXPECT_TRUE(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->itemText(3).startsWith("3,"));
+
+    // Closing without a measurement still stops the meter and waits for it.
+    dlvtest::click(panel, "INTERACTIVE_CLOSE");
+    EXPECT_TRUE(sent("AB"));
+    EXPECT_TRUE(sent("STAT:OPER?"));
+    EXPECT_EQ(CurrentInteractivePanel(), nullptr);
+    EXPECT_FALSE(Session().interactivePanelOpen());
+    EXPECT_TRUE(mainWindow()->entry("MAINMENU_INTERACTIVE")->isEnabled());
+    EXPECT_FALSE(panel->isVisible());
+    panel = nullptr;
+}
+
+TEST_F(PanelTest, OpeningFollowsTheModel) {
+    struct Case {
+        const char* name;
+        std::function<void(DeviceConfig&)> set;
+        std::function<void(PanelTest&)> check;
+    };
+    const Case cases[] = {
+        {"DELTA", [](DeviceConfig& d) { d.measurement.mathExpression = 1; },
+         [](PanelTest& t) {
+             EXPECT_FALSE(t.shown("INTERACTIVE_CHART"));
+             EXPECT_FALSE(t.c("INTERACTIVE_CHART_ON")->isEnabled());
+             EXPECT_FALSE(t.c("INTERACTIVE_RECORD")->isEnabled());
+             EXPECT_TRUE(t.c("INTERACTIVE_REFERENCE")->isEnabled());
+         }},
+        {"LIMIT sends the comparator on",
+         [](DeviceConfig& d) {
+             d.measurement.mathExpression = 2;
+             d.limits.limitCheckOn = 0;
+         },
+         [](PanelTest& t) {
+             EXPECT_TRUE(t.sent("CALC:LIM:STAT 1"));
+             EXPECT_TRUE(t.c<QCheckBox>("INTERACTIVE_COMPARATOR_ON")->isChecked());
+             EXPECT_EQ(App().config.limits.limitCheckOn, 1);
+             EXPECT_FALSE(t.c("INTERACTIVE_REFERENCE")->isEnabled());
+         }},
+        {"20 mV limit", [](DeviceConfig& d) { d.measurement.voltageLimit20mV = 1; },
+         [](PanelTest& t) {
+             EXPECT_FALSE(t.shown("INTERACTIVE_RANGE"));
+             EXPECT_TRUE(t.shown("INTERACTIVE_RANGE_20MV"));
+         }},
+        {"two limits",
+         [](DeviceConfig& d) {
+             d.limits.limitCount = 2;
+             d.limits.classCount3 = 17;
+         },
+         [](PanelTest& t) {
+             for (const char* n : {"INTERACTIVE_OVER_LIMIT", "INTERACTIVE_UNDER_LIMIT",
+                                   "INTERACTIVE_CLASS_COUNT_1", "INTERACTIVE_CLASS_COUNT_5"}) {
+                 EXPECT_FALSE(t.shown(n)) << n;
+             }
+             EXPECT_EQ(t.c<QLineEdit>("INTERACTIVE_CLASS_COUNT_3")->text(), "17");
+         }},
+        {"four limits and automatic range",
+         [](DeviceConfig& d) {
+             d.limits.limitCount = 4;
+             d.measurement.range = 0;
+         },
+         [](PanelTest& t) {
+             EXPECT_TRUE(t.shown("INTERACTIVE_OVER_LIMIT"));
+             EXPECT_TRUE(t.shown("INTERACTIVE_CLASS_COUNT_1"));
+             EXPECT_TRUE(t.shown("INTERACTIVE_AUTO_RANGE_LOW"));
+         }},
+        {"manual range, compensation off",
+         [](DeviceConfig& d) {
+             d.measurement.range = 3;
+             d.tempComp.tcOn = 0;
+         },
+         [](PanelTest& t) {
+             EXPECT_FALSE(t.shown("INTERACTIVE_AUTO_RANGE_HIGH"));
+             EXPECT_FALSE(t.shown("INTERACTIVE_TEMPERATURE"));
+         }},
+        {"compensation with a measuring sensor",
+         [](DeviceConfig& d) {
+             d.tempComp.tcOn = 1;
+             d.tempComp.sensor = 1;
+         },
+         [](PanelTest& t) {
+             EXPECT_TRUE(t.shown("INTERACTIVE_TEMPERATURE"));
+             EXPECT_EQ(t.c<QLineEdit>("INTERACTIVE_TC_SENSOR")->text(), "PT100");
+             EXPECT_FALSE(t.c("INTERACTIVE_TEMPERATURE")->isEnabled());
+         }},
+    };
+    meter({});
+    const DeviceConfig read = App().config;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        App().config = read;
+        k.set(App().config);
+        sim->clearLog();
+        open();
+        k.check(*this);
+        dlvtest::click(panel, "INTERACTIVE_CLOSE");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    panel = nullptr;
+}
+
+TEST_F(PanelTest, TheSwitchStartsLocksMeasuresAndStops) {
+    meter({});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_TRUE(sent("IN"));
+    EXPECT_EQ(c<QLabel>("INTERACTIVE_WORKING")->text(), "Working");
+    EXPECT_FALSE(c("INTERACTIVE_RANGE")->isEnabled());
+    EXPECT_FALSE(c("INTERACTIVE_MATH")->isEnabled());
+    EXPECT_TRUE(c("INTERACTIVE_COMPARATOR_ON")->isEnabled());  // function switches stay usable
+    EXPECT_FALSE(mainWindow()->entry("MAINMENU_SETUP")->isEnabled());
+
+    Loop().CB_TimerInterrupt();
+    EXPECT_TRUE(c<QLabel>("INTERACTIVE_VALUE")->text().endsWith(" Ohm"))
+        << c<QLabel>("INTERACTIVE_VALUE")->text().toStdString();
+
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_TRUE(sent("AB"));
+    EXPECT_FALSE(c<QPushButton>("INTERACTIVE_START_STOP")->isChecked());
+    EXPECT_EQ(c<QLabel>("INTERACTIVE_WORKING")->text(), "");
+    EXPECT_TRUE(c("INTERACTIVE_RANGE")->isEnabled());
+    EXPECT_TRUE(mainWindow()->entry("MAINMENU_SETUP")->isEnabled());
+}
+
+TEST_F(PanelTest, ComparatorOffIsRefusedWhileMeasuringInLimitMode) {
+    meter({"calc:math:expr LIM", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_COMPARATOR_ON");
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Currently Measuring");
+    EXPECT_EQ(platform.shown[0].text,
+              "Changes on this item cannot be made while the device is in measurement mode.");
+    EXPECT_TRUE(c<QCheckBox>("INTERACTIVE_COMPARATOR_ON")->isChecked());
+    EXPECT_FALSE(sentContaining("CALC:LIM:STAT"));
+
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_COMPARATOR_ON");
+    EXPECT_TRUE(sent("CALC:LIM:STAT 0"));
+    EXPECT_EQ(App().config.measurement.mathExpression, 0);
+    EXPECT_EQ(c<QComboBox>("INTERACTIVE_MATH")->currentText(), "OHM");
+    EXPECT_EQ(platform.shown.size(), 1u);
+}
+
+TEST_F(PanelTest, EnvelopeSwitchedOffWhileMeasuringIsReadAgainAtTheStop) {
+    meter({"SENS:ENV:STAT 1"});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_FALSE(c("INTERACTIVE_ENVELOPE_1")->isEnabled());
+    Loop().CB_TimerInterrupt();
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_ENVELOPE_ON");
+    EXPECT_TRUE(sent("SENS:ENV:STAT 0"));
+    EXPECT_TRUE(Loop().refreshEnvelopeAtStop);
+
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_TRUE(sent("SENS:ENV:REP:DATA?"));
+    EXPECT_TRUE(c("INTERACTIVE_ENVELOPE_1")->isEnabled());
+    EXPECT_EQ(c<QLineEdit>("INTERACTIVE_ENVELOPE_1")->text().toStdString(),
+              App().config.envelope.envelopeText1.str());
+    EXPECT_TRUE(c<QLineEdit>("INTERACTIVE_ENVELOPE_1")->text().endsWith("Ohm"));
+}
+
+TEST_F(PanelTest, PrinterOverRs232IsSentThenExplained) {
+    for (const bool gpib : {true, false}) {
+        SCOPED_TRACE(gpib ? "GPIB" : "RS-232");
+        meter({}, gpib);
+        platform.shown.clear();
+        open();
+        dlvtest::click(panel, "INTERACTIVE_PRINTER_ON");
+        EXPECT_EQ(App().config.printer.printing, 1);
+        if (gpib) {
+            EXPECT_TRUE(sent("HCOP"));
+            EXPECT_TRUE(platform.shown.empty());
+        } else {
+            ASSERT_EQ(platform.shown.size(), 1u);
+            EXPECT_EQ(platform.shown[0].title, "Message :");
+            EXPECT_EQ(platform.shown[0].text,
+                      "You can't use the serial printer, during the serial communication with PC");
+        }
+        dlvtest::click(panel, "INTERACTIVE_CLOSE");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim->uninstall();
+    }
+    panel = nullptr;
+}
+
+TEST_F(PanelTest, ChartAxisAndTracesFollowRangeAndComparator) {
+    struct Case {
+        int range;
+        int limitCheckOn;
+        int limitCount;
+        const char* title;
+        double maximum;  // 0: automatic, bounds hidden
+        int traces;
+        QColor limitColour;
+    };
+    const Case cases[] = {
+        {1, 0, 2, "mOhm", 200, 1, QColor()},
+        {3, 1, 2, "Ohm", 20, 3, Qt::black},
+        {6, 1, 4, "kOhm", 20, 5, Qt::red},
+        {0, 0, 2, "Ohm", 0, 1, QColor()},
+    };
+    meter({});
+    open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.range);
+        App().config.measurement.range = k.range;
+        App().config.limits.limitCheckOn = k.limitCheckOn;
+        App().config.limits.limitCount = k.limitCount;
+        panel->refresh();
+        dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+        ASSERT_TRUE(App().chartOn);
+        StripChart* chart = c<StripChart>("INTERACTIVE_CHART");
+        EXPECT_TRUE(shown("INTERACTIVE_CHART"));
+        EXPECT_EQ(chart->yTitle(), k.title);
+        EXPECT_EQ(shown("INTERACTIVE_CHART_MAX"), k.maximum > 0);
+        if (k.maximum > 0) {
+            EXPECT_DOUBLE_EQ(chart->yMaximum(), k.maximum);
+            EXPECT_DOUBLE_EQ(c<QDoubleSpinBox>("INTERACTIVE_CHART_MAX")->value(), k.maximum);
+        }
+        EXPECT_EQ(chart->traceCount(), k.traces);
+        EXPECT_TRUE(chart->traceHasMarkers(0));
+        EXPECT_EQ(chart->traceColor(0), QColor(0, 160, 0));
+        if (k.traces > 1) {
+            EXPECT_EQ(chart->traceColor(1), k.limitColour);
+            EXPECT_FALSE(chart->traceHasMarkers(1));
+        }
+        if (k.traces == 5) {
+            EXPECT_EQ(chart->traceColor(3), QColor(Qt::blue));
+        }
+        dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+        EXPECT_FALSE(App().chartOn);
+        EXPECT_FALSE(shown("INTERACTIVE_CHART"));
+    }
+}
+
+TEST_F(PanelTest, ChartBoundsApplyOnlyInOrder) {
+    meter({});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    StripChart* chart = c<StripChart>("INTERACTIVE_CHART");
+    auto* minimum = c<QDoubleSpinBox>("INTERACTIVE_CHART_MIN");
+    auto* maximum = c<QDoubleSpinBox>("INTERACTIVE_CHART_MAX");
+    minimum->setValue(5);
+    maximum->setValue(2);
+    emit maximum->editingFinished();
+    EXPECT_DOUBLE_EQ(chart->yMinimum(), 0);
+    EXPECT_DOUBLE_EQ(chart->yMaximum(), 2);
+    minimum->setValue(2);
+    maximum->setValue(5);
+    emit minimum->editingFinished();
+    EXPECT_DOUBLE_EQ(chart->yMinimum(), 2);
+    EXPECT_DOUBLE_EQ(chart->yMaximum(), 5);
+
+    // The measurement feeds it.
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
+    chart->flush();
+    ASSERT_EQ(chart->points(0).size(), 3u);
+    EXPECT_NEAR(chart->points(0)[2].y(), 1.2345, 0.001);
+}
+
+TEST_F(PanelTest, RemarkLabelsTheChartAndPrintGoesToThePlatform) {
+    meter({});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    platform.promptAnswers = {"Batch 7, line 2"};
+    dlvtest::click(panel, "INTERACTIVE_REMARK");
+    ASSERT_EQ(platform.ofKind("prompt").size(), 1u);
+    EXPECT_EQ(platform.ofKind("prompt")[0].title, "Enter Remark");
+    EXPECT_EQ(platform.ofKind("prompt")[0].text, "Please enter the remark");
+    EXPECT_EQ(App().remark, "Batch 7, line 2");
+    EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
+
+    dlvtest::click(panel, "INTERACTIVE_PRINT_CHART");
+    EXPECT_EQ(platform.printSetups.size(), 1u);
+    ASSERT_EQ(platform.printed.size(), 1u);
+    EXPECT_EQ(platform.printed[0], c<StripChart>("INTERACTIVE_CHART")->printable());
+}
+
+TEST_F(PanelTest, ClosingWhileRecordingEndsRecordingAndTheMeasurement) {
+    meter({});
+    open();
+    auto file = std::make_unique<QBuffer>();
+    QBuffer* record = file.get();
+    ASSERT_TRUE(record->open(QIODevice::WriteOnly));
+    Session().beginRecording(std::move(file));
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    sim->clearLog();
+    dlvtest::click(panel, "INTERACTIVE_CLOSE");
+    EXPECT_FALSE(Session().recording());
+    EXPECT_EQ(Session().recordFile(), nullptr);
+    EXPECT_TRUE(sent("AB"));
+    EXPECT_FALSE(Loop().measuring());
+    EXPECT_FALSE(Session().measuring());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    panel = nullptr;
+}
+
+TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {
+    meter({});
+    open();
+    App().config.logger.blockName[3] = "SHIFT_B";
+    App().config.measurement.continuous = 0;
+    Session().announceModelReplaced();
+    EXPECT_EQ(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->itemText(3), "3,SHIFT_B");
+    EXPECT_FALSE(c<QCheckBox>("INTERACTIVE_CONTINUOUS")->isChecked());
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// The measurement loop without widgets: start, ticks and the stop sequence
+// against the simulated meter in process (virtual clock), what the view is
+// told, the output cycling, the fault stop, the chart points and the
+// automatic-range axis, the logger self-stop and the bounded stop poll.
+
+#include <algorithm>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/core/app_state.h"
+#include "app/core/measurement_loop.h"
+#include "app/core/measurement_session.h"
+#include "config/transfer.h"
+#include "hv7418/session.h"
+#include "scripted_meter.h"
+#include "scripted_platform.h"
+#include "simulated_meter.h"
+
+using namespace dlv;
+
+namespace {
+
+// Keeps what the loop told the panel.
+struct FakeView final : MeasurementView {
+    std::vector<std::string> values;
+    int startStopOff = 0;
+    std::vector<bool> working;
+    std::vector<double> temperatures;
+    bool temperatureTimer = false;
+    std::vector<bool> locks;
+    std::vector<std::array<bool, 3>> dims;
+    int enables = 0;
+    int loggerOff = 0;
+    int loggerCounts = 0;
+    int envelopeShows = 0;
+    int classCountShows = 0;
+    std::vector<std::pair<double, double>> axes;
+    std::vector<ChartPoint> points;
+
+    void showValue(const std::string& text) override { values.push_back(text); }
+    void switchStartStopOff() override { ++startStopOff; }
+    void setWorking(bool on) override { working.push_back(on); }
+    void showTemperature(double celsius) override { temperatures.push_back(celsius); }
+    void startTemperatureTimer() override { temperatureTimer = true; }
+    void lockSettings(bool locked) override { locks.push_back(locked); }
+    void dimResults(bool e, bool c, bool l) override { dims.push_back({e, c, l}); }
+    void enableResults() override { ++enables; }
+    void switchLoggerOff() override { ++loggerOff; }
+    void showLoggerCount() override { ++loggerCounts; }
+    void showEnvelopeTexts() override { ++envelopeShows; }
+    void showClassCounts() override { ++classCountShows; }
+    void setChartAxis(double minimum, double maximum) override {
+        axes.emplace_back(minimum, maximum);
+    }
+    void appendChartPoint(const ChartPoint& point) override { points.push_back(point); }
+};
+
+class LoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hv7418::Meter_ResetForTests();
+        ResetAppForTests();
+        App().platform = &platform;
+        Loop().setView(&view);
+    }
+    void TearDown() override {
+        Loop().reset();
+        if (sim) sim->uninstall();
+        sim.reset();
+        ResetAppForTests();
+        hv7418::Meter_ResetForTests();
+    }
+
+    // The simulated meter with these readings, set up by the commands, its
+    // state read into the model as start-up does.
+    void meter(const std::string& samples, const std::vector<std::string>& commands,
+               dlvtest::SimLink link = dlvtest::SimLink::Gpib) {
+        metersim::MeterOptions options;
+        if (!samples.empty()) options.resistance.sequence = metersim::parseSampleList(samples);
+        sim = std::make_unique<dlvtest::SimulatedMeter>(options);
+        sim->install();
+        ASSERT_EQ(sim->open(link, App().session), 0);
+        for (const std::string& command : commands) {
+            ASSERT_TRUE(sim->meter().execute(command)) << command;
+        }
+        TransferContext context{platform, App().session, App().config, App().queryTimeEstimate};
+        ReadDeviceState(context, 0);
+        sim->clearLog();
+        platform.pauses.clear();
+    }
+    // The lines on the wire that are one of these commands, in order.
+    std::vector<std::string> wire(const std::vector<std::string>& commands) const {
+        std::vector<std::string> out;
+        for (const auto& line : sim->gpibLines()) {
+            if (std::find(commands.begin(), commands.end(), line) != commands.end()) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    void tickUntilValues(std::size_t count) {
+        for (int i = 0; i < 50 && view.values.size() < count && Loop().measuring(); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+        }
+    }
+
+    ScriptedPlatform platform;
+    FakeView view;
+    std::unique_ptr<dlvtest::SimulatedMeter> sim;
+};
+
+TEST_F(LoopTest, StartTicksAndStopOnTheWire) {
+    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
+
+    Loop().CB_STARTorSTOP(true, false);
+    EXPECT_EQ(wire({"IN", "AB"}), (std::vector<std::string>{"IN"}));
+    EXPECT_TRUE(Session().measuring());
+    EXPECT_EQ(view.working, (std::vector<bool>{true}));
+    EXPECT_EQ(view.locks, (std::vector<bool>{true}));
+    EXPECT_EQ(platform.pauses, (std::vector<double>{0.05}));
+
+    for (int i = 0; i < 3; ++i) {
+        const TickResult tick = Loop().CB_TimerInterrupt();
+        EXPECT_TRUE(tick.delivered);
+        ASSERT_TRUE(tick.ohms.has_value());
+        EXPECT_NEAR(*tick.ohms, 1.2345, 0.001);
+    }
+    ASSERT_EQ(view.values.size(), 3u);
+    EXPECT_EQ(view.values[0].substr(view.values[0].size() - 4), " Ohm") << view.values[0];
+    EXPECT_EQ(std::count(sim->gpibLines().begin(), sim->gpibLines().end(), "FE?"), 3);
+    EXPECT_TRUE(Loop().measuring());  // continuous: goes on
+
+    sim->clearLog();
+    Loop().CB_STARTorSTOP(false, false);
+    const auto stop = wire({"AB", "STAT:OPER?"});
+    ASSERT_GE(stop.size(), 2u);
+    EXPECT_EQ(stop[0], "AB");
+    EXPECT_EQ(stop[1], "STAT:OPER?");
+    EXPECT_FALSE(Session().measuring());
+    EXPECT_EQ(view.locks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(view.working, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Loop().CB_TimerInterrupt().ran, false);
+}
+
+TEST_F(LoopTest, SingleMeasurementStopsAfterTheFirstValueNotBefore) {
+    meter("", {"init:cont off", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+          dlvtest::SimLink::Rs232);
+    Loop().CB_STARTorSTOP(true, false);
+    // The meter needs its measurement time: the first poll finds no value.
+    const TickResult early = Loop().CB_TimerInterrupt();
+    EXPECT_EQ(early.status, hv7418::METER_ERR_EOT);
+    EXPECT_TRUE(view.values.empty());
+    EXPECT_TRUE(Loop().measuring());
+
+    tickUntilValues(1);
+    ASSERT_EQ(view.values.size(), 1u);
+    EXPECT_FALSE(Loop().measuring());
+    EXPECT_EQ(view.startStopOff, 1);
+    EXPECT_FALSE(Session().measuring());
+    EXPECT_EQ(view.working.back(), false);
+}
+
+TEST_F(LoopTest, OutputCyclingSendsPatternsOneToFiveAndCarriesOn) {
+    meter("", {"init:cont off", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
+    Loop().CB_STARTorSTOP(true, true);
+    for (int i = 0; i < 6; ++i) Loop().CB_TimerInterrupt();
+    EXPECT_TRUE(Loop().measuring()) << "with output cycling a single measurement goes on";
+    EXPECT_EQ(wire({"REG:OUTP 1", "REG:OUTP 2", "REG:OUTP 3", "REG:OUTP 4", "REG:OUTP 5"}),
+              (std::vector<std::string>{"REG:OUTP 1", "REG:OUTP 2", "REG:OUTP 3", "REG:OUTP 4",
+                                        "REG:OUTP 5", "REG:OUTP 1"}));
+    // Each pattern is followed by "IN" before the fetch.
+    const auto& lines = sim->gpibLines();
+    const auto first = std::find(lines.begin(), lines.end(), "REG:OUTP 1");
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(*(first + 1), "IN");
+
+    Loop().CB_STARTorSTOP(false, true);
+    sim->clearLog();
+    Loop().CB_STARTorSTOP(true, true);
+    Loop().CB_TimerInterrupt();
+    EXPECT_EQ(wire({"REG:OUTP 1", "REG:OUTP 2"}), (std::vector<std::string>{"REG:OUTP 2"}));
+}
+
+TEST_F(LoopTest, FaultsShowTheirTextAndStopOnlyWithAnInductiveLoad) {
+    struct Case {
+        const char* sample;
+        const char* load;
+        const char* text;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"fault:08", "sens:fres:load real", "Overload", false},
+        {"fault:08", "sens:fres:load comp", "Overload", true},
+        {"fault:40", "sens:fres:load real", "U-CableError", false},
+        {"fault:80", "sens:fres:load real", "T-Comp.Error", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " " + c.load);
+        view = FakeView{};
+        Loop().reset();
+        Loop().setView(&view);
+        meter(c.sample,
+              {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM", c.load});
+        Loop().CB_STARTorSTOP(true, false);
+        sim->clearLog();
+        const TickResult tick = Loop().CB_TimerInterrupt();
+        EXPECT_TRUE(tick.delivered);
+        EXPECT_FALSE(tick.ohms.has_value());
+        EXPECT_EQ(view.values, (std::vector<std::string>{c.text}));
+        EXPECT_EQ(Loop().measuring(), !c.stops);
+        EXPECT_EQ(view.startStopOff, c.stops ? 1 : 0);
+        EXPECT_EQ(wire({"AB"}).size(), c.stops ? 1u : 0u);
+        EXPECT_TRUE(view.points.empty());
+        if (Loop().measuring()) Loop().StopMeasurement();
+        sim->uninstall();
+    }
+}
+
+TEST_F(LoopTest, DisplayTextsOfValuesAndResults) {
+    struct Case {
+        const char* valueText;
+        int math;
+        const char* display;
+        double ohms;  // -1: no number
+    };
+    const Case cases[] = {
+        {"12.345MOHM", 0, "12.345 mOhm", 0.012345}, {"20.000KOHM", 0, "20.000 kOhm", 20000.0},
+        {">>>", 0, ">>> Over Range", -1},           {"000", 0, "Ref.Meas.", 0.0},
+        {"PASS123", 2, "          PASS1", -1},      {"000", 2, "Ref.Meas.", -1},
+        {"+0.12MOHM", 1, "+0.12mOhm", -1},          {"000", 1, "Ref.Meas.", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valueText);
+        const ValueDisplay d = DisplayValueText(c.valueText, c.math);
+        EXPECT_EQ(d.text, c.display);
+        EXPECT_EQ(d.ohms.has_value(), c.ohms >= 0);
+        if (d.ohms && c.ohms >= 0) {
+            EXPECT_NEAR(*d.ohms, c.ohms, 1e-9);
+        }
+    }
+    const std::pair<int, const char*> results[] = {
+        {310, "T-Comp.Error"}, {311, "U-CableError"}, {312, "I-Osiz.Error"}, {313, "Underload"},
+        {314, "Overload"},     {315, "I-Over"},       {316, "Meas.I-Over"},  {317, "Meas.U-Over"},
+        {302, "Error 302"},    {318, "Error 318"},    {231, "Error 231"},
+    };
+    for (const auto& [status, text] : results) EXPECT_EQ(FetchResultText(status), text) << status;
+}
+
+TEST_F(LoopTest, MeterTextsReachTheViewByMathExpression) {
+    struct Case {
+        const char* samples;
+        std::vector<std::string> commands;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {">>>", {}, ">>> Over Range"},
+        {"1.5", {"calc:math:expr DELT", "SENS:FRES:REF 0"}, "Ref.Meas."},
+        {"1.5",
+         {"calc:math:expr LIM", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"},
+         "          PASS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        view = FakeView{};
+        Loop().reset();
+        Loop().setView(&view);
+        std::vector<std::string> commands = {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF",
+                                             ":SENSE:FRES:RANG:MAN 2OHM"};
+        commands.insert(commands.end(), c.commands.begin(), c.commands.end());
+        meter(c.samples, commands);
+        Loop().CB_STARTorSTOP(true, false);
+        Loop().CB_TimerInterrupt();
+        EXPECT_EQ(view.values, (std::vector<std::string>{c.shown}));
+        Loop().StopMeasurement();
+        sim->uninstall();
+    }
+}
+
+TEST_F(LoopTest, ChartPointsAreScaledByRangeAndCountedByLimits) {
+    struct Case {
+        const char* samples;
+        const char* range;
+        std::vector<std::string> limits;
+        float value;
+        int count;
+        float low;
+    };
+    const Case cases[] = {
+        {"0.15", "200MOHM", {}, 150.0f, 1, 0},
+        {"12000", "20KOHM", {}, 12.0f, 1, 0},
+        {"1.5",
+         "2OHM",
+         {"CALC:LIM:COUN 2", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"},
+         1.5f,
+         3,
+         1.0f},
+        {"0.15",
+         "200MOHM",
+         {"CALC:LIM:COUN 4", "CALC:LIM:GW1 0.05", "CALC:LIM:GW2 0.1", "CALC:LIM:GW3 0.16",
+          "CALC:LIM:GW4 0.18", "CALC:LIM:STAT 1"},
+         150.0f,
+         5,
+         100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.samples) + " " + c.range);
+        view = FakeView{};
+        Loop().reset();
+        Loop().setView(&view);
+        std::vector<std::string> commands = {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF",
+                                             std::string(":SENSE:FRES:RANG:MAN ") + c.range};
+        commands.insert(commands.end(), c.limits.begin(), c.limits.end());
+        meter(c.samples, commands);
+        App().chartOn = true;
+        Loop().CB_STARTorSTOP(true, false);
+        Loop().CB_TimerInterrupt();
+        ASSERT_EQ(view.points.size(), 1u);
+        EXPECT_NEAR(view.points[0].values[0], c.value, 1e-3);
+        EXPECT_EQ(view.points[0].count, c.count);
+        if (c.count > 1) {
+            EXPECT_NEAR(view.points[0].values[1], c.low, 1e-3);
+        }
+        EXPECT_TRUE(view.axes.empty()) << "a manual range leaves the axis to the panel";
+        Loop().StopMeasurement();
+        sim->uninstall();
+    }
+}
+
+TEST_F(LoopTest, AutomaticRangeMovesTheAxisOnlyWhenTheRangeChanges) {
+    meter("1.5,1.5,15", {"init:cont on", ":SENSE:FRES:RANG:AUTO ON", ":SENSE:FRES:RANG:LOW 200MOHM",
+                         ":SENSE:FRES:RANG:UPP 200KOHM"});
+    App().chartOn = true;
+    Loop().CB_STARTorSTOP(true, false);
+    Loop().CB_TimerInterrupt();
+    Loop().CB_TimerInterrupt();
+    EXPECT_EQ(view.axes, (std::vector<std::pair<double, double>>{{0.0, 2.0}}));
+    EXPECT_EQ(Loop().lastRangeIndex(), 2);
+    Loop().CB_TimerInterrupt();
+    EXPECT_EQ(view.axes, (std::vector<std::pair<double, double>>{{0.0, 2.0}, {0.0, 20.0}}));
+    ASSERT_EQ(view.points.size(), 3u);
+    EXPECT_NEAR(view.points[2].values[0], 15.0f, 1e-3);  // ohms in automatic range
+    EXPECT_EQ(std::count(sim->gpibLines().begin(), sim->gpibLines().end(), "SENSE:FRES:RANG?"), 3);
+}
+
+TEST_F(LoopTest, LoggerStoppingByItselfIsSwitchedOffAndReadAtTheStop) {
+    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM",
+               "DAT:SEL:BLOCK 0", "DAT:CLEAR 0", "DAT:SIZE 0,2", "DAT:STAT 1"});
+    ASSERT_EQ(App().config.logger.loggerOn, 1);
+    App().config.logger.blockSize[0] = 2;  // the read without the logger part leaves it
+    Loop().CB_STARTorSTOP(true, false);
+    EXPECT_EQ(view.dims.back(), (std::array<bool, 3>{false, false, true}));
+    for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
+    EXPECT_EQ(view.loggerOff, 1);
+    EXPECT_EQ(App().config.logger.loggerOn, 0);
+    EXPECT_TRUE(Loop().refreshLoggerAtStop);
+
+    sim->clearLog();
+    Loop().StopMeasurement();
+    EXPECT_EQ(wire({"DAT:COUNT? 0"}).size(), 1u);
+    EXPECT_EQ(App().config.logger.countText, "2(2)");
+    EXPECT_EQ(view.loggerCounts, 1);
+    EXPECT_FALSE(Loop().refreshLoggerAtStop);
+}
+
+TEST_F(LoopTest, RefreshFlagsReReadResultsOfFunctionsNowOff) {
+    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
+    Loop().CB_STARTorSTOP(true, false);
+    Loop().CB_TimerInterrupt();
+    Loop().refreshEnvelopeAtStop = true;
+    Loop().refreshLimitsAtStop = true;
+    sim->clearLog();
+    platform.pauses.clear();
+    Loop().StopMeasurement();
+    EXPECT_EQ(view.envelopeShows, 1);
+    EXPECT_EQ(view.classCountShows, 1);
+    EXPECT_EQ(view.loggerCounts, 0);
+    EXPECT_EQ(std::count(platform.pauses.begin(), platform.pauses.end(), 0.5), 2);
+    EXPECT_FALSE(Loop().refreshEnvelopeAtStop);
+    EXPECT_FALSE(Loop().refreshLimitsAtStop);
+    EXPECT_EQ(App().config.envelope.envelopeText1, "Cleared");
+}
+
+TEST_F(LoopTest, TemperatureIsReadAtStartAndByItsTick) {
+    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM",
+               "SENS:TCOM:STAT 1", "SENS:TCOM PT100"});
+    App().config.identity.extendedFirmware = 1;
+    ASSERT_EQ(App().config.tempComp.sensor, 1);
+    Loop().CB_STARTorSTOP(true, false);
+    ASSERT_EQ(view.temperatures.size(), 1u);
+    EXPECT_TRUE(view.temperatureTimer);
+    Loop().CB_TempTimerInterrupt();
+    EXPECT_EQ(view.temperatures.size(), 2u);
+    Loop().StopMeasurement();
+    Loop().CB_TempTimerInterrupt();  // idles while not measuring
+    EXPECT_EQ(view.temperatures.size(), 2u);
+}
+
+TEST_F(LoopTest, StopPollGivesUpWithOneMessageWhenTheMeterFallsSilent) {
+    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
+    Loop().CB_STARTorSTOP(true, false);
+    Loop().CB_TimerInterrupt();
+    sim->gpib().faults().dropAfter = 0;
+    Loop().StopMeasurement();
+    ASSERT_EQ(platform.ofKind("message").size(), 1u);
+    EXPECT_EQ(platform.ofKind("message")[0].text, STOP_POLL_SILENT_TEXT);
+    EXPECT_FALSE(Session().measuring());
+}
+
+// A fetch that succeeds without a value text (a questionable event without a
+// fault bit) is no value: nothing shown or plotted, the next tick tries again.
+class EmptyFetchTest : public dlvtest::DriverFixture {
+  protected:
+    void SetUp() override {
+        DriverFixture::SetUp();
+        ResetAppForTests();
+        App().platform = &platform;
+        App().session = handle;
+        App().chartOn = true;
+        App().config.measurement.continuous = 1;
+        App().config.measurement.range = 2;
+        Loop().setView(&view);
+    }
+    void TearDown() override {
+        Loop().reset();
+        ResetAppForTests();
+        DriverFixture::TearDown();
+    }
+    ScriptedPlatform platform;
+    FakeView view;
+};
+
+TEST_F(EmptyFetchTest, IsNoValueYet) {
+    Loop().CB_STARTorSTOP(true, false);
+    device->statusBytes = {0x48};
+    device->serviceRequests = 1;
+    reply({"0", "512", "00"});
+    const TickResult empty = Loop().CB_TimerInterrupt();
+    EXPECT_EQ(empty.status, hv7418::METER_ERR_EOT);
+    EXPECT_FALSE(empty.delivered);
+    EXPECT_TRUE(view.values.empty());
+    EXPECT_TRUE(view.points.empty());
+
+    device->statusBytes = {0xC0};
+    device->serviceRequests = 1;
+    reply({"256", "1.0000OHM"});
+    const TickResult value = Loop().CB_TimerInterrupt();
+    EXPECT_EQ(view.values, (std::vector<std::string>{"1.0000 Ohm"}));
+    ASSERT_EQ(view.points.size(), 1u);
+    EXPECT_FLOAT_EQ(view.points[0].values[0], 1.0f);
+    EXPECT_TRUE(value.delivered);
+}
+
+}  // namespace
