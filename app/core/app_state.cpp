@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "app/core/measurement_session.h"
+#include "files/export_format.h"
 #include "files/file_paths.h"
 
 namespace dlv {
@@ -20,6 +21,7 @@ Platform& AppPlatform() {
 void ResetAppForTests() {
     App() = AppState{};
     ResetFilePathsForTests();
+    ResetExportStateForTests();
     Session().reset();
     // Listeners of an earlier case are gone with it.
     QObject::disconnect(&Session(), nullptr, nullptr, nullptr);
