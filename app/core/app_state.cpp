@@ -4,6 +4,7 @@
 
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "files/export_format.h"
 #include "files/file_paths.h"
 
 namespace dlv {
@@ -21,6 +22,7 @@ Platform& AppPlatform() {
 void ResetAppForTests() {
     App() = AppState{};
     ResetFilePathsForTests();
+    ResetExportStateForTests();
     Session().reset();
     Loop().reset();
     // Listeners of an earlier case are gone with it.

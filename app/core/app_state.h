@@ -2,8 +2,9 @@
 // The program-wide records, in one place with one accessor: the platform and
 // the main view in use, the one driver session, the interface settings, the
 // one device configuration model and the start-up flags. Tests reset them
-// between cases. (The working folders are kept by files/file_paths.h and
-// reset together with these.)
+// between cases. (The working folders are kept by files/file_paths.h, the
+// export format and remark by files/export_format.h; both are reset together
+// with these.)
 
 #include <string>
 

@@ -15,6 +15,7 @@
 #include "app/ui/info_panels.h"
 #include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/interactive_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -49,7 +50,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     built_["MAINMENU_SETUP"] = true;
     // Program settings.
     addEntry(setup, "MAINMENU_PRINTER_SETTINGS", "&Printer settings...", nullptr);
-    addEntry(setup, "MAINMENU_EXPORT_FORMAT", "&Export format...", nullptr);
+    addEntry(setup, "MAINMENU_EXPORT_FORMAT", "&Export format...",
+             [this] { OpenUserExportPanel(this); });
     addEntry(setup, "MAINMENU_DIRECTORIES", "&Directories...", [this] { RunDirsPanel(this); });
     setup->addSeparator();
     // Interface.

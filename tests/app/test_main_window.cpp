@@ -75,7 +75,8 @@ TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
          {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
           "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG", "MAINMENU_CREATE_BACKUP",
           "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO",
-          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE"}) {
+          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE",
+          "MAINMENU_EXPORT_FORMAT"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
     for (const char* name :
@@ -94,6 +95,7 @@ TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
         const char* title;  // and its title, when it has one of its own
     };
     const Case cases[] = {
+        {"MAINMENU_EXPORT_FORMAT", "PANEL_USER_EXPORT", nullptr, nullptr},
         {"MAINMENU_DIRECTORIES", "PANEL_DIRS", nullptr, nullptr},
         {"MAINMENU_MEAS_CONFIG", "PANEL_MEAS_CONFIG", nullptr, nullptr},
         {"MAINMENU_GPIB", "PANEL_GPIB_SETUP", nullptr, nullptr},

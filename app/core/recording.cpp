@@ -1,0 +1,79 @@
+#include "app/core/recording.h"
+
+#include <QFile>
+#include <memory>
+
+#include "app/core/ascii_export.h"
+#include "app/core/measurement_session.h"
+#include "files/export_format.h"
+#include "files/export_writer.h"
+#include "files/file_paths.h"
+#include "files/helpers.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+namespace {
+
+// Opens the record file, writes the header and hands the file to the session.
+int beginWith(Platform& platform, const std::string& path, const LimitSettings& limits) {
+    auto file = std::make_unique<QFile>(QString::fromLocal8Bit(path.c_str()));
+    bool ready = file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (ready) {
+        BrokenDownTime now;
+        ReadLocalTime(now);
+        ready = WriteRecordHeader(*file, CurrentExport().format, limits,
+                                  CurrentExport().remark.str(), now);
+    }
+    if (!ready) {
+        file.reset();
+        platform.message(TITLE_ERROR, "Can not open File : " + path);
+        return -1;
+    }
+    Session().beginRecording(std::move(file));
+    return 1;
+}
+
+}  // namespace
+
+int StartRecording(Platform& platform, const std::string& formatFileName,
+                   const LimitSettings& limits) {
+    Session().endRecording();
+    const std::string path = ChooseExportFile(platform, formatFileName, PATH_MEASVAL);
+    if (path.empty()) return -1;
+    return beginWith(platform, path, limits);
+}
+
+int StartRecordingTo(Platform& platform, const std::string& formatFileName, const std::string& path,
+                     const std::string& remark, const LimitSettings& limits) {
+    Session().endRecording();
+    ExportState& state = CurrentExport();
+    state.formatFileName = formatFileName;
+    if (ReadFormatFile(platform, ProgramFormatFolder(platform), formatFileName, state.format) !=
+        1) {
+        return -1;
+    }
+    state.remark = remark;
+    return beginWith(platform, path, limits);
+}
+
+int RecordMeasuredValue(Platform& platform, const std::string& displayText) {
+    if (!Session().recording()) return -1;
+    QIODevice* file = Session().recordFile();
+    if (file != nullptr) {
+        BrokenDownTime now;
+        ReadLocalTime(now);
+        if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, now) == 1) return 1;
+    }
+    const auto* named = qobject_cast<QFile*>(file);
+    const std::string path = named != nullptr ? named->fileName().toLocal8Bit().toStdString() : "";
+    Session().endRecording();
+    platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path);
+    return -1;
+}
+
+void StopRecording() {
+    Session().endRecording();
+}
+
+}  // namespace dlv

@@ -1,0 +1,59 @@
+#pragma once
+// Recording measured values to a text file (the measured-value record file).
+// No widgets: every pop-up goes through the platform services, so the
+// interactive panel, the measurement loop and dlv7418-cli call the same code.
+//
+// Who calls what:
+//  - The record switch INTERACTIVE_RECORD turned on: OpenRecordingExport
+//    (app/ui/panels/ascii_export_panel.h) shows PANEL_ASCII_EXPORT and calls
+//    StartRecording with the chosen format file; a result other than 1 means
+//    no recording runs and the switch goes back off.
+//  - The measurement loop, for each value while Session().recording():
+//    RecordMeasuredValue(platform, displayText). On -1 recording has ended
+//    already (file closed, user told, recordingChanged(false) emitted, which
+//    switches INTERACTIVE_RECORD off); the loop needs no more.
+//  - Wherever recording ends (switch off, panel closed, read-out entry,
+//    shutdown): StopRecording().
+//  - dlv7418-cli measure --record FILE: StartRecordingTo with the format file
+//    (--format, else the first entry of "export.exp"), the path and the
+//    remark; then RecordMeasuredValue per value; StopRecording at the end.
+//
+// The file is opened unbuffered and every line is handed to the operating
+// system with one write as soon as it is formed: a process killed at any
+// moment leaves every earlier line whole.
+
+#include <string>
+
+#include "config/device_config.h"
+
+namespace dlv {
+
+class Platform;
+
+inline constexpr const char* MESSAGE_RECORD_WRITE_FAILED = "Can not write File : ";
+
+// The format file becomes the current format (ChooseExportFile of
+// app/core/ascii_export.h, starting in the measured-value folder), the file
+// is opened (replacing its content), the header with the comparator lines of
+// limits is written, and the file goes to Session().beginRecording. A running
+// recording is ended first. Returns 1 when recording; -1 when not (format
+// file missing or dialog cancelled: silently; file not opened or header not
+// written: "Can not open File : <path>").
+int StartRecording(Platform& platform, const std::string& formatFileName,
+                   const LimitSettings& limits);
+
+// The same without dialogs: the format file (a plain name in the format
+// folder), the path and the remark are given.
+int StartRecordingTo(Platform& platform, const std::string& formatFileName, const std::string& path,
+                     const std::string& remark, const LimitSettings& limits);
+
+// Writes one value line (WriteMeasuredValueLine of files/export_writer.h) with
+// the local time to Session().recordFile(). 1 on success. -1 when not
+// recording, or when the write failed: then the file is closed, recording
+// ends and "Can not write File : <path>" is shown once.
+int RecordMeasuredValue(Platform& platform, const std::string& displayText);
+
+// Closes the record file and ends recording (nothing when not recording).
+void StopRecording();
+
+}  // namespace dlv

@@ -1,0 +1,101 @@
+#include "app/ui/panels/ascii_export_panel.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/core/app_state.h"
+#include "app/core/ascii_export.h"
+#include "app/core/recording.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+AsciiExportPanel::AsciiExportPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName("PANEL_ASCII_EXPORT");
+    setWindowTitle("ASCII Export");
+    setModal(true);
+
+    types_ = new QListWidget(this);
+    types_->setObjectName("ASCII_EXPORT_TYPES");
+    types_->setMinimumWidth(240);
+    auto* label = new QLabel("Export &type:", this);
+    label->setBuddy(types_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(QDialogButtonBox::Ok);
+    ok_->setObjectName("ASCII_EXPORT_OK");
+    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName("ASCII_EXPORT_CANCEL");
+    ok_->setDefault(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(label, types_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    connect(types_, &QListWidget::itemActivated, this, &AsciiExportPanel::CB_AsciiExportList);
+    connect(ok_, &QPushButton::clicked, this, &AsciiExportPanel::CB_AsciiExportOk);
+    connect(cancel, &QPushButton::clicked, this, &AsciiExportPanel::CB_AsciiExportCancel);
+
+    CB_AsciiExport();
+}
+
+void AsciiExportPanel::CB_AsciiExport() {
+    types_->clear();
+    const std::vector<ExportType> types =
+        LoadExportTypes(AppPlatform(), ProgramFormatFolder(AppPlatform()));
+    for (const ExportType& type : types) {
+        auto* item = new QListWidgetItem(QString::fromLocal8Bit(type.displayName.c_str()), types_);
+        item->setData(Qt::UserRole, QString::fromLocal8Bit(type.formatFile.c_str()));
+    }
+    if (types_->count() > 0) types_->setCurrentRow(0);
+    ok_->setEnabled(types_->count() > 0);
+}
+
+void AsciiExportPanel::CB_AsciiExportList(QListWidgetItem* item) {
+    if (item == nullptr) return;
+    chosen_ = item->data(Qt::UserRole).toString().toLocal8Bit().toStdString();
+    accept();
+}
+
+void AsciiExportPanel::CB_AsciiExportOk() {
+    CB_AsciiExportList(types_->currentItem());
+}
+
+void AsciiExportPanel::CB_AsciiExportCancel() {
+    chosen_.clear();
+    reject();
+}
+
+namespace {
+
+// Runs the panel; the chosen format file, or empty when cancelled.
+std::string chooseExportType(QWidget* parent) {
+    AsciiExportPanel panel(parent);
+    if (panel.exec() != QDialog::Accepted) return {};
+    return panel.chosenFormatFile();
+}
+
+}  // namespace
+
+int OpenRecordingExport(QWidget* parent) {
+    const std::string formatFile = chooseExportType(parent);
+    if (formatFile.empty()) {
+        StopRecording();
+        return -1;
+    }
+    return StartRecording(AppPlatform(), formatFile, App().config.limits);
+}
+
+int ExportReadout(QWidget* parent, const ReadoutBuffer& buffer) {
+    const std::string formatFile = chooseExportType(parent);
+    if (formatFile.empty()) return -1;
+    return ExportReadoutWithFormat(AppPlatform(), formatFile, buffer, App().config.logger);
+}
+
+}  // namespace dlv
