@@ -184,7 +184,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     buffer.withStatistics = request.statistics;
     buffer.allocated = true;
 
-    const std::vector<ReadoutQuery> plan = PlanReadout(request.from, request.to, request.valuesOnly);
+    const std::vector<ReadoutQuery> plan =
+        PlanReadout(request.from, request.to, request.valuesOnly);
     platform.setBusyCursor(true);
     platform.progressShow(LABEL_READOUT, static_cast<int>(plan.size()));
     platform.redraw();
@@ -204,7 +205,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             cancelled = true;
             break;
         }
-        ReadoutRecord* records = &buffer.records[static_cast<std::size_t>(query.first - request.from)];
+        ReadoutRecord* records =
+            &buffer.records[static_cast<std::size_t>(query.first - request.from)];
         reply.clear();
         switch (query.kind) {
             case Kind::DatedChunk:
