@@ -13,6 +13,8 @@
 #include "app/ui/dirs_panel.h"
 #include "app/core/file_menu.h"
 #include "app/ui/info_panels.h"
+#include "app/ui/panels/logconf_panel.h"
+#include "app/ui/panels/upload_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -63,7 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...", nullptr);
     setup->addSeparator();
     addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", nullptr);
-    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...", nullptr);
+    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...",
+             [this] { OpenLogConfPanel(this); });
     addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", nullptr);
     addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...", nullptr);
     addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", nullptr);
@@ -78,7 +81,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
     addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", nullptr);
-    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", nullptr);
+    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", [this] {
+        StopRecordingForReadout();
+        OpenUploadPanel(this);
+    });
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");
