@@ -35,6 +35,7 @@ int main(int argc, char* argv[]) {
         {"write-config", {cli::cmdWriteConfig, "write-config FILE.cfg: send a file to the meter"}},
         {"backup", {cli::cmdBackup, "backup FILE.bak: save the 32 stored setups"}},
         {"restore", {cli::cmdRestore, "restore FILE.bak: write the 32 stored setups back"}},
+        {"logger-readout", {cli::cmdLoggerReadout, "logger-readout OUT: read a logger block out"}},
     };
 
     QCommandLineParser parser;
@@ -54,6 +55,7 @@ int main(int argc, char* argv[]) {
                       "write-config, restore: also send the data-logger blocks and store names "
                       "(yes clears the meter's data logger; default no).",
                       "yes|no"});
+    cli::addLoggerOptions(parser);
     parser.process(app);
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
 
