@@ -19,5 +19,8 @@ int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args);
 int cmdBackup(const QCommandLineParser& parser, const QStringList& args);
 int cmdRestore(const QCommandLineParser& parser, const QStringList& args);
 int cmdMeasure(const QCommandLineParser& parser, const QStringList& args);
+// --block, --from, --to, --values-only, --statistics of logger-readout.
+void addLoggerOptions(QCommandLineParser& parser);
+int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

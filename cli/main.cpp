@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
         {"measure",
          {cli::cmdMeasure, "measure with the meter's settings; one line per value: time, "
                            "display text, ohms (tab-separated)"}},
+        {"logger-readout", {cli::cmdLoggerReadout, "logger-readout OUT: read a logger block out"}},
     };
 
     QCommandLineParser parser;
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
                       "yes|no"});
     parser.addOption({"count", "measure: stop after N values.", "N"});
     parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
+    cli::addLoggerOptions(parser);
     parser.process(app);
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
 

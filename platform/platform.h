@@ -71,6 +71,9 @@ class Platform {
     // Advances the gauge by one; never beyond its maximum.
     virtual void progressAdvance() = 0;
     virtual void progressHide() = 0;
+    // True once the user asked the running transfer to stop (the progress
+    // panel's cancel button); a transfer asks between two commands.
+    virtual bool progressCancelRequested() { return false; }
 
     // The folder of the program file.
     virtual std::string programDirectory() = 0;

@@ -16,6 +16,8 @@
 #include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/user_export_panel.h"
+#include "app/ui/panels/logconf_panel.h"
+#include "app/ui/panels/upload_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -67,7 +69,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...", nullptr);
     setup->addSeparator();
     addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", [this] { OpenMeasurementPanel(this); });
-    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...", nullptr);
+    addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...",
+             [this] { OpenLogConfPanel(this); });
     addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", nullptr);
     addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...", nullptr);
     addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", nullptr);
@@ -82,7 +85,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
     addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", [this] { OpenInteractivePanel(this); });
-    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", nullptr);
+    addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", [this] {
+        StopRecordingForReadout();
+        OpenUploadPanel(this);
+    });
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");

@@ -76,11 +76,10 @@ TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
           "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG", "MAINMENU_CREATE_BACKUP",
           "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO",
           "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE",
-          "MAINMENU_EXPORT_FORMAT"}) {
+          "MAINMENU_EXPORT_FORMAT", "MAINMENU_LOGGER_CONFIG", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
-    for (const char* name :
-         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER", "MAINMENU_LOGGER_READOUT"}) {
+    for (const char* name : {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
 }
@@ -102,6 +101,8 @@ TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
         {"MAINMENU_RS232", "PANEL_RS232_SETUP", nullptr, nullptr},
         {"MAINMENU_PROGRAM_INFO", "PANEL_PROGRAM_INFO", nullptr, nullptr},
         {"MAINMENU_DEVICE_INFO", "PANEL_DEVICE_INFO", nullptr, nullptr},
+        {"MAINMENU_LOGGER_CONFIG", "PANEL_LOGCONF", nullptr, nullptr},
+        {"MAINMENU_LOGGER_READOUT", "PANEL_UPLOAD", nullptr, nullptr},
         {"MAINMENU_STORE_CONFIG", nullptr, "file-save", nullptr},
         {"MAINMENU_LOAD_CONFIG", nullptr, "file-load", nullptr},
         {"MAINMENU_CREATE_BACKUP", nullptr, "buttons", "Note"},

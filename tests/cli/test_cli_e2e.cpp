@@ -191,4 +191,75 @@ TEST_F(CliE2e, BackupStopsWhenTheCableIsPulled) {
     EXPECT_TRUE(r.err.contains("Error-Message :")) << r.err.toStdString();
 }
 
+// A meter state with 25 values in block 3 (13.12.2013 from 09:30:00.00 UTC,
+// 100 ms apart, 1.5 and 1.25 ohms in turn) for the data-logger read-out.
+QString LoggerState(const QString& path) {
+    QString stores;
+    for (int n = 0; n < 33; ++n) stores += QString(n ? "," : "") + R"({"name":"","settings":[]})";
+    QString blocks;
+    for (int b = 0; b < 32; ++b) {
+        QString records;
+        for (int i = 0; b == 3 && i < 25; ++i) {
+            records += QString(i ? "," : "") +
+                       QString(R"([%1,"%2",%3])")
+                           .arg(i % 2 ? "1.25" : "1.5", i % 2 ? "1.2500OHM" : "1.5000OHM")
+                           .arg(1386927000000.0 + 100.0 * i, 0, 'f', 0);
+        }
+        blocks += QString(b ? "," : "") +
+                  QString(R"({"name":"B%1","size":1250,"filter":0,"xval":2,"ytime":[0,0,0],)"
+                          R"("delta":0.001,"records":[%2]})")
+                      .arg(b)
+                      .arg(records);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(QString(R"({"stores":[%1],"blocks":[%2]})").arg(stores, blocks).toUtf8());
+    return path;
+}
+
+TEST_F(CliE2e, LoggerReadoutWritesTheRecordsOfABlock) {
+    startSim({"--state", LoggerState(file("state.json"))});
+    CliResult r = cli(QStringList{"logger-readout", "--block", "3", file("all.txt")} + serial());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Read out the data logger")) << r.err.toStdString();
+    QFile all(file("all.txt"));
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(all.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 25);
+    EXPECT_EQ(lines[0], "1\t13.12.2013\t09:30:00:00\t1.5000 Ohm");
+    EXPECT_EQ(lines[24], "25\t13.12.2013\t09:30:02:40\t1.5000 Ohm");
+
+    r = cli(QStringList{"logger-readout", "--block", "3", "--from", "20", "--to", "25",
+                        "--values-only", "--statistics", "-"} +
+            gpib());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split("\r\n", Qt::SkipEmptyParts),
+              (QStringList{"Minimum\t\t\t1.2500 Ohm", "Maximum\t\t\t1.5000 Ohm",
+                           "Average\t\t\t1.3800 Ohm", "Deviation\t\t\t127.48 mOhm",
+                           "20\t\t\t1.2500 Ohm", "21\t\t\t1.5000 Ohm", "22\t\t\t1.2500 Ohm",
+                           "23\t\t\t1.5000 Ohm", "24\t\t\t1.2500 Ohm", "25\t\t\t1.5000 Ohm"}));
+
+    EXPECT_EQ(cli(QStringList{"logger-readout", "--block", "3", "--from", "5", "--to", "4", "-"} +
+                  serial())
+                  .exitCode,
+              2);
+    EXPECT_EQ(cli(QStringList{"logger-readout", "-"} + serial()).exitCode, 2);
+}
+
+TEST_F(CliE2e, LoggerReadoutCountsTheValuesTheMeterDidNotSend) {
+    // Identification, count and two chunks are answered; then the meter falls silent.
+    startSim({"--state", LoggerState(file("state.json")), "--faults", "drop=4"});
+    const CliResult r = cli(QStringList{"logger-readout", "--block", "3", file("part.txt"),
+                                        "--serial", ptyPath, "--timeout", "0.2"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("11 of 25 values could not be read.")) << r.err.toStdString();
+    QFile part(file("part.txt"));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(part.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 25);
+    EXPECT_EQ(lines[13], "14\t13.12.2013\t09:30:01:30\t1.2500 Ohm");
+    EXPECT_EQ(lines[14], "15\t\t\t");
+    EXPECT_EQ(lines[24], "25\t\t\t");
+}
+
 }  // namespace

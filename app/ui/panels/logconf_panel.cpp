@@ -1,0 +1,283 @@
+#include "app/ui/panels/logconf_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
+#include "logger/block_ops.h"
+
+namespace dlv {
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QSpinBox* NewSpin(QWidget* parent, const char* name, int low, int high) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(low, high);
+    spin->setKeyboardTracking(false);
+    return spin;
+}
+
+QLineEdit* NewDisplay(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+std::size_t Selected() {
+    return static_cast<std::size_t>(
+        std::clamp(App().config.logger.selectedBlock, 0, LOGGER_BLOCKS - 1));
+}
+
+}  // namespace
+
+LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName("PANEL_LOGCONF");
+    setWindowTitle("Data logger");
+    setModal(true);
+
+    loggerOn_ = new QCheckBox("Data logger &on", this);
+    loggerOn_->setObjectName("LOGCONF_LOGGER_ON");
+    block_ = new QComboBox(this);
+    block_->setObjectName("LOGCONF_BLOCK");
+    block_->setContextMenuPolicy(Qt::CustomContextMenu);
+    block_->setToolTip("Right click: rename the block");
+    blockInfo_ = new QPushButton(this);
+    blockInfo_->setObjectName("LOGCONF_BLOCK_INFO");
+    blockInfo_->setFlat(true);
+    blockInfo_->setToolTip("Click: change the block size");
+    freeMemory_ = new QSpinBox(this);
+    freeMemory_->setObjectName("LOGCONF_FREE_MEMORY");
+    freeMemory_->setReadOnly(true);
+    freeMemory_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    freeMemory_->setRange(-1000000, 1000000);
+    freeMemory_->setSuffix(" values");
+    clear_ = new QPushButton("C&lear block", this);
+    clear_->setObjectName("LOGCONF_CLEAR");
+
+    filter_ = new QComboBox(this);
+    filter_->setObjectName("LOGCONF_FILTER");
+    for (const char* type : {"ALL", "NOFAIL", "FAIL", "XVAL", "YTIME", "DELTA"}) {
+        filter_->addItem(type);
+    }
+    // The driver bounds what the meter accepts; the controls show what the
+    // model holds.
+    hours_ = NewSpin(this, "LOGCONF_YTIME_HOURS", 0, 99);
+    hours_->setSuffix(" h");
+    minutes_ = NewSpin(this, "LOGCONF_YTIME_MINUTES", 0, 59);
+    minutes_->setSuffix(" min");
+    seconds_ = NewSpin(this, "LOGCONF_YTIME_SECONDS", 0, 59);
+    seconds_->setSuffix(" s");
+    xval_ = NewSpin(this, "LOGCONF_XVAL", 0, 99999);
+    delta_ = new QDoubleSpinBox(this);
+    delta_->setObjectName("LOGCONF_DELTA");
+    delta_->setDecimals(5);
+    delta_->setRange(0.0, 200000.0);
+    delta_->setSuffix(" Ω");
+    delta_->setKeyboardTracking(false);
+
+    statMinimum_ = NewDisplay(this, "LOGCONF_STAT_MINIMUM");
+    statMaximum_ = NewDisplay(this, "LOGCONF_STAT_MAXIMUM");
+    statAverage_ = NewDisplay(this, "LOGCONF_STAT_AVERAGE");
+    statDeviation_ = NewDisplay(this, "LOGCONF_STAT_DEVIATION");
+    auto* close = new QPushButton("&Close", this);
+    close->setObjectName("LOGCONF_CLOSE");
+    close->setDefault(true);
+
+    auto* blocks = new QFormLayout;
+    auto* blockLabel = new QLabel("&Block:", this);
+    blockLabel->setBuddy(block_);
+    blocks->addRow(loggerOn_);
+    blocks->addRow(blockLabel, block_);
+    blocks->addRow("Size (values stored):", blockInfo_);
+    blocks->addRow("Free memory:", freeMemory_);
+    blocks->addRow(clear_);
+    auto* blockGroup = new QGroupBox("Memory block", this);
+    blockGroup->setLayout(blocks);
+
+    form_ = new QFormLayout;
+    auto* filterLabel = new QLabel("&Filter:", this);
+    filterLabel->setBuddy(filter_);
+    form_->addRow(filterLabel, filter_);
+    interval_ = new QWidget(this);
+    auto* interval = new QHBoxLayout(interval_);
+    interval->setContentsMargins(0, 0, 0, 0);
+    interval->addWidget(hours_);
+    interval->addWidget(minutes_);
+    interval->addWidget(seconds_);
+    form_->addRow("&Interval:", interval_);
+    form_->addRow("&Every n-th value:", xval_);
+    form_->addRow("&Difference:", delta_);
+    auto* filterGroup = new QGroupBox("Recording filter", this);
+    filterGroup->setLayout(form_);
+
+    auto* stats = new QFormLayout;
+    stats->addRow("Minimum:", statMinimum_);
+    stats->addRow("Maximum:", statMaximum_);
+    stats->addRow("Average:", statAverage_);
+    stats->addRow("Deviation:", statDeviation_);
+    auto* statGroup = new QGroupBox("Statistics", this);
+    statGroup->setLayout(stats);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(blockGroup);
+    layout->addWidget(filterGroup);
+    layout->addWidget(statGroup);
+    layout->addLayout(buttons);
+
+    connect(clear_, &QPushButton::clicked, this, [this] { CB_LogConfig(clear_); });
+    connect(loggerOn_, &QCheckBox::clicked, this, [this] { CB_LogConfig(loggerOn_); });
+    connect(filter_, &QComboBox::activated, this, [this] { CB_LogConfig(filter_); });
+    for (QSpinBox* spin : {hours_, minutes_, seconds_, xval_}) {
+        connect(spin, &QSpinBox::valueChanged, this, [this, spin] { CB_LogConfig(spin); });
+    }
+    connect(delta_, &QDoubleSpinBox::valueChanged, this, [this] { CB_LogConfig(delta_); });
+    connect(block_, &QComboBox::activated, this, [this] { CB_LogConfig(block_); });
+    connect(block_, &QComboBox::customContextMenuRequested, this, [this] { renameBlock(); });
+    connect(blockInfo_, &QPushButton::clicked, this, [this] { changeBlockSize(); });
+    connect(close, &QPushButton::clicked, this, [this] { closePanel(); });
+
+    // Opening.
+    {
+        TransferContext c = context();
+        RefreshCountText(c);
+        RefreshBlockStatistics(c);
+    }
+    showStatistics();
+    refreshFilterVisibility();
+    const LoggerSettings& logger = App().config.logger;
+    for (int i = 0; i < LOGGER_BLOCKS; ++i) {
+        block_->addItem(qs(BlockEntryText(logger, i)), i);
+    }
+    loggerOn_->setChecked(logger.loggerOn != 0);
+    showBlock();
+}
+
+TransferContext LogConfPanel::context() {
+    AppState& app = App();
+    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+}
+
+void LogConfPanel::CB_LogConfig(QWidget* control) {
+    if (control == clear_) {
+        TransferContext c = context();
+        ClearSelectedBlock(c);
+        blockInfo_->setText(qs(App().config.logger.countText.view()));
+        showStatistics();
+    } else if (control == loggerOn_) {
+        App().config.logger.loggerOn = loggerOn_->isChecked() ? 1 : 0;
+        TransferContext c = context();
+        SendLoggerState(c);
+    } else if (control == filter_ || control == hours_ || control == minutes_ ||
+               control == seconds_ || control == xval_ || control == delta_) {
+        commitFilter();
+    } else if (control == block_) {
+        commitBlock();
+    }
+}
+
+void LogConfPanel::commitFilter() {
+    LoggerSettings& logger = App().config.logger;
+    const std::size_t b = Selected();
+    logger.filterType[b] = filter_->currentIndex();
+    logger.filterYtimeHours[b] = hours_->value();
+    logger.filterYtimeMinutes[b] = minutes_->value();
+    logger.filterYtimeSeconds[b] = seconds_->value();
+    logger.filterXval[b] = xval_->value();
+    logger.filterDelta[b] = delta_->value();
+    TransferContext c = context();
+    SendBlockFilter(c, static_cast<int>(b));
+    refreshFilterVisibility();
+}
+
+void LogConfPanel::commitBlock() {
+    TransferContext c = context();
+    if (!SelectLoggerBlock(c, block_->currentData().toInt())) return;
+    refreshFilterVisibility();
+    RefreshBlockStatistics(c);
+    showStatistics();
+    showBlock();
+}
+
+void LogConfPanel::renameBlock() {
+    TransferContext c = context();
+    if (!RenameSelectedBlock(c)) return;
+    const int b = static_cast<int>(Selected());
+    block_->setItemText(b, qs(BlockEntryText(App().config.logger, b)));
+}
+
+void LogConfPanel::changeBlockSize() {
+    TransferContext c = context();
+    if (ChangeSelectedBlockSize(c)) {
+        blockInfo_->setText(qs(App().config.logger.countText.view()));
+    }
+    freeMemory_->setValue(App().config.logger.freeMemory);
+}
+
+void LogConfPanel::closePanel() {
+    // The interactive panel shows the model afresh, its block list included.
+    Session().announceModelReplaced();
+    accept();
+}
+
+void LogConfPanel::showBlock() {
+    const LoggerSettings& logger = App().config.logger;
+    const std::size_t b = Selected();
+    const QSignalBlocker blocks[] = {QSignalBlocker(hours_),   QSignalBlocker(minutes_),
+                                     QSignalBlocker(seconds_), QSignalBlocker(xval_),
+                                     QSignalBlocker(delta_),   QSignalBlocker(filter_)};
+    xval_->setValue(logger.filterXval[b]);
+    hours_->setValue(logger.filterYtimeHours[b]);
+    minutes_->setValue(logger.filterYtimeMinutes[b]);
+    seconds_->setValue(logger.filterYtimeSeconds[b]);
+    delta_->setValue(logger.filterDelta[b]);
+    if (logger.filterType[b] >= 0 && logger.filterType[b] < filter_->count()) {
+        filter_->setCurrentIndex(logger.filterType[b]);
+    }
+    block_->setCurrentIndex(static_cast<int>(b));
+    blockInfo_->setText(qs(logger.countText.view()));
+    freeMemory_->setValue(logger.freeMemory);
+}
+
+void LogConfPanel::showStatistics() {
+    const LoggerSettings& logger = App().config.logger;
+    statMinimum_->setText(qs(logger.statMinimum.view()));
+    statMaximum_->setText(qs(logger.statMaximum.view()));
+    statAverage_->setText(qs(logger.statAverage.view()));
+    statDeviation_->setText(qs(logger.statDeviation.view()));
+}
+
+void LogConfPanel::refreshFilterVisibility() {
+    const std::optional<FilterParameterVisibility> shown =
+        FilterParametersShown(App().config.logger.filterType[Selected()]);
+    if (!shown) return;
+    form_->setRowVisible(interval_, shown->interval);
+    form_->setRowVisible(xval_, shown->everyN);
+    form_->setRowVisible(delta_, shown->delta);
+}
+
+void OpenLogConfPanel(QWidget* parent) {
+    LogConfPanel panel(parent);
+    panel.exec();
+}
+
+}  // namespace dlv

@@ -1,0 +1,278 @@
+#include "logger/readout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "config/value_text.h"
+#include "hv7418/limits_logger.h"
+#include "hv7418/session.h"
+#include "hv7418/textnum.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+namespace {
+
+constexpr std::size_t TIME_WIDTH = 11;  // hh,mm,ss,cc
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Two-digit fields separated by sep ("dd,mm,yy", "hh:mm:ss:cc"); the last
+// field may have lastWidth digits.
+bool IsFieldText(std::string_view text, int fields, std::size_t lastWidth, char sep) {
+    std::size_t pos = 0;
+    for (int f = 0; f < fields; ++f) {
+        const std::size_t width = f + 1 == fields ? lastWidth : 2;
+        if (f > 0) {
+            if (pos >= text.size() || text[pos] != sep) return false;
+            ++pos;
+        }
+        for (std::size_t i = 0; i < width; ++i, ++pos) {
+            if (pos >= text.size() || !IsDigit(text[pos])) return false;
+        }
+    }
+    return pos == text.size();
+}
+
+bool IsDateText(std::string_view text, char sep) {
+    return IsFieldText(text, 3, 2, sep) || IsFieldText(text, 3, 4, sep);
+}
+
+std::string Replaced(std::string_view text, char a, char b) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), a, b);
+    return out;
+}
+
+void MarkRead(ReadoutRecord& record, std::string_view value) {
+    record.value = value;
+    record.read = true;
+}
+
+}  // namespace
+
+std::string ReadoutQuery::command(int block) const {
+    switch (kind) {
+        case Kind::DatedChunk:
+            return hv7418::textnum::format("DV? %d,%d", block, first);
+        case Kind::ValueChunk:
+            return hv7418::textnum::format("DA? %d,%d", block, first);
+        case Kind::DatedRecord:
+            return hv7418::textnum::format("dat:data:all? %d,%d", block, first);
+        case Kind::ValueRecord:
+            return hv7418::textnum::format("DAT:DATA:FRES? %d,%d", block, first);
+    }
+    return {};
+}
+
+std::vector<ReadoutQuery> PlanReadout(int from, int to, bool valuesOnly) {
+    using Kind = ReadoutQuery::Kind;
+    std::vector<ReadoutQuery> plan;
+    if (from > to) return plan;
+    const int n = to - from + 1;
+    const int chunk = valuesOnly ? VALUE_CHUNK : DATED_CHUNK;
+    const int chunks = n / chunk;
+    plan.reserve(static_cast<std::size_t>(chunks + n % chunk));
+    int r = from;
+    for (int c = 0; c < chunks; ++c, r += chunk) {
+        plan.push_back({valuesOnly ? Kind::ValueChunk : Kind::DatedChunk, r, chunk});
+    }
+    for (; r <= to; ++r) plan.push_back({valuesOnly ? Kind::ValueRecord : Kind::DatedRecord, r, 1});
+    return plan;
+}
+
+double EstimateReadoutSeconds(const ReadoutSelection& selection, int count, double queryTime) {
+    // Not plus one: the estimate counts the distance between the two numbers.
+    const int values = selection.allValues != 0 ? count : selection.toMemory - selection.fromMemory;
+    const int chunk = selection.valuesOnly != 0 ? VALUE_CHUNK : DATED_CHUNK;
+    const int chunks = std::max(0, values / chunk);
+    const double factor = selection.allValues != 0 ? 0.7 : 1.0;
+    return chunks * 120 * queryTime * factor;
+}
+
+int ParseDatedChunk(std::string_view reply, bool extendedFirmware, ReadoutRecord* records,
+                    int count) {
+    const std::size_t dateWidth = extendedFirmware ? 10 : 8;
+    std::size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (pos >= reply.size() || reply[pos] != ',') return i;
+            ++pos;
+        }
+        const std::size_t comma = reply.find(',', pos);
+        if (comma == std::string_view::npos || comma == pos) return i;
+        const std::string_view value = reply.substr(pos, comma - pos);
+        pos = comma + 1;
+        if (reply.size() - pos < dateWidth + 1 + TIME_WIDTH) return i;
+        const std::string_view date = reply.substr(pos, dateWidth);
+        const std::string_view time = reply.substr(pos + dateWidth + 1, TIME_WIDTH);
+        if (reply[pos + dateWidth] != ',' || !IsFieldText(date, 3, dateWidth - 6, ',') ||
+            !IsFieldText(time, 4, 2, ',')) {
+            return i;
+        }
+        pos += dateWidth + 1 + TIME_WIDTH;
+        records[i].date = Replaced(date, ',', '.');
+        records[i].time = Replaced(time, ',', ':');
+        MarkRead(records[i], value);
+    }
+    return count;
+}
+
+int ParseValueChunk(std::string_view reply, ReadoutRecord* records, int count) {
+    std::size_t pos = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = reply.find(',', pos);
+        const bool last = i + 1 == count;
+        if (comma == std::string_view::npos && !last) return i;  // cut short
+        const std::size_t end = comma == std::string_view::npos ? reply.size() : comma;
+        if (end == pos) return i;
+        MarkRead(records[i], reply.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return count;
+}
+
+void WidenYear(FixedText<11>& date) {
+    const std::string_view text = date.view();
+    if (!IsFieldText(text, 3, 2, '.')) return;
+    std::string wide(text.substr(0, 6));
+    wide += text[6] == '9' ? "19" : "20";
+    wide += text.substr(6);
+    date = wide;
+}
+
+std::string UnreadValuesText(int unread, int total) {
+    return hv7418::textnum::format("%d of %d values could not be read.", unread, total);
+}
+
+std::string CancelledReadoutText(int read, int total) {
+    return hv7418::textnum::format(
+        "The read-out was cancelled.\n\n%d of %d values were read; the data are incomplete.", read,
+        total);
+}
+
+ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& request,
+                          ReadoutBuffer& buffer, const std::function<void(int)>& progress) {
+    using Kind = ReadoutQuery::Kind;
+    Platform& platform = context.platform;
+    ReadoutOutcome outcome;
+    buffer.release();
+    if (request.from < 1 || request.to > MEMORY_NUMBER_MAX || request.from > request.to) {
+        outcome.result = ReadoutOutcome::Result::BadRange;
+        return outcome;
+    }
+    const int n = request.to - request.from + 1;
+    outcome.total = n;
+    try {
+        buffer.records.assign(static_cast<std::size_t>(n), ReadoutRecord{});
+        buffer.plotValues.assign(static_cast<std::size_t>(n),
+                                 std::numeric_limits<float>::quiet_NaN());
+    } catch (const std::bad_alloc&) {
+        buffer.release();
+        platform.message(TITLE_ERROR, TEXT_NO_MEMORY);
+        outcome.result = ReadoutOutcome::Result::NoMemory;
+        return outcome;
+    }
+    buffer.block = request.block;
+    buffer.fromMemory = request.from;
+    buffer.toMemory = request.to;
+    buffer.valuesOnly = request.valuesOnly;
+    buffer.withStatistics = request.statistics;
+    buffer.allocated = true;
+
+    const std::vector<ReadoutQuery> plan =
+        PlanReadout(request.from, request.to, request.valuesOnly);
+    platform.setBusyCursor(true);
+    platform.progressShow(LABEL_READOUT, static_cast<int>(plan.size()));
+    platform.redraw();
+
+    std::string stat[4];
+    if (request.statistics) {
+        hv7418::Meter_GetLoggerStatistics(context.handle, request.block, stat[0], stat[1], stat[2],
+                                          stat[3]);
+    }
+    platform.pause(STEP_PAUSE);
+
+    const bool extended = context.config.identity.extendedFirmware != 0;
+    bool cancelled = false;
+    std::string reply;
+    for (const ReadoutQuery& query : plan) {
+        if (platform.progressCancelRequested()) {
+            cancelled = true;
+            break;
+        }
+        ReadoutRecord* records =
+            &buffer.records[static_cast<std::size_t>(query.first - request.from)];
+        reply.clear();
+        switch (query.kind) {
+            case Kind::DatedChunk:
+                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0)
+                    ParseDatedChunk(reply, extended, records, query.count);
+                break;
+            case Kind::ValueChunk:
+                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0)
+                    ParseValueChunk(reply, records, query.count);
+                break;
+            case Kind::DatedRecord: {
+                std::string value, date, time;
+                if (hv7418::Meter_ReadLoggerRecord(context.handle, request.block, query.first,
+                                                   value, date, time) == 0 &&
+                    !value.empty() && IsDateText(date, '.') && IsFieldText(time, 4, 2, ':')) {
+                    records->date = date;
+                    records->time = time;
+                    MarkRead(*records, value);
+                }
+                break;
+            }
+            case Kind::ValueRecord:
+                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0 &&
+                    !reply.empty())
+                    MarkRead(*records, reply);
+                break;
+        }
+        platform.progressAdvance();
+        if (progress) progress(query.first + query.count);
+        platform.pause(LOOP_PAUSE);
+    }
+    platform.progressHide();
+
+    if (request.statistics) {
+        BlockStatistics& s = buffer.statistics;
+        s.minimumOhms = ValueTextToOhms(stat[0]);
+        s.maximumOhms = ValueTextToOhms(stat[1]);
+        s.averageOhms = ValueTextToOhms(stat[2]);
+        ValueTextToOhms(stat[3]);
+        s.minimum = stat[0];
+        s.maximum = stat[1];
+        s.average = stat[2];
+        s.deviation = stat[3];
+        LoggerSettings& logger = context.config.logger;
+        logger.statMinimum = stat[0];
+        logger.statMaximum = stat[1];
+        logger.statAverage = stat[2];
+        logger.statDeviation = stat[3];
+    }
+    for (std::size_t i = 0; i < buffer.records.size(); ++i) {
+        ReadoutRecord& record = buffer.records[i];
+        if (!record.read) continue;
+        buffer.plotValues[i] = static_cast<float>(ValueTextToOhms(record.value));
+        if (!request.valuesOnly && !extended) WidenYear(record.date);
+    }
+    platform.setBusyCursor(false);
+
+    outcome.unread = buffer.unreadCount();
+    if (cancelled) {
+        buffer.partial = true;
+        outcome.result = ReadoutOutcome::Result::Cancelled;
+        platform.message(TITLE_MESSAGE, CancelledReadoutText(n - outcome.unread, n));
+    } else if (outcome.unread > 0) {
+        platform.message(TITLE_ERROR, UnreadValuesText(outcome.unread, n));
+    }
+    return outcome;
+}
+
+}  // namespace dlv

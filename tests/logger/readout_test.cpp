@@ -1,0 +1,358 @@
+// The data-logger read-out: the query plan, the chunk parsers, the year
+// widening, the estimate, and whole read-outs against the simulated meter,
+// with link faults and a cancel.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "logger/readout.h"
+#include "logger_fixture.h"
+#include "metersim/link_faults.h"
+#include "metersim/rs232_link.h"
+
+namespace {
+
+using dlv::ReadoutQuery;
+using Kind = dlv::ReadoutQuery::Kind;
+
+std::vector<std::string> Commands(const std::vector<ReadoutQuery>& plan, int block) {
+    std::vector<std::string> out;
+    for (const ReadoutQuery& q : plan) out.push_back(q.command(block));
+    return out;
+}
+
+TEST(ReadoutPlan, ChunksFirstThenOneQueryPerRemainingRecord) {
+    struct Case {
+        int from, to;
+        bool valuesOnly;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {12, 12, false, {"dat:data:all? 4,12"}},
+        {12, 12, true, {"DAT:DATA:FRES? 4,12"}},
+        {3, 17, false, {"DV? 4,3", "DV? 4,10", "dat:data:all? 4,17"}},
+        {1,
+         45,
+         true,
+         {"DA? 4,1", "DA? 4,21", "DAT:DATA:FRES? 4,41", "DAT:DATA:FRES? 4,42",
+          "DAT:DATA:FRES? 4,43", "DAT:DATA:FRES? 4,44", "DAT:DATA:FRES? 4,45"}},
+        {1, 14, false, {"DV? 4,1", "DV? 4,8"}},
+        {5, 4, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " " << c.valuesOnly);
+        EXPECT_EQ(Commands(dlv::PlanReadout(c.from, c.to, c.valuesOnly), 4), c.commands);
+    }
+    // The records each query fills cover the range once.
+    const auto plan = dlv::PlanReadout(3, 17, false);
+    EXPECT_EQ(plan[1], (ReadoutQuery{Kind::DatedChunk, 10, 7}));
+    EXPECT_EQ(plan[2], (ReadoutQuery{Kind::DatedRecord, 17, 1}));
+}
+
+TEST(ReadoutEstimate, ChunksTimesOneHundredTwentyQueries) {
+    struct Case {
+        int allValues, valuesOnly, from, to, count;
+        double queryTime, seconds;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 700, 0.0, 0.0},    // before the first full read
+        {1, 0, 0, 0, 700, 0.01, 84.0},  // 100 chunks x 120 x 0.01 x 0.7
+        {1, 1, 0, 0, 700, 0.01, 29.4},  // 35 chunks of 20
+        {0, 0, 1, 15, 700, 0.01, 2.4},  // to - from = 14: two chunks
+        {0, 1, 1, 20, 700, 0.01, 0.0},  // 19 values: no whole chunk
+        {0, 1, 1, 21, 700, 0.01, 1.2},  // 20 values: one chunk
+        {0, 0, 9, 9, 700, 0.01, 0.0},   // from = to
+    };
+    for (const Case& c : cases) {
+        dlv::ReadoutSelection s{c.allValues, c.valuesOnly, 0, c.from, c.to};
+        EXPECT_NEAR(dlv::EstimateReadoutSeconds(s, c.count, c.queryTime), c.seconds, 1e-9)
+            << c.allValues << c.valuesOnly << " " << c.from << ".." << c.to;
+    }
+}
+
+std::string DatedRecordText(const std::string& value, const std::string& date, int centi) {
+    return value + "," + date + ",09,30,00," + (centi < 10 ? "0" : "") + std::to_string(centi);
+}
+
+std::string DatedChunk(const std::string& date, int records) {
+    std::string out;
+    for (int i = 0; i < records; ++i) {
+        if (i) out += ",";
+        out += DatedRecordText(i % 2 ? "2.5000OHM" : "1.5000OHM", date, i);
+    }
+    return out;
+}
+
+TEST(ReadoutParse, DatedChunksAreTakenByTheirFixedWidths) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        bool extended;
+        int complete;
+    };
+    const std::string older = DatedChunk("13,12,97", 7);
+    const std::string extended = DatedChunk("13,12,2026", 7);
+    const Case cases[] = {
+        {"older firmware", older, false, 7},
+        {"extended firmware", extended, true, 7},
+        {"cut inside the fourth record", extended.substr(0, 3 * 32 + 3 + 20), true, 3},
+        {"cut right after a record", extended.substr(0, 2 * 32 + 1), true, 2},
+        {"two-digit years read as four", older, true, 0},
+        {"empty reply", "", true, 0},
+        {"a letter in the time", DatedChunk("13,12,2026", 2) + ",1.5000OHM,13,12,2026,09,3x,00,00",
+         true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dlv::ReadoutRecord> records(7);
+        EXPECT_EQ(dlv::ParseDatedChunk(c.reply, c.extended, records.data(), 7), c.complete);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(records[i].read, i < c.complete) << i;
+            if (i >= c.complete) {
+                EXPECT_TRUE(records[i].value.empty() && records[i].date.empty() &&
+                            records[i].time.empty())
+                    << i;
+            }
+        }
+    }
+    std::vector<dlv::ReadoutRecord> records(7);
+    dlv::ParseDatedChunk(older, false, records.data(), 7);
+    EXPECT_EQ(records[1].value, "2.5000OHM");
+    EXPECT_EQ(records[1].date, "13.12.97");
+    EXPECT_EQ(records[1].time, "09:30:00:01");
+    dlv::ParseDatedChunk(extended, true, records.data(), 7);
+    EXPECT_EQ(records[6].date, "13.12.2026");
+}
+
+TEST(ReadoutParse, ValueChunksCountOnlyValuesThatEndWithTheirComma) {
+    std::string full;
+    for (int i = 0; i < 20; ++i) full += (i ? "," : "") + std::string("1.2345OHM");
+    struct Case {
+        const char* what;
+        std::string reply;
+        int complete;
+    };
+    const Case cases[] = {
+        {"twenty values", full, 20},
+        {"cut inside the tenth value", full.substr(0, 9 * 10 + 4), 9},
+        {"cut after a comma", full.substr(0, 5 * 10), 5},
+        {"an empty value", "1.2345OHM,,1.2345OHM", 1},
+        {"empty reply", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dlv::ReadoutRecord> records(20);
+        EXPECT_EQ(dlv::ParseValueChunk(c.reply, records.data(), 20), c.complete);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(records[i].read, i < c.complete) << i;
+            EXPECT_EQ(records[i].value, i < c.complete ? "1.2345OHM" : "") << i;
+        }
+    }
+}
+
+TEST(ReadoutParse, TwoDigitYearsAreWidened) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"01.02.97", "01.02.1997"},   {"01.02.03", "01.02.2003"},
+        {"01.02.2003", "01.02.2003"}, {"", ""},
+        {"01.02.9", "01.02.9"},
+    };
+    for (const auto& [before, after] : cases) {
+        dlv::FixedText<11> date(before);
+        dlv::WidenYear(date);
+        EXPECT_EQ(date, after) << before;
+    }
+}
+
+// --- against the simulated meter -------------------------------------------
+
+class ReadoutTest : public dlvtest::LoggerFixture {
+  protected:
+    dlv::ReadoutOutcome readOut(int from, int to, bool valuesOnly, bool statistics = false,
+                                int block = 2) {
+        auto c = context();
+        return dlv::RunReadout(c, {block, from, to, valuesOnly, statistics}, buffer,
+                               [this](int memory) { progress.push_back(memory); });
+    }
+    std::vector<std::string> unreadNumbers() const {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < buffer.records.size(); ++i)
+            if (!buffer.records[i].read) out.push_back(std::to_string(buffer.fromMemory + i));
+        return out;
+    }
+
+    dlv::ReadoutBuffer buffer;
+    std::vector<int> progress;
+};
+
+TEST_F(ReadoutTest, FifteenDatedValuesComeInTwoChunksAndOneSingleQuery) {
+    record(2, 20);
+    const auto outcome = readOut(3, 17, false, true);
+    EXPECT_EQ(outcome.result, dlv::ReadoutOutcome::Result::Done);
+    EXPECT_EQ(outcome.unread, 0);
+    EXPECT_EQ(sim->gpibLines(),
+              (std::vector<std::string>{"DAT:MIN? 2", "DAT:max? 2", "DAT:AVER? 2", "DAT:DEV? 2",
+                                        "DV? 2,3", "DV? 2,10", "dat:data:all? 2,17"}));
+    EXPECT_EQ(ui.s.pauses, (std::vector<double>{0.05, 0.01, 0.01, 0.01}));
+    EXPECT_EQ(progress, (std::vector<int>{10, 17, 18}));
+    EXPECT_EQ(ui.s.progressMaximum, 3);
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+    EXPECT_TRUE(ui.s.shown.empty());
+
+    ASSERT_EQ(buffer.records.size(), 15u);
+    EXPECT_TRUE(buffer.allocated);
+    EXPECT_FALSE(buffer.partial);
+    EXPECT_EQ(buffer.fromMemory, 3);
+    EXPECT_EQ(buffer.toMemory, 17);
+    // Record 3 is the third value: 1.5, 2.5, 1.5, ...; 100 ms apart from 09:30:00.10.
+    EXPECT_EQ(buffer.records[0].value, "1.5000 Ohm");
+    EXPECT_EQ(buffer.records[0].date, "13.12.2026");
+    EXPECT_EQ(buffer.records[0].time, "09:30:00:30");
+    EXPECT_EQ(buffer.records[14].value, "1.5000 Ohm");
+    EXPECT_EQ(buffer.records[14].time, "09:30:01:70");
+    EXPECT_FLOAT_EQ(buffer.plotValues[1], 2.5f);
+    EXPECT_EQ(buffer.statistics.minimum, "1.5000 Ohm");
+    EXPECT_EQ(buffer.statistics.maximum, "2.5000 Ohm");
+    EXPECT_DOUBLE_EQ(buffer.statistics.averageOhms, 2.0);
+    EXPECT_EQ(config.logger.statMaximum, "2.5000 Ohm");
+}
+
+TEST_F(ReadoutTest, FortyFiveValuesOnlyComeInTwoChunksAndFiveSingleQueries) {
+    record(2, 45);
+    const auto outcome = readOut(1, 45, true);
+    EXPECT_EQ(outcome.unread, 0);
+    std::vector<std::string> expected{"DA? 2,1", "DA? 2,21"};
+    for (int r = 41; r <= 45; ++r) expected.push_back("DAT:DATA:FRES? 2," + std::to_string(r));
+    EXPECT_EQ(sim->gpibLines(), expected);
+    ASSERT_EQ(buffer.records.size(), 45u);
+    for (const auto& r : buffer.records) {
+        EXPECT_TRUE(r.date.empty() && r.time.empty());
+        EXPECT_TRUE(r.read);
+    }
+    EXPECT_EQ(buffer.records[44].value, "1.5000 Ohm");
+    EXPECT_EQ(buffer.records[43].value, "2.500 Ohm");  // the 20 Ohm range
+}
+
+TEST_F(ReadoutTest, OneValueReadsWithTheSingleQuery) {
+    record(2, 3);
+    readOut(2, 2, false);
+    EXPECT_EQ(sim->gpibLines(), (std::vector<std::string>{"dat:data:all? 2,2"}));
+    ASSERT_EQ(buffer.records.size(), 1u);
+    EXPECT_EQ(buffer.records[0].value, "2.500 Ohm");
+    EXPECT_EQ(buffer.records[0].date, "13.12.2026");
+}
+
+TEST_F(ReadoutTest, ACutChunkReplyGivesItsCompleteRecordsAndCountsTheRest) {
+    record(2, 41);
+    // Over GPIB a cut reply arrives without its end and is taken as it is:
+    // the parse must stop at the last complete record.
+    sim->gpib().faults().cut = 1;
+    const auto outcome = readOut(1, 41, true);
+    // The first chunk cut to half its length: nine whole values, the tenth broken.
+    std::vector<std::string> unread;
+    for (int r = 10; r <= 20; ++r) unread.push_back(std::to_string(r));
+    EXPECT_EQ(unreadNumbers(), unread);
+    EXPECT_EQ(outcome.unread, 11);
+    for (int i = 9; i < 20; ++i) EXPECT_TRUE(buffer.records[i].value.empty()) << i;
+    EXPECT_TRUE(std::isnan(buffer.plotValues[9]));
+    ASSERT_EQ(ui.s.shown.size(), 1u);
+    EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
+    EXPECT_EQ(ui.s.shown[0].text, "11 of 41 values could not be read.");
+}
+
+TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {
+    record(2, 30);
+    ui.cancelAfter = 2;  // two queries, then the cancel button
+    const auto outcome = readOut(1, 30, false);
+    EXPECT_EQ(outcome.result, dlv::ReadoutOutcome::Result::Cancelled);
+    EXPECT_EQ(sim->gpibLines(), (std::vector<std::string>{"DV? 2,1", "DV? 2,8"}));
+    EXPECT_TRUE(buffer.partial);
+    EXPECT_TRUE(buffer.allocated);
+    EXPECT_EQ(buffer.records.size(), 30u);
+    EXPECT_EQ(outcome.unread, 16);
+    EXPECT_TRUE(buffer.records[13].read);
+    EXPECT_FALSE(buffer.records[14].read);
+    EXPECT_FALSE(ui.s.progressVisible);
+    ASSERT_EQ(ui.s.shown.size(), 1u);
+    EXPECT_EQ(ui.s.shown[0].title, "Message :");
+    EXPECT_EQ(ui.s.shown[0].text,
+              "The read-out was cancelled.\n\n14 of 30 values were read; the data are "
+              "incomplete.");
+}
+
+TEST_F(ReadoutTest, ABadRangeSendsNothing) {
+    record(2, 3);
+    for (auto [from, to] : {std::pair{3, 2}, std::pair{0, 2}, std::pair{1, 20001}}) {
+        EXPECT_EQ(readOut(from, to, false).result, dlv::ReadoutOutcome::Result::BadRange);
+        EXPECT_FALSE(buffer.allocated);
+    }
+    EXPECT_TRUE(sim->gpibLines().empty());
+}
+
+class OlderFirmwareReadoutTest : public ReadoutTest {
+  protected:
+    dlvtest::LoggerMeterOptions loggerOptions() const override {
+        return {metersim::Firmware::Older, 1997};
+    }
+};
+
+TEST_F(OlderFirmwareReadoutTest, TwoDigitYearsAreListedWithTheCentury) {
+    record(2, 8);
+    readOut(1, 8, false);  // one chunk and one single query
+    ASSERT_EQ(buffer.records.size(), 8u);
+    for (const auto& r : buffer.records) EXPECT_EQ(r.date, "13.12.1997");
+    EXPECT_EQ(buffer.records[7].time, "09:30:00:80");
+}
+
+// Link faults on RS-232, where the framing shows every fault as a failed
+// query: the records of that query, and only those, stay unread.
+class Rs232ReadoutTest : public ReadoutTest {
+  protected:
+    dlvtest::SimLink link() const override { return dlvtest::SimLink::Rs232; }
+};
+
+TEST_F(Rs232ReadoutTest, LinkFaultsLeaveExactlyTheRecordsOfTheFailedQueryUnread) {
+    struct Case {
+        const char* fault;
+        int beforeQuery;  // 0-based index of the query that meets the fault
+        std::vector<std::string> unread;
+    };
+    const Case cases[] = {
+        {"nak", 0, {"1", "2", "3", "4", "5", "6", "7"}},
+        {"cut", 1, {"8", "9", "10", "11", "12", "13", "14"}},
+        {"silence", 2, {"15"}},
+        {"nak", 2, {"15"}},
+    };
+    record(2, 15);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fault << " at query " << c.beforeQuery);
+        ui.s.shown.clear();
+        int queries = 0;
+        auto inject = [&] {
+            if (queries++ != c.beforeQuery) return;
+            metersim::LinkFaults& f = sim->rs232().faults();
+            if (std::string(c.fault) == "nak") f.nak = 1;
+            if (std::string(c.fault) == "cut") f.cut = 1;
+            if (std::string(c.fault) == "silence") f.silence = 1;
+        };
+        inject();
+        auto ctx = context();
+        const auto outcome =
+            dlv::RunReadout(ctx, {2, 1, 15, false, false}, buffer, [&](int) { inject(); });
+        EXPECT_EQ(unreadNumbers(), c.unread);
+        EXPECT_EQ(outcome.unread, static_cast<int>(c.unread.size()));
+        for (const auto& r : buffer.records) {
+            if (!r.read) {
+                EXPECT_TRUE(r.value.empty() && r.date.empty() && r.time.empty());
+            } else {
+                EXPECT_EQ(r.date, "13.12.2026");
+            }
+        }
+        ASSERT_EQ(ui.s.shown.size(), 1u);
+        EXPECT_EQ(ui.s.shown[0].text,
+                  std::to_string(c.unread.size()) + " of 15 values could not be read.");
+    }
+}
+
+}  // namespace
