@@ -70,15 +70,17 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
 }
 
 TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
-    for (const char* name : {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB",
-                             "MAINMENU_RS232", "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG",
-                             "MAINMENU_CREATE_BACKUP", "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT",
-                             "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
+    for (const char* name :
+         {"MAINMENU_SETUP", "MAINMENU_PRINTER_SETTINGS", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB",
+          "MAINMENU_RS232", "MAINMENU_SETTINGS_ACTIVATE", "MAINMENU_SETTINGS_SAVE",
+          "MAINMENU_COMPARATOR", "MAINMENU_TEMPERATURE", "MAINMENU_ACCESS",
+          "MAINMENU_DEVICE_PRINTER", "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG",
+          "MAINMENU_CREATE_BACKUP", "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO",
+          "MAINMENU_PROGRAM_INFO", "MAINMENU_DEVICE_INFO"}) {
         EXPECT_TRUE(entry(name)->isEnabled()) << name;
     }
     for (const char* name :
-         {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_MEAS_CONFIG", "MAINMENU_DEVICE_PRINTER",
-          "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
+         {"MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE", "MAINMENU_LOGGER_READOUT"}) {
         EXPECT_FALSE(entry(name)->isEnabled()) << name;
     }
 }
@@ -93,9 +95,16 @@ TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
         const char* title;  // and its title, when it has one of its own
     };
     const Case cases[] = {
+        {"MAINMENU_PRINTER_SETTINGS", "PANEL_PRINT_SETUP", nullptr, nullptr},
         {"MAINMENU_DIRECTORIES", "PANEL_DIRS", nullptr, nullptr},
         {"MAINMENU_GPIB", "PANEL_GPIB_SETUP", nullptr, nullptr},
         {"MAINMENU_RS232", "PANEL_RS232_SETUP", nullptr, nullptr},
+        {"MAINMENU_SETTINGS_ACTIVATE", "PANEL_STORE_ACTIVATE", nullptr, nullptr},
+        {"MAINMENU_SETTINGS_SAVE", "PANEL_STORE_SAVE", nullptr, nullptr},
+        {"MAINMENU_COMPARATOR", "PANEL_COMPARATOR", nullptr, nullptr},
+        {"MAINMENU_TEMPERATURE", "PANEL_TEMP_COMP", nullptr, nullptr},
+        {"MAINMENU_ACCESS", "PANEL_ACCESS", nullptr, nullptr},
+        {"MAINMENU_DEVICE_PRINTER", "PANEL_METER_PRINTER", nullptr, nullptr},
         {"MAINMENU_PROGRAM_INFO", "PANEL_PROGRAM_INFO", nullptr, nullptr},
         {"MAINMENU_DEVICE_INFO", "PANEL_DEVICE_INFO", nullptr, nullptr},
         {"MAINMENU_STORE_CONFIG", nullptr, "file-save", nullptr},
