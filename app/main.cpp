@@ -12,6 +12,8 @@
 //   DLV7418_GPIB        GPIB back end ("ni488", "prologix://HOST:PORT")
 //   DLV7418_SCREENSHOT  after start-up, save a picture of the main window with
 //                       the device information to this file and end
+//   DLV7418_SCREENSHOT_PANELS  after start-up, save one picture of every panel
+//                       and dialog into this folder ("PANEL_COMPARATOR.png") and end
 
 #include <QApplication>
 #include <QTimer>
@@ -42,7 +44,9 @@ void printHelp() {
         "  DLV7418_DATA_DIR    program data folder (\"Com.stp\", \"paths.stp\", working folders)\n"
         "  DLV7418_COM1..16    device path a COM port number maps to\n"
         "  DLV7418_GPIB        GPIB back end: ni488 or prologix://HOST:PORT\n"
-        "  DLV7418_SCREENSHOT  after start-up save a picture of the main window and end");
+        "  DLV7418_SCREENSHOT  after start-up save a picture of the main window and end\n"
+        "  DLV7418_SCREENSHOT_PANELS  after start-up save a picture of every panel into\n"
+        "                      this folder (one PNG per panel, named after it) and end");
 }
 
 }  // namespace
@@ -79,6 +83,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "dlv7418: %s %s\n", saved ? "saved" : "could not save",
                              screenshot.toLocal8Bit().constData());
                 QCoreApplication::exit(saved ? 0 : 3);
+            });
+        }
+        const QString panels = qEnvironmentVariable("DLV7418_SCREENSHOT_PANELS");
+        if (!panels.isEmpty()) {
+            QTimer::singleShot(300, &application, [&view, panels] {
+                const std::vector<QString> failed =
+                    dlv::SavePanelPictures(view.mainWindow(), panels);
+                for (const QString& name : failed) {
+                    std::fprintf(stderr, "dlv7418: could not save %s\n",
+                                 name.toLocal8Bit().constData());
+                }
+                std::fprintf(stderr, "dlv7418: panel pictures in %s\n",
+                             panels.toLocal8Bit().constData());
+                QCoreApplication::exit(failed.empty() ? 0 : 3);
             });
         }
         exitCode = QApplication::exec();

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -27,6 +29,25 @@ namespace dlv {
 namespace {
 
 constexpr double COEFFICIENT_LIMIT = 99999.0;
+
+// The coefficient list shows the register number at the left of each value;
+// the entry's text stays the value alone.
+class RegisterNumberDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        painter->setPen(selected ? option.palette.highlightedText().color()
+                                 : option.palette.placeholderText().color());
+        painter->drawText(option.rect.adjusted(6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          QString("%1:").arg(index.data(Qt::UserRole).toInt()));
+        painter->restore();
+    }
+};
 constexpr int COEFFICIENT_ANSWER_LENGTH = 10;
 
 QDoubleSpinBox* numeric(QWidget* parent, const char* name, double low, double high, int decimals,
@@ -53,7 +74,8 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     auto* listGroup = new QGroupBox("Temperature &coefficients", this);
     coefficients_ = new QListWidget(listGroup);
     coefficients_->setObjectName("TEMP_COMP_COEFFICIENTS");
-    coefficients_->setMinimumWidth(110);
+    coefficients_->setMinimumWidth(140);
+    coefficients_->setItemDelegate(new RegisterNumberDelegate(coefficients_));
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
         working_[static_cast<std::size_t>(n)] = settings.coefficient[static_cast<std::size_t>(n)];
         auto* item = new QListWidgetItem(QString::number(working_[static_cast<std::size_t>(n)]));
@@ -91,6 +113,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     manualGroup_->setObjectName("TEMP_COMP_MANUAL_GROUP");
     manual_ = numeric(manualGroup_, "TEMP_COMP_MANUAL", -9999.9, 9999.9, 2, " °C");
     auto* manualForm = new QFormLayout(manualGroup_);
+    manualForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     auto* manualLabel = new QLabel("&Temperature:", manualGroup_);
     manualLabel->setBuddy(manual_);
     manualForm->addRow(manualLabel, manual_);
@@ -99,6 +122,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     pt100Group_ = new QGroupBox("PT100 scaling", this);
     pt100Group_->setObjectName("TEMP_COMP_PT100_GROUP");
     auto* pt100Form = new QFormLayout(pt100Group_);
+    pt100Form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     const char* pt100Names[] = {"TEMP_COMP_PT100_1", "TEMP_COMP_PT100_2", "TEMP_COMP_PT100_3"};
     for (std::size_t i = 0; i < pt100_.size(); ++i) {
         pt100_[i] = numeric(pt100Group_, pt100Names[i], -1e6, 1e6, 6, "");
