@@ -16,6 +16,8 @@
 //                       chart, start a measurement and, with DLV7418_SCREENSHOT,
 //                       save the panel's picture after that many seconds and end
 //   DLV7418_CHART_BOUNDS "MIN,MAX": y-axis bounds entered on the chart then
+//   DLV7418_SCREENSHOT_PANELS  after start-up, save one picture of every panel
+//                       and dialog into this folder ("PANEL_COMPARATOR.png") and end
 
 #include <QApplication>
 #include <QPushButton>
@@ -53,7 +55,9 @@ void printHelp() {
         "  DLV7418_SCREENSHOT  after start-up save a picture of the main window and end\n"
         "  DLV7418_MEASURE_SECONDS  open the interactive panel, start measuring; with\n"
         "                      DLV7418_SCREENSHOT save the panel's picture after that time\n"
-        "  DLV7418_CHART_BOUNDS  MIN,MAX of the chart's y-axis for DLV7418_MEASURE_SECONDS");
+        "  DLV7418_CHART_BOUNDS  MIN,MAX of the chart's y-axis for DLV7418_MEASURE_SECONDS\n"
+        "  DLV7418_SCREENSHOT_PANELS  after start-up save a picture of every panel into\n"
+        "                      this folder (one PNG per panel, named after it) and end");
 }
 
 // The demo: the interactive panel measuring with its chart; with a file name
@@ -117,6 +121,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "dlv7418: %s %s\n", saved ? "saved" : "could not save",
                              screenshot.toLocal8Bit().constData());
                 QCoreApplication::exit(saved ? 0 : 3);
+            });
+        }
+        const QString panels = qEnvironmentVariable("DLV7418_SCREENSHOT_PANELS");
+        if (!panels.isEmpty()) {
+            QTimer::singleShot(300, &application, [&view, panels] {
+                const std::vector<QString> failed =
+                    dlv::SavePanelPictures(view.mainWindow(), panels);
+                for (const QString& name : failed) {
+                    std::fprintf(stderr, "dlv7418: could not save %s\n",
+                                 name.toLocal8Bit().constData());
+                }
+                std::fprintf(stderr, "dlv7418: panel pictures in %s\n",
+                             panels.toLocal8Bit().constData());
+                QCoreApplication::exit(failed.empty() ? 0 : 3);
             });
         }
         exitCode = QApplication::exec();

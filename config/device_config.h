@@ -162,6 +162,11 @@ struct LimitSettings {
     bool operator==(const LimitSettings&) const = default;
 };
 
+// With two limits the meter uses only lowLimit and highLimit; a read of the
+// meter leaves these two values in overLimit and underLimit.
+inline constexpr double TWO_LIMIT_OVER_DEFAULT = 190.0;
+inline constexpr double TWO_LIMIT_UNDER_DEFAULT = 50.0;
+
 // Record 6: the meter's built-in printer output.
 struct MeterPrinterSettings {
     int printing = 0;  // PC-side: output started

@@ -114,8 +114,8 @@ bool ReadLimits(Run& run) {
         run.pause(STEP_PAUSE);
         if (!run.go(Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3, lim.classCount4)))
             return false;
-        lim.underLimit = 50.0;
-        lim.overLimit = 190.0;
+        lim.underLimit = TWO_LIMIT_UNDER_DEFAULT;
+        lim.overLimit = TWO_LIMIT_OVER_DEFAULT;
     }
     FormatLimitTexts(lim);
     run.advance();

@@ -2,6 +2,12 @@
 
 #include <string>
 
+#include "config/send_access.h"
+#include "config/send_comparator.h"
+#include "config/send_printer.h"
+#include "config/send_stores.h"
+#include "config/send_temperature.h"
+#include "config/transfer_steps.h"
 #include "hv7418/hv7418.h"
 #include "platform/platform.h"
 #include "config/send_measurement.h"
@@ -27,9 +33,6 @@ MeterStatus SendName(FixedText<N>& field, MeterStatus (*op)(MeterHandle, int, st
 MeterStatus DefineBlockName(MeterHandle h, int block, std::string& name) {
     return Meter_DefineLoggerBlockName(h, block, name);
 }
-MeterStatus DefineStoreName(MeterHandle h, int store, std::string& name) {
-    return Meter_DefineStoreName(h, store, name);
-}
 
 }  // namespace
 
@@ -53,7 +56,7 @@ bool WriteLoggerPart(Run& run) {
         run.advance();
     }
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
-        if (!run.go(SendName(c.config.stores.storeName[n], DefineStoreName, h, n))) return false;
+        if (!run.go(SendStoreName(c, c.config.stores, n))) return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
@@ -68,7 +71,6 @@ bool WriteSettingsPart(Run& run) {
     auto& tc = cfg.tempComp;
     auto& p = cfg.printer;
     auto& m = cfg.measurement;
-    auto& a = cfg.access;
     const MeterHandle h = c.handle;
 
     std::string noName;  // selecting by number: the name is not used
@@ -79,55 +81,39 @@ bool WriteSettingsPart(Run& run) {
     run.advance();
     run.pause(STEP_PAUSE);
 
-    if (!run.go(Meter_ConfigureLimitCheck(h, lim.limitCheckOn, lim.limitRel, lim.limitFault)))
-        return false;
+    if (!run.go(SendLimitCheck(c, lim))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_WriteCommand(h, textnum::format("CALC:LIM:COUN %d", lim.limitCount))))
-        return false;
+    if (!run.go(SendLimitCount(c, lim.limitCount))) return false;
     run.pause(STEP_PAUSE);
-    const MeterStatus limits =
-        lim.limitCount == 4
-            ? Meter_SetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit, lim.overLimit)
-            : Meter_SetTwoLimits(h, lim.lowLimit, lim.highLimit);
-    if (!run.go(limits)) return false;
+    if (!run.go(SendLimitValues(c, lim))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
     if (!run.go(Meter_SetEnvelopeState(h, cfg.envelope.envelopeOn))) return false;
     run.advance();
 
-    if (!run.go(Meter_ConfigureTempCompensation(h, tc.tcOn, tc.sensor, tc.referenceTemperature,
-                                                tc.manualTemperature)))
-        return false;
+    if (!run.go(SendTempCompensation(c, tc))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        if (!run.go(Meter_SetTempCoefficient(h, n, tc.coefficient[n]))) return false;
+        if (!run.go(SendTempCoefficient(c, tc, n))) return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
-    const auto& pt = tc.pt100Scaling;
-    if (!run.go(Meter_SetPt100Scaling(h, pt[0], pt[1], pt[2]))) return false;
+    if (!run.go(SendPt100Scaling(c, tc))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    const auto& v = tc.voltageScaling;
-    if (!run.go(Meter_SetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]))) return false;
+    if (!run.go(SendInputScaling(c, tc, INPUT_VOLTAGE))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    const auto& i = tc.currentScaling;
-    if (!run.go(Meter_SetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]))) return false;
+    if (!run.go(SendInputScaling(c, tc, INPUT_CURRENT))) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_SelectTempCoefficient(h, tc.selectedCoefficient))) return false;
+    if (!run.go(SendSelectedTempCoefficient(c, tc))) return false;
     run.pause(STEP_PAUSE);
 
     p.printing = 0;
-    std::string label = p.labelText.str();
-    const MeterStatus printer = Meter_ConfigurePrinter(
-        h, p.printTemperature, p.printNumber, p.printLabel, p.printTime, p.printDate, p.header,
-        label, p.tdstHours, p.tdstMinutes, p.tdstSeconds);
-    p.labelText = label;  // the driver's blank replacement stays in the model
-    if (!run.go(printer)) return false;
+    if (!run.go(SendPrinterConfig(c, p))) return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
@@ -139,10 +125,7 @@ bool WriteSettingsPart(Run& run) {
         if (command == MeasurementCommand::Measurement || command == MeasurementCommand::Math)
             run.advance();
     }
-    if (!run.go(Meter_SetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
-                                      a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
-                                      a.limConf, a.limEval, a.envConf, a.envEval, a.manr)))
-        return false;
+    if (!run.go(SendAccessRights(c, cfg.access))) return false;
     run.pause(STEP_PAUSE);
     run.advance();
     return true;

@@ -62,6 +62,55 @@ void FormatLimitTexts(LimitSettings& limits) {
     limits.underLimitText = "R<" + FormatLimitValue(limits.underLimit);
 }
 
+namespace {
+enum class LimitScale { Milli, Unit, Kilo };
+LimitScale ScaleOfRange(int range) {
+    if (range == 1) return LimitScale::Milli;
+    if (range >= 5 && range <= 7) return LimitScale::Kilo;
+    return LimitScale::Unit;
+}
+}  // namespace
+
+double LimitToDisplay(int range, double ohms) {
+    switch (ScaleOfRange(range)) {
+        case LimitScale::Milli:
+            return ohms * 1000.0;
+        case LimitScale::Kilo:
+            return ohms / 1000.0;
+        case LimitScale::Unit:
+            break;
+    }
+    return ohms;
+}
+
+double LimitFromDisplay(int range, double shown) {
+    switch (ScaleOfRange(range)) {
+        case LimitScale::Milli:
+            return shown / 1000.0;
+        case LimitScale::Kilo:
+            return shown * 1000.0;
+        case LimitScale::Unit:
+            break;
+    }
+    return shown;
+}
+
+const char* LimitUnit(int range) {
+    switch (ScaleOfRange(range)) {
+        case LimitScale::Milli:
+            return "mOhm";
+        case LimitScale::Kilo:
+            return "kOhm";
+        case LimitScale::Unit:
+            break;
+    }
+    return "Ohm";
+}
+
+std::string LimitUnitText(int range) {
+    return std::string("Value in ") + LimitUnit(range);
+}
+
 int CheckLimitOrder(Platform& platform, const LimitSettings& limits) {
     if (limits.limitCount == 4) {
         if (limits.underLimit < limits.lowLimit && limits.lowLimit < limits.highLimit &&

@@ -31,6 +31,16 @@ std::string FormatLimitValue(double ohms);
 // underLimitText ("R<...") from the four limit values.
 void FormatLimitTexts(LimitSettings& limits);
 
+// The comparator's limits are shown in a unit chosen by the measuring range:
+// range 1 (200 mOhm) in mOhm, ranges 5..7 (2 kOhm .. 200 kOhm) in kOhm, every
+// other range (automatic included) in Ohm.
+double LimitToDisplay(int range, double ohms);
+double LimitFromDisplay(int range, double shown);
+// "Value in mOhm", "Value in Ohm" or "Value in kOhm".
+std::string LimitUnitText(int range);
+// The unit alone: "mOhm", "Ohm" or "kOhm".
+const char* LimitUnit(int range);
+
 // 1 when the limit values are in strict order for limitCount (four limits:
 // under < low < high < over; otherwise low < high); else shows the message
 // titled "Error-Message :" and returns -1.

@@ -8,9 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/app_state.h"
-#include "app/core/measurement_session.h"
 #include "app/core/connection.h"
-#include "app/ui/dirs_panel.h"
 #include "app/core/file_menu.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/panels/measurement_panel.h"
@@ -19,8 +17,19 @@
 #include "app/ui/panels/logconf_panel.h"
 #include "app/ui/panels/upload_panel.h"
 #include "app/ui/setup_dialogs.h"
+#include "app/core/measurement_session.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
+#include "app/ui/dirs_panel.h"
+#include "app/ui/info_panels.h"
+#include "app/ui/panels/access_panel.h"
+#include "app/ui/panels/comparator_panel.h"
+#include "app/ui/panels/meter_printer_panel.h"
+#include "app/ui/panels/print_setup_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
+#include "app/ui/panels/store_save_panel.h"
+#include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/setup_dialogs.h"
 
 namespace dlv {
 
@@ -51,7 +60,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     entries_["MAINMENU_SETUP"] = setup->menuAction();
     built_["MAINMENU_SETUP"] = true;
     // Program settings.
-    addEntry(setup, "MAINMENU_PRINTER_SETTINGS", "&Printer settings...", nullptr);
+    addEntry(setup, "MAINMENU_PRINTER_SETTINGS", "&Printer settings...",
+             [this] { OpenPrintSetupPanel(this); });
     addEntry(setup, "MAINMENU_EXPORT_FORMAT", "&Export format...",
              [this] { OpenUserExportPanel(this); });
     addEntry(setup, "MAINMENU_DIRECTORIES", "&Directories...", [this] { RunDirsPanel(this); });
@@ -65,16 +75,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     })->setCheckable(true);
     setup->addSeparator();
     // Device settings: activate and save, then the settings panels.
-    addEntry(setup, "MAINMENU_SETTINGS_ACTIVATE", "&Activate stored setting...", nullptr);
-    addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...", nullptr);
+    addEntry(setup, "MAINMENU_SETTINGS_ACTIVATE", "&Activate stored setting...",
+             [this] { OpenStoreActivatePanel(this); });
+    addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...",
+             [this] { OpenStoreSavePanel(this); });
     setup->addSeparator();
     addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", [this] { OpenMeasurementPanel(this); });
     addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...",
              [this] { OpenLogConfPanel(this); });
-    addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", nullptr);
-    addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...", nullptr);
-    addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", nullptr);
-    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "Device p&rinter...", nullptr);
+    addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", [this] { OpenComparatorPanel(this); });
+    addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...",
+             [this] { OpenTempCompPanel(this); });
+    addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", [this] { OpenAccessPanel(this); });
+    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "Device p&rinter...",
+             [this] { OpenMeterPrinterPanel(this); });
     setup->addSeparator();
     // Configuration and backup files.
     addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...", [] { MenuStoreConfiguration(); });

@@ -1,14 +1,28 @@
 #include "app/ui/screenshot.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/core/app_state.h"
+#include "app/ui/dirs_panel.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
+#include "app/ui/panels/access_panel.h"
+#include "app/ui/panels/comparator_panel.h"
+#include "app/ui/panels/meter_printer_panel.h"
+#include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/print_setup_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
+#include "app/ui/panels/store_save_panel.h"
+#include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/progress_panel.h"
+#include "app/ui/setup_dialogs.h"
 
 namespace dlv {
 
@@ -40,6 +54,76 @@ bool SaveInteractivePanelPicture(InteractivePanel* panel, const QString& fileNam
     panel->chart()->flush();
     QApplication::processEvents();
     return panel->grab().toImage().save(fileName);
+}
+
+namespace {
+
+template <typename Panel, typename... Args>
+std::unique_ptr<QWidget> make(Args&&... args) {
+    return std::make_unique<Panel>(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::vector<PanelPicture> PanelPictures() {
+    using Parent = QWidget*;
+    using Context = TransferContext&;
+    return {
+        {"PANEL_PRINT_SETUP",
+         [](Parent p, Context) { return make<PrintSetupPanel>(App().interface, p); }},
+        {"PANEL_DIRS", [](Parent p, Context) { return make<DirsPanel>(p); }},
+        {"PANEL_GPIB_SETUP", [](Parent p, Context) { return make<GpibSetupDialog>(p); }},
+        {"PANEL_RS232_SETUP", [](Parent p, Context) { return make<Rs232SetupDialog>(p); }},
+        {"PANEL_STORE_ACTIVATE",
+         [](Parent p, Context) { return make<StoreActivatePanel>(App().config.stores, p); }},
+        {"PANEL_STORE_SAVE",
+         [](Parent p, Context c) { return make<StoreSavePanel>(App().config.stores, c, p); }},
+        {"PANEL_COMPARATOR",
+         [](Parent p, Context c) {
+             return make<ComparatorPanel>(App().config.limits, App().config.measurement.range, c,
+                                          p);
+         }},
+        {"PANEL_TEMP_COMP",
+         [](Parent p, Context) { return make<TempCompPanel>(App().config.tempComp, p); }},
+        {"PANEL_ACCESS",
+         [](Parent p, Context) { return make<AccessPanel>(App().config.access, p); }},
+        {"PANEL_METER_PRINTER",
+         [](Parent p, Context c) {
+             return make<MeterPrinterPanel>(App().config.printer,
+                                            App().interface.interfaceKind == INTERFACE_RS232, c, p);
+         }},
+        {"PANEL_PROGRAM_INFO", [](Parent p, Context) { return make<ProgramInfoPanel>(p); }},
+        {"PANEL_DEVICE_INFO", [](Parent p, Context) { return make<DeviceInfoPanel>(p); }},
+        {"PANEL_PROGRESS",
+         [](Parent p, Context) {
+             auto panel = std::make_unique<ProgressPanel>(p);
+             panel->start("Download the device state", GAUGE_MAX_WITH_LOGGER);
+             for (int i = 0; i < GAUGE_MAX_WITH_LOGGER / 3; ++i) panel->advance();
+             return std::unique_ptr<QWidget>(std::move(panel));
+         }},
+    };
+}
+
+std::vector<QString> SavePanelPictures(MainWindow* window, const QString& folder) {
+    std::vector<QString> failed;
+    if (window == nullptr || !QDir().mkpath(folder)) return {"PANEL_MAIN"};
+    const QDir dir(folder);
+    QApplication::processEvents();
+    if (!window->grab().save(dir.filePath("PANEL_MAIN.png"))) failed.push_back("PANEL_MAIN");
+
+    TransferContext context = ProgramTransferContext();
+    for (const PanelPicture& picture : PanelPictures()) {
+        std::unique_ptr<QWidget> panel = picture.make(window, context);
+        if (auto* dialog = qobject_cast<QDialog*>(panel.get())) dialog->setModal(false);
+        panel->show();
+        panel->adjustSize();
+        QApplication::processEvents();
+        if (panel->objectName() != picture.name ||
+            !panel->grab().save(dir.filePath(picture.name + ".png")))
+            failed.push_back(picture.name);
+        panel->hide();
+    }
+    return failed;
 }
 
 }  // namespace dlv

@@ -70,18 +70,22 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
     EXPECT_FALSE(entry("MAINMENU_RS232")->isChecked());
 }
 
-TEST_F(MainWindowTest, EntriesWithoutTheirFunctionYetAreDimmed) {
-    for (const char* name :
-         {"MAINMENU_SETUP", "MAINMENU_DIRECTORIES", "MAINMENU_GPIB", "MAINMENU_RS232",
-          "MAINMENU_STORE_CONFIG", "MAINMENU_LOAD_CONFIG", "MAINMENU_CREATE_BACKUP",
-          "MAINMENU_LOAD_BACKUP", "MAINMENU_QUIT", "MAINMENU_INFO", "MAINMENU_PROGRAM_INFO",
-          "MAINMENU_DEVICE_INFO", "MAINMENU_MEAS_CONFIG", "MAINMENU_INTERACTIVE",
-          "MAINMENU_EXPORT_FORMAT", "MAINMENU_LOGGER_CONFIG", "MAINMENU_LOGGER_READOUT"}) {
-        EXPECT_TRUE(entry(name)->isEnabled()) << name;
+// Every function of the menu is built: while nothing runs, every entry is in reach.
+TEST_F(MainWindowTest, EveryEntryIsEnabledWhileIdle) {
+    const QList<QAction*> bar = mainWindow()->menuBar()->actions();
+    std::vector<QAction*> pending(bar.begin(), bar.end());
+    int entries = 0;
+    while (!pending.empty()) {
+        QAction* action = pending.back();
+        pending.pop_back();
+        if (action->isSeparator()) continue;
+        ++entries;
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        if (action->menu() != nullptr) {
+            for (QAction* child : action->menu()->actions()) pending.push_back(child);
+        }
     }
-    for (const char* name : {"MAINMENU_PRINTER_SETTINGS", "MAINMENU_DEVICE_PRINTER"}) {
-        EXPECT_FALSE(entry(name)->isEnabled()) << name;
-    }
+    EXPECT_EQ(entries, 24);
 }
 
 // A click on each entry reaches its own function: the panel it opens or the
@@ -95,10 +99,17 @@ TEST_F(MainWindowTest, EachEntryRunsItsOwnFunction) {
     };
     const Case cases[] = {
         {"MAINMENU_EXPORT_FORMAT", "PANEL_USER_EXPORT", nullptr, nullptr},
+        {"MAINMENU_PRINTER_SETTINGS", "PANEL_PRINT_SETUP", nullptr, nullptr},
         {"MAINMENU_DIRECTORIES", "PANEL_DIRS", nullptr, nullptr},
         {"MAINMENU_MEAS_CONFIG", "PANEL_MEAS_CONFIG", nullptr, nullptr},
         {"MAINMENU_GPIB", "PANEL_GPIB_SETUP", nullptr, nullptr},
         {"MAINMENU_RS232", "PANEL_RS232_SETUP", nullptr, nullptr},
+        {"MAINMENU_SETTINGS_ACTIVATE", "PANEL_STORE_ACTIVATE", nullptr, nullptr},
+        {"MAINMENU_SETTINGS_SAVE", "PANEL_STORE_SAVE", nullptr, nullptr},
+        {"MAINMENU_COMPARATOR", "PANEL_COMPARATOR", nullptr, nullptr},
+        {"MAINMENU_TEMPERATURE", "PANEL_TEMP_COMP", nullptr, nullptr},
+        {"MAINMENU_ACCESS", "PANEL_ACCESS", nullptr, nullptr},
+        {"MAINMENU_DEVICE_PRINTER", "PANEL_METER_PRINTER", nullptr, nullptr},
         {"MAINMENU_PROGRAM_INFO", "PANEL_PROGRAM_INFO", nullptr, nullptr},
         {"MAINMENU_DEVICE_INFO", "PANEL_DEVICE_INFO", nullptr, nullptr},
         {"MAINMENU_LOGGER_CONFIG", "PANEL_LOGCONF", nullptr, nullptr},

@@ -93,8 +93,8 @@ TEST_F(SimTransferTest, ReadAllSequenceAndModel) {
 
     EXPECT_EQ(sim->gpibLines(), ExpectedReadAll(true));
     EXPECT_EQ(config.limits.limitCount, 2);
-    EXPECT_EQ(config.limits.overLimit, 190.0);
-    EXPECT_EQ(config.limits.underLimit, 50.0);
+    EXPECT_EQ(config.limits.overLimit, dlv::TWO_LIMIT_OVER_DEFAULT);
+    EXPECT_EQ(config.limits.underLimit, dlv::TWO_LIMIT_UNDER_DEFAULT);
     EXPECT_EQ(config.limits.classCount1, 11);
     EXPECT_EQ(config.limits.classCount5, 55);
     for (const auto* t : {&config.envelope.envelopeText1, &config.envelope.envelopeText2})

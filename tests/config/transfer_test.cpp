@@ -98,8 +98,8 @@ TEST_F(TransferTest, ReadAllWithLoggerFillsTheModelInOrder) {
     EXPECT_EQ(lim.limitCount, 2);
     EXPECT_EQ(lim.lowLimit, 60.0);
     EXPECT_EQ(lim.highLimit, 150.0);
-    EXPECT_EQ(lim.overLimit, 190.0);
-    EXPECT_EQ(lim.underLimit, 50.0);
+    EXPECT_EQ(lim.overLimit, dlv::TWO_LIMIT_OVER_DEFAULT);
+    EXPECT_EQ(lim.underLimit, dlv::TWO_LIMIT_UNDER_DEFAULT);
     EXPECT_EQ(lim.classCount2, 7);
     EXPECT_EQ(lim.classCount4, 9);
     EXPECT_EQ(lim.classCount1, 11);

@@ -1,0 +1,216 @@
+#include "app/ui/panels/comparator_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
+#include "app/ui/panels/panel_parts.h"
+#include "config/send_comparator.h"
+#include "config/value_text.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+namespace {
+
+QDoubleSpinBox* limitBox(QWidget* parent, const char* name, int range) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(-999999.99999, 999999.99999);
+    box->setDecimals(5);
+    box->setSuffix(QString(" ") + LimitUnit(range));
+    box->setAlignment(Qt::AlignRight);
+    box->setMinimumWidth(150);
+    return box;
+}
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, TransferContext& context,
+                                 QWidget* parent)
+    : QDialog(parent), limits_(limits), range_(range), context_(context) {
+    setObjectName("PANEL_COMPARATOR");
+    setWindowTitle("Comparator");
+    setModal(true);
+
+    auto* settingsGroup = new QGroupBox("Comparator", this);
+    on_ = new QCheckBox("On", settingsGroup);
+    on_->setObjectName("COMPARATOR_ON");
+    count_ = new QComboBox(settingsGroup);
+    count_->setObjectName("COMPARATOR_COUNT");
+    count_->addItem("2", 2);
+    count_->addItem("4", 4);
+    rel_ = new QCheckBox("On", settingsGroup);
+    rel_->setObjectName("COMPARATOR_REL");
+    fault_ = new QComboBox(settingsGroup);
+    fault_->setObjectName("COMPARATOR_FAULT");
+    fault_->addItem("none", 0);
+    fault_->addItem("upp", 1);
+    auto* settingsForm = new QFormLayout(settingsGroup);
+    settingsForm->addRow(buddyLabel("&Comparator:", on_, settingsGroup), on_);
+    settingsForm->addRow(buddyLabel("&Number of limits:", count_, settingsGroup), count_);
+    settingsForm->addRow(buddyLabel("&Relative (REL):", rel_, settingsGroup), rel_);
+    settingsForm->addRow(buddyLabel("&Fault mode:", fault_, settingsGroup), fault_);
+
+    auto* limitGroup = new QGroupBox("Limits", this);
+    unit_ = new QLabel(QString::fromStdString(LimitUnitText(range)), limitGroup);
+    unit_->setObjectName("COMPARATOR_UNIT");
+    over_ = limitBox(limitGroup, "COMPARATOR_OVER", range);
+    high_ = limitBox(limitGroup, "COMPARATOR_HIGH", range);
+    low_ = limitBox(limitGroup, "COMPARATOR_LOW", range);
+    under_ = limitBox(limitGroup, "COMPARATOR_UNDER", range);
+    limitForm_ = new QFormLayout(limitGroup);
+    limitForm_->addRow(unit_);
+    limitForm_->addRow(buddyLabel("&Over limit:", over_, limitGroup), over_);
+    limitForm_->addRow(buddyLabel("&High limit:", high_, limitGroup), high_);
+    limitForm_->addRow(buddyLabel("&Low limit:", low_, limitGroup), low_);
+    limitForm_->addRow(buddyLabel("&Under limit:", under_, limitGroup), under_);
+
+    auto* counterGroup = new QGroupBox("Class counters", this);
+    counterForm_ = new QFormLayout(counterGroup);
+    const char* counterLabels[] = {"Under:", "Low:", "Pass:", "High:", "Over:"};
+    for (std::size_t i = 0; i < counters_.size(); ++i) {
+        counters_[i] = new QLineEdit(counterGroup);
+        counters_[i]->setObjectName(QString("COMPARATOR_CLASS_COUNT_%1").arg(i + 1));
+        counters_[i]->setReadOnly(true);
+        counters_[i]->setFocusPolicy(Qt::NoFocus);
+        counters_[i]->setAlignment(Qt::AlignRight);
+        counters_[i]->setMinimumWidth(90);
+    }
+    for (std::size_t i = counters_.size(); i-- > 0;)  // over at the top, like the limits
+        counterForm_->addRow(counterLabels[i], counters_[i]);
+    auto* clear = new QPushButton("C&lear counts", counterGroup);
+    clear->setObjectName("COMPARATOR_CLEAR_COUNTS");
+    clear->setAutoDefault(false);
+    counterForm_->addRow(clear);
+
+    QDialogButtonBox* buttons = MakeButtonBox(this, "COMPARATOR_OK", "COMPARATOR_CANCEL");
+    connect(buttons, &QDialogButtonBox::accepted, this, &ComparatorPanel::CB_Ok);
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(limitGroup, 1);
+    columns->addWidget(counterGroup);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(settingsGroup);
+    layout->addLayout(columns);
+    layout->addWidget(buttons);
+
+    on_->setChecked(limits.limitCheckOn != 0);
+    count_->setCurrentIndex(limits.limitCount == 4 ? 1 : 0);
+    rel_->setChecked(limits.limitRel != 0);
+    fault_->setCurrentIndex(limits.limitFault == 1 ? 1 : 0);
+    showLimits(limits);
+    showCounters();
+    showLimitCount(shownCount());
+
+    connect(count_, &QComboBox::activated, this, &ComparatorPanel::CB_LimitCount);
+    connect(clear, &QPushButton::clicked, this, &ComparatorPanel::CB_ClearCounts);
+    setTabOrder(on_, count_);
+    setTabOrder(count_, rel_);
+    setTabOrder(rel_, fault_);
+    setTabOrder(fault_, over_);
+    setTabOrder(over_, high_);
+    setTabOrder(high_, low_);
+    setTabOrder(low_, under_);
+    setTabOrder(under_, clear);
+}
+
+int ComparatorPanel::shownCount() const {
+    return count_->currentData().toInt();
+}
+
+void ComparatorPanel::showLimits(const LimitSettings& limits) {
+    over_->setValue(LimitToDisplay(range_, limits.overLimit));
+    high_->setValue(LimitToDisplay(range_, limits.highLimit));
+    low_->setValue(LimitToDisplay(range_, limits.lowLimit));
+    under_->setValue(LimitToDisplay(range_, limits.underLimit));
+    unit_->setText(QString::fromStdString(LimitUnitText(range_)));
+}
+
+void ComparatorPanel::showCounters() {
+    const LimitSettings& model = context_.config.limits;
+    const int values[] = {model.classCount1, model.classCount2, model.classCount3,
+                          model.classCount4, model.classCount5};
+    for (std::size_t i = 0; i < counters_.size(); ++i)
+        counters_[i]->setText(QString::number(values[i]));
+}
+
+void ComparatorPanel::showLimitCount(int count) {
+    const bool four = count != 2;
+    limitForm_->setRowVisible(over_, four);
+    limitForm_->setRowVisible(under_, four);
+    counterForm_->setRowVisible(counters_[0], four);
+    counterForm_->setRowVisible(counters_[4], four);
+    adjustSize();
+}
+
+void ComparatorPanel::CB_LimitCount(int index) {
+    const int count = count_->itemData(index).toInt();
+    LimitSettings shown = values();
+    SwitchLimitCount(context_, count, shown, context_.config.limits);
+    showLimitCount(count);
+    showLimits(shown);
+    showCounters();
+}
+
+void ComparatorPanel::CB_ClearCounts() {
+    if (!AppPlatform().confirm("Confirm Clear", "Clear Counts?")) return;
+    ClearLimitCounters(context_, shownCount(), context_.config.limits);
+    showCounters();
+    Session().announceModelReplaced();  // an open interactive panel shows the counters too
+}
+
+void ComparatorPanel::CB_Ok() {
+    if (CheckLimitOrder(AppPlatform(), values()) != 1) return;  // stays open for a correction
+    accept();
+}
+
+LimitSettings ComparatorPanel::values() const {
+    LimitSettings v = limits_;
+    const LimitSettings& model = context_.config.limits;
+    v.classCount1 = model.classCount1;
+    v.classCount2 = model.classCount2;
+    v.classCount3 = model.classCount3;
+    v.classCount4 = model.classCount4;
+    v.classCount5 = model.classCount5;
+    v.limitCheckOn = on_->isChecked() ? 1 : 0;
+    v.limitCount = shownCount();
+    v.limitRel = rel_->isChecked() ? 1 : 0;
+    v.limitFault = fault_->currentData().toInt();
+    v.overLimit = LimitFromDisplay(range_, over_->value());
+    v.highLimit = LimitFromDisplay(range_, high_->value());
+    v.lowLimit = LimitFromDisplay(range_, low_->value());
+    v.underLimit = LimitFromDisplay(range_, under_->value());
+    FormatLimitTexts(v);
+    return v;
+}
+
+void OpenComparatorPanel(QWidget* parent) {
+    TransferContext context = ProgramTransferContext();
+    ComparatorPanel panel(App().config.limits, App().config.measurement.range, context, parent);
+    if (panel.exec() == QDialog::Accepted) {
+        App().config.limits = panel.values();
+        SendComparatorSettings(context, App().config.limits);
+        Session().announceModelReplaced();
+    } else {
+        RestoreComparator(context, App().config.limits);
+    }
+}
+
+}  // namespace dlv

@@ -1,0 +1,70 @@
+#include "app/ui/panels/store_activate_panel.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "app/core/app_state.h"
+#include "app/core/measurement_session.h"
+#include "app/ui/panels/panel_parts.h"
+#include "config/send_stores.h"
+#include "platform/platform.h"
+
+namespace dlv {
+
+QListWidget* MakeStoreList(QWidget* parent, const char* name, const StoreNames& stores) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    for (int n = 0; n < STORE_NAME_COUNT; ++n) {
+        auto* item = new QListWidgetItem(qText(StoreEntryText(stores, n)));
+        item->setData(Qt::UserRole, n);
+        list->addItem(item);
+    }
+    const int current = stores.selectedStore;
+    list->setCurrentRow(current >= 0 && current < STORE_NAME_COUNT ? current : 0);
+    list->setMinimumSize(220, 260);
+    return list;
+}
+
+StoreActivatePanel::StoreActivatePanel(const StoreNames& stores, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("PANEL_STORE_ACTIVATE");
+    setWindowTitle("Activate stored setting");
+    setModal(true);
+
+    list_ = MakeStoreList(this, "STORE_ACTIVATE_LIST", stores);
+    auto* label = new QLabel("&Stored settings:", this);
+    label->setBuddy(list_);
+    QDialogButtonBox* buttons =
+        MakeButtonBox(this, "STORE_ACTIVATE_OK", "STORE_ACTIVATE_CLOSE", "&Activate", "Close");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(list_, 1);
+    layout->addWidget(buttons);
+}
+
+int StoreActivatePanel::chosenStore() const {
+    const QListWidgetItem* item = list_->currentItem();
+    return item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void OpenStoreActivatePanel(QWidget* parent) {
+    int store = 0;
+    {
+        StoreActivatePanel panel(App().config.stores, parent);
+        if (panel.exec() != QDialog::Accepted) return;
+        store = panel.chosenStore();
+    }
+    App().config.stores.selectedStore = store;
+    const std::string entry = StoreEntryText(App().config.stores, store);
+    TransferContext context = ProgramTransferContext();
+    ActivateStore(context, store);
+    Session().announceModelReplaced();
+    AppPlatform().message(TITLE_MESSAGE, "The settings from block '" + entry + "' are activate");
+}
+
+}  // namespace dlv
