@@ -66,11 +66,6 @@ void SendTempCompensation(TransferContext& context) {
     context.platform.pause(STEP_PAUSE);
 }
 
-void SendLoggerState(TransferContext& context) {
-    Meter_SetLoggerState(context.handle, context.config.logger.loggerOn);
-    context.platform.pause(STEP_PAUSE);
-}
-
 void SendLimitCheckState(TransferContext& context) {
     Meter_WriteCommand(context.handle,
                        textnum::format("CALC:LIM:STAT %d", context.config.limits.limitCheckOn));
@@ -95,24 +90,6 @@ void ClearEnvelope(TransferContext& context) {
     envelope.envelopeText1 = "Cleared";
     envelope.envelopeText2 = "Cleared";
     envelope.envelopeText3 = "Cleared";
-}
-
-void RefreshCountText(MeterHandle handle, LoggerSettings& logger) {
-    const int block = logger.selectedBlock;
-    Meter_GetLoggerCount(handle, block, logger.selectedCount);
-    const int size = block >= 0 && block < LOGGER_BLOCKS ? logger.blockSize[block] : 0;
-    logger.countText = textnum::format("%d(%d)", size, logger.selectedCount);
-}
-
-void SelectLoggerBlock(TransferContext& context, int block) {
-    LoggerSettings& logger = context.config.logger;
-    if (block == logger.selectedBlock || block < 0 || block >= LOGGER_BLOCKS) return;
-    logger.selectedBlock = block;
-    // The driver checks a name also when selecting by number.
-    std::string name = logger.blockName[block].empty() ? "BLOCK" : logger.blockName[block].str();
-    Meter_SelectLoggerBlock(context.handle, 0, block, name);
-    context.platform.pause(STEP_PAUSE);
-    RefreshCountText(context.handle, logger);
 }
 
 }  // namespace dlv

@@ -31,23 +31,15 @@ int SendInteractiveMeasurementSettings(TransferContext& context);
 // manual temperature); the result is not examined.
 void SendTempCompensation(TransferContext& context);
 
-// The four function switches of the interactive panel, each sent at once
+// Three function switches of the interactive panel (the logger state is in
+// logger/block_ops.h), each sent at once
 // from the model and followed by the 0.05 s pause; results not examined:
-// the logger state, the comparator ("CALC:LIM:STAT %d"), the envelope
+// the comparator ("CALC:LIM:STAT %d"), the envelope
 // ("SENS:ENV:STAT %d"), the meter's printer output (start or abort).
-void SendLoggerState(TransferContext& context);
 void SendLimitCheckState(TransferContext& context);
 void SendEnvelopeState(TransferContext& context);
 void SendPrinterState(TransferContext& context);
 // Clears the envelope on the meter; the three texts become "Cleared".
 void ClearEnvelope(TransferContext& context);
-
-// The logger count of the selected block into selectedCount and the count
-// text "size(count)" rebuilt from it.
-void RefreshCountText(hv7418::MeterHandle handle, LoggerSettings& logger);
-
-// Makes block 0..31 the selected block on the meter and in the model and
-// refreshes the count text. Choosing the block already selected does nothing.
-void SelectLoggerBlock(TransferContext& context, int block);
 
 }  // namespace dlv

@@ -7,6 +7,7 @@
 #include "app/core/startup.h"
 #include "config/interactive_settings.h"
 #include "config/value_text.h"
+#include "logger/block_ops.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
@@ -314,7 +315,8 @@ void MeasurementLoop::stopSequence() {
 
     if (config.logger.loggerOn != 0 || refreshLoggerAtStop) {
         platform.pause(REREAD_PAUSE);
-        RefreshCountText(app.session, config.logger);
+        TransferContext refresh{platform, app.session, config, app.queryTimeEstimate};
+        RefreshCountText(refresh);
         panel().showLoggerCount();
         refreshLoggerAtStop = false;
     }

@@ -22,6 +22,7 @@
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
 #include "config/transfer.h"
+#include "logger/block_ops.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -396,7 +397,8 @@ void InteractivePanel::rebuildBlockList() {
     }
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
-    RefreshCountText(app.session, logger);
+    TransferContext refresh = context();
+    RefreshCountText(refresh);
 }
 
 void InteractivePanel::refresh() {
@@ -644,6 +646,7 @@ void InteractivePanel::onLoggerSwitch(bool on) {
     App().config.logger.loggerOn = on ? 1 : 0;
     TransferContext c = context();
     SendLoggerState(c);
+    c.platform.pause(STEP_PAUSE);
     if (Loop().measuring()) {
         loggerCountDimmed_ = true;
         if (!on) Loop().refreshLoggerAtStop = true;
@@ -781,7 +784,7 @@ void InteractivePanel::onReference() {
 
 void InteractivePanel::onLoggerBlock(int index) {
     TransferContext c = context();
-    SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt());
+    if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
     loggerCount_->setText(latin(App().config.logger.countText.str()));
 }
 
