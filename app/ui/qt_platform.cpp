@@ -1,5 +1,6 @@
 #include "app/ui/qt_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -118,7 +119,22 @@ void QtPlatform::redraw() {
 }
 
 void QtPlatform::pause(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (seconds <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    if (progress_ == nullptr || !progress_->isVisible()) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
+    // During a transfer: the window is painted and Cancel is seen while waiting.
+    constexpr auto slice = std::chrono::milliseconds(10);
+    for (;;) {
+        progress_->pumpEvents();
+        const auto now = Clock::now();
+        if (now >= end) break;
+        std::this_thread::sleep_until(std::min(end, now + slice));
+    }
 }
 
 void QtPlatform::progressShow(const std::string& label, int maximum) {
@@ -135,6 +151,10 @@ void QtPlatform::progressAdvance() {
 
 void QtPlatform::progressHide() {
     if (progress_ != nullptr) progress_->finish();
+}
+
+bool QtPlatform::progressCancelRequested() {
+    return progress_ != nullptr && progress_->isVisible() && progress_->cancelRequested();
 }
 
 std::string QtPlatform::programDirectory() {

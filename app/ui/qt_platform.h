@@ -3,6 +3,10 @@
 // button pop-up, the prompt, file and folder dialogs, the busy cursor, the
 // progress panel and printing through the print dialog (which offers
 // printing to a PDF file where no printer exists).
+//
+// While PANEL_PROGRESS is up, every gauge step and every pause dispatches the
+// pending events through the panel (ProgressPanel::pumpEvents): the windows
+// stay painted and the panel's Cancel works, nothing else starts.
 
 #include <QPointer>
 
@@ -39,6 +43,7 @@ class QtPlatform final : public Platform {
     void progressLabel(const std::string& label) override;
     void progressAdvance() override;
     void progressHide() override;
+    bool progressCancelRequested() override;
     std::string programDirectory() override;
     void setPrintSettings(const PrintSettings& settings) override { print_ = settings; }
     bool printWidget(QWidget* picture) override;
