@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <QApplication>
@@ -120,21 +121,19 @@ void QtPlatform::redraw() {
 
 void QtPlatform::pause(double seconds) {
     if (seconds <= 0) return;
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds));
     if (progress_ == nullptr || !progress_->isVisible()) {
-        std::this_thread::sleep_until(end);
+        sleepSeconds(seconds);
         return;
     }
-    // During a transfer: the window is painted and Cancel is seen while waiting.
-    constexpr auto slice = std::chrono::milliseconds(10);
-    for (;;) {
+    // During a transfer the wait is cut into slices of at most 10 ms with the
+    // pending events dispatched between them: the window stays painted and a
+    // click on Cancel is seen.
+    const int slices = std::max(1, static_cast<int>(std::ceil(seconds / 0.01 - 1e-9)));
+    for (int i = 0; i < slices; ++i) {
         progress_->pumpEvents();
-        const auto now = Clock::now();
-        if (now >= end) break;
-        std::this_thread::sleep_until(std::min(end, now + slice));
+        sleepSeconds(seconds / slices);
     }
+    progress_->pumpEvents();
 }
 
 void QtPlatform::progressShow(const std::string& label, int maximum) {

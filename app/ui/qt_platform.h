@@ -8,6 +8,10 @@
 // pending events through the panel (ProgressPanel::pumpEvents): the windows
 // stay painted and the panel's Cancel works, nothing else starts.
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <QPointer>
 
 #include "platform/platform.h"
@@ -26,6 +30,11 @@ class QtPlatform final : public Platform {
     // Creates PANEL_PROGRESS as a child of the given panel (start-up).
     void createProgressPanel(QWidget* parent);
     ProgressPanel* progressPanel() const { return progress_; }
+
+    // The sleep behind pause(); a test replaces it so that nothing waits.
+    std::function<void(double)> sleepSeconds = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
 
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& text) override;
