@@ -89,8 +89,10 @@ std::string TransportFailureText(const TransferContext& context);
 
 int ReadDeviceState(TransferContext& context, int includeLogger);
 int WriteDeviceState(TransferContext& context);
-// store 0..31. The progress panel is shown at store 0 and removed at 31, so
-// one panel spans the whole loop; the logger part is read at store 0 only.
+// store 0..31. The progress panel is shown at store 0 and removed at 31 (or
+// when the transfer stops), so one panel spans the whole loop; the logger part
+// is read at store 0 only. A cancel pressed after the last command of store
+// 31 still counts (context.cancelled), so the loop does not go on.
 int ReadStoreState(TransferContext& context, int store);
 // store 0..31. Only at store 31 the user is asked whether to send the logger
 // blocks and store names; before that, and after a No, they are read from
