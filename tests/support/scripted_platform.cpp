@@ -116,7 +116,6 @@ void ScriptedPlatform::progressHide() {
 }
 
 bool ScriptedPlatform::progressCancelRequested() {
-    ++cancelQueries;
     return progressVisible && cancelRequested;
 }
 

@@ -67,7 +67,6 @@ class ScriptedPlatform final : public Platform {
     std::function<void()> onCancel;
     bool cancelRequested = false;
     int advanceCalls = 0;
-    int cancelQueries = 0;  // progressCancelRequested calls
 
     // Printing.
     std::vector<PrintSettings> printSetups;
