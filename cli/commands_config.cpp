@@ -50,11 +50,15 @@ bool presetLoggerAnswer(const QCommandLineParser& parser, dlv::ConsolePlatform& 
     return false;
 }
 
-int done(ConfigRun& run, bool ok, hv7418::MeterStatus transportFailure, const char* what) {
-    if (transportFailure != 0) {
-        printStatus(what, transportFailure);
+// 0 when the command did its work, else 1. A transfer that stopped (Ctrl-C,
+// or the meter stopped answering) has said so on stderr and written no file;
+// a transport failure also prints its status code.
+int done(ConfigRun& run, bool ok, const dlv::TransferContext& context, const char* what) {
+    if (context.transportFailure != 0) {
+        printStatus(what, context.transportFailure);
         ok = false;
     }
+    if (context.cancelled) ok = false;
     closeConnection(run.connection);
     return ok ? 0 : 1;
 }
@@ -66,12 +70,11 @@ int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
     ConfigRun run;
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
-    // A meter that stops answering must not yield a file of stale settings.
-    context.stopOnTransportFailure = true;
-    dlv::ReadDeviceState(context, 1);
-    if (context.transportFailure != 0) return done(run, false, context.transportFailure, "read");
+    // A stopped read-all must not yield a file of stale settings.
+    if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE)
+        return done(run, false, context, "read-config");
     const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, args[0].toStdString()) == 1;
-    return done(run, saved, 0, "read-config");
+    return done(run, saved, context, "read-config");
 }
 
 int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
@@ -84,8 +87,8 @@ int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
     if (!run.connect(parser)) return 1;
     run.config = loaded;
     dlv::TransferContext context = run.context();
-    dlv::WriteDeviceState(context);
-    return done(run, true, context.transportFailure, "write-config");
+    const bool ok = dlv::WriteDeviceState(context) == dlv::TRANSFER_DONE;
+    return done(run, ok, context, "write-config");
 }
 
 int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
@@ -94,7 +97,7 @@ int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
     const bool ok = dlv::CreateBackupFileAt(context, args[0].toStdString()) == 1;
-    return done(run, ok, 0, "backup");
+    return done(run, ok, context, "backup");
 }
 
 int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
@@ -104,7 +107,7 @@ int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
     const bool ok = dlv::LoadBackupFileFrom(context, args[0].toStdString()) == 1;
-    return done(run, ok, context.transportFailure, "restore");
+    return done(run, ok, context, "restore");
 }
 
 }  // namespace cli

@@ -70,7 +70,6 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
 
     // The meter's current settings decide the measurement, as on the panel.
     dlv::TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
-    context.stopOnTransportFailure = true;
     dlv::ReadDeviceState(context, 0);
     if (context.transportFailure != 0) {
         printStatus("read settings", context.transportFailure);

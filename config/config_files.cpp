@@ -114,6 +114,81 @@ int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFo
 
 // --- backup files -------------------------------------------------------------------
 
+namespace {
+
+// A backup or a restore: 32 store transfers and the final read-all as one
+// operation. The inner transfers do not report; a stop puts back the model
+// the operation started with and is reported once, here.
+class StoreLoop {
+  public:
+    explicit StoreLoop(TransferContext& context)
+        : c_(context),
+          before_(context.config),
+          estimateBefore_(context.queryTimeEstimate),
+          reportBefore_(context.reportStop) {
+        c_.reportStop = false;
+        c_.cancelled = false;
+        c_.transportFailure = 0;
+        c_.failedCommand.clear();
+    }
+    ~StoreLoop() { c_.reportStop = reportBefore_; }
+    StoreLoop(const StoreLoop&) = delete;
+    StoreLoop& operator=(const StoreLoop&) = delete;
+
+    // A driver operation of the loop itself ("*RCL 5", "*SAV 5"): asked for
+    // the cancel before, a transport failure noted after. False: stop.
+    bool send(const std::string& command, hv7418::MeterStatus (*op)(hv7418::MeterHandle, int),
+              int store) {
+        if (c_.platform.progressCancelRequested()) c_.cancelled = true;
+        if (c_.cancelled) return false;
+        const hv7418::MeterStatus status = op(c_.handle, store);
+        if (!IsTransportFailure(status)) return true;
+        c_.transportFailure = status;
+        c_.failedCommand = command;
+        return false;
+    }
+    bool stopped() const { return c_.cancelled || c_.transportFailure != 0; }
+
+    // Puts the model back, hides the panel and says once where the loop
+    // stopped (store 32: in the final read-all) and what it leaves behind.
+    void reportStop(int store, const std::string& leftBehind) {
+        c_.config = before_;
+        c_.queryTimeEstimate = estimateBefore_;
+        Platform& ui = c_.platform;
+        ui.progressHide();
+        ui.setBusyCursor(false);
+        const bool inLoop = store < BACKUP_STORES;
+        if (c_.cancelled) {
+            ui.message(TITLE_MESSAGE,
+                       (inLoop ? tn::format("Transfer cancelled at Store Number %d. ", store)
+                               : std::string("Transfer cancelled while reading the meter's "
+                                             "state afterwards. ")) +
+                           leftBehind);
+        } else {
+            ui.message(TITLE_ERROR, TransportFailureText(c_) +
+                                        (inLoop ? tn::format(" (Store Number %d).\n", store)
+                                                : std::string(" (reading the meter's state "
+                                                              "afterwards).\n")) +
+                                        leftBehind);
+        }
+    }
+
+  private:
+    TransferContext& c_;
+    DeviceConfig before_;
+    double estimateBefore_;
+    bool reportBefore_;
+};
+
+hv7418::MeterStatus Recall(hv7418::MeterHandle handle, int store) {
+    return hv7418::Meter_RecallSetup(handle, store);
+}
+hv7418::MeterStatus Save(hv7418::MeterHandle handle, int store) {
+    return hv7418::Meter_SaveSetup(handle, store);
+}
+
+}  // namespace
+
 int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
     QSaveFile file(Path(path));
@@ -123,33 +198,24 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     }
 
     // A meter that stops answering ends the backup: its settings would be
-    // the previous store's, stored as if they were this one's.
-    const bool stopBefore = context.stopOnTransportFailure;
-    context.stopOnTransportFailure = true;
-    context.transportFailure = 0;
-    int failedStore = -1;
+    // the previous store's, stored as if they were this one's. The file is
+    // put in place only after the whole backup, the final read-all included.
+    StoreLoop loop(context);
+    int store = 0;
     bool written = true;
-    for (int store = 0; store < BACKUP_STORES; ++store) {
-        const hv7418::MeterStatus recall = hv7418::Meter_RecallSetup(context.handle, store);
-        if (IsTransportFailure(recall) && context.transportFailure == 0)
-            context.transportFailure = recall;
-        if (context.transportFailure == 0) ReadStoreState(context, store);
-        if (context.transportFailure != 0) {
-            failedStore = store;
-            break;
-        }
+    for (; store < BACKUP_STORES; ++store) {
+        if (!loop.send(tn::format("*RCL %d", store), Recall, store)) break;
+        if (ReadStoreState(context, store) != TRANSFER_DONE) break;
         written = written && WriteRecord(file, context.config);
     }
-    context.stopOnTransportFailure = stopBefore;
-
-    if (failedStore >= 0) {
-        platform.progressHide();
+    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
+        platform.setBusyCursor(true);
+        ReadDeviceState(context, 1);
+        platform.setBusyCursor(false);
+    }
+    if (loop.stopped()) {
         file.cancelWriting();
-        platform.message(
-            TITLE_ERROR,
-            tn::format("The meter does not answer (%s) at Store Number %d.\n"
-                       "The backup was stopped; no backup file was written.",
-                       hv7418::Meter_StatusText(context.transportFailure), failedStore));
+        loop.reportStop(store, "No backup file was written.");
         return -1;
     }
     if (!written || !file.commit()) {
@@ -157,11 +223,6 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
         CannotOpen(platform, path);
         return -1;
     }
-
-    hv7418::Meter_RecallSetup(context.handle, 0);
-    platform.setBusyCursor(true);
-    ReadDeviceState(context, 1);
-    platform.setBusyCursor(false);
     return 1;
 }
 
@@ -183,16 +244,30 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         return -1;
     }
 
-    for (int store = 0; store < BACKUP_STORES; ++store) {
+    StoreLoop loop(context);
+    int store = 0;
+    for (; store < BACKUP_STORES; ++store) {
         DecodeConfigRecord(RecordAt(bytes, static_cast<std::size_t>(store)), context.config);
-        WriteStoreState(context, store);
-        hv7418::Meter_SaveSetup(context.handle, store);
+        if (WriteStoreState(context, store) != TRANSFER_DONE) break;
+        if (!loop.send(tn::format("*SAV %d", store), Save, store)) break;
     }
-
-    hv7418::Meter_RecallSetup(context.handle, 0);
-    platform.setBusyCursor(true);
-    ReadDeviceState(context, 1);
-    platform.setBusyCursor(false);
+    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
+        platform.setBusyCursor(true);
+        ReadDeviceState(context, 1);
+        platform.setBusyCursor(false);
+    }
+    if (loop.stopped()) {
+        loop.reportStop(store,
+                        store == 0 ? std::string("No store number was changed; the settings in the "
+                                                 "program were not changed.")
+                        : store < BACKUP_STORES
+                            ? tn::format("Store Numbers 0 to %d were restored; the settings in the "
+                                         "program were not changed.",
+                                         store - 1)
+                            : std::string("All store numbers were restored; the settings in the "
+                                          "program were not changed."));
+        return -1;
+    }
     return 1;
 }
 

@@ -4,8 +4,9 @@
 //
 // The menu procedures show their dialogs and messages through the platform;
 // the *To / *From / *At forms take the path directly (dlv7418-cli) and show
-// only the messages. Results: 1 done, -1 cancelled, declined or failed
-// (CreateBackupFile also gives 1 when the user declines at its note).
+// only the messages. Results: 1 done, -1 cancelled (at a dialog or during the
+// transfer), declined or failed (CreateBackupFile also gives 1 when the user
+// declines at its note); TransferContext::cancelled tells a cancel.
 //
 // Files are written to a temporary file in the same folder and put in place
 // only when every byte was written, so a failed save never leaves a cut file
@@ -38,12 +39,15 @@ int LoadBackupFile(TransferContext& context, const std::string& backupFolder);
 int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path);
 int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path);
 // Recalls and reads store numbers 0..31 into the file, then recalls store 0
-// and reads the whole state with the logger part. Stops without writing the
-// file when the meter stops answering.
+// and reads the whole state with the logger part. The file is put in place
+// only after all of it: a cancel or a meter that stops answering leaves no
+// file (and an earlier one as it was), the model as before, one message.
 int CreateBackupFileAt(TransferContext& context, const std::string& path);
 // Writes each record into the meter and stores it under its number, then
 // recalls store 0 and reads the whole state. A file shorter than 32 whole
-// records is refused before anything is sent.
+// records is refused before anything is sent. A cancel or a meter that stops
+// answering ends it at once with the model as before and one message naming
+// the store numbers already stored.
 int LoadBackupFileFrom(TransferContext& context, const std::string& path);
 
 }  // namespace dlv

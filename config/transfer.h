@@ -11,14 +11,25 @@
 //   WriteStoreState   the write shaped for the restore loop over stores 0..31
 //
 // The procedures pause after each command as the meter needs (through the
-// platform, so tests record the pauses), never look at a driver status to
-// decide what to do next, and show no message: a step that fails leaves the
-// fields it would have written as they were and the transfer goes on. All
-// four return 0.
+// platform, so tests record the pauses). A refused argument or a command the
+// meter rejects leaves the fields it would have written as they were, and the
+// transfer goes on. Two things stop a transfer between two commands:
+//   - the user's cancel (Platform::progressCancelRequested: the progress
+//     panel's Cancel, Esc, Ctrl-C on the console), asked before each command;
+//   - the first transport failure (230 write failed, 231 read failed or timed
+//     out, which is also how a GPIB time-out ends): a silent meter is not
+//     asked the remaining few hundred commands.
+// A stopped transfer puts back the model (and queryTimeEstimate) it started
+// with, hides the progress panel, says so once (title "Message :" after a
+// cancel, "Error-Message :" naming the command after a failure) and returns
+// TRANSFER_CANCELLED or TRANSFER_FAILED; a whole transfer returns
+// TRANSFER_DONE. A command already on the wire is always finished, so the
+// meter is never left inside a command sequence.
 //
 // Both the program and dlv7418-cli call these with their own platform.
 
 #include <functional>
+#include <string>
 
 #include "config/device_config.h"
 #include "hv7418/status.h"
@@ -39,12 +50,16 @@ struct TransferContext {
     // The clock of the query-time measurement (replaceable in tests).
     std::function<double()> clockSeconds = MonotonicSeconds;
 
-    // Transport failures (230 write failed, 231 read failed or timed out) are
-    // noted here, the first one wins. With stopOnTransportFailure a transfer
-    // ends at the first of them (used by the backup, which must not store
-    // stale settings as if the meter had answered); otherwise it goes on.
-    bool stopOnTransportFailure = false;
-    hv7418::MeterStatus transportFailure = 0;
+    // How the last transfer ended; every transfer clears these when it starts.
+    bool cancelled = false;                    // the user asked to stop
+    hv7418::MeterStatus transportFailure = 0;  // 230 or 231: the meter did not answer
+    std::string failedCommand{};               // the command it stopped at ("DAT:SIZE? 5")
+
+    // A transfer that stops restores the model and reports once. The backup
+    // and the restore run 33 transfers as one operation: they clear this for
+    // the inner transfers, keep the model themselves and report once for the
+    // whole loop (the inner transfers still hide the panel when they stop).
+    bool reportStop = true;
 };
 
 inline constexpr double STEP_PAUSE = 0.05;
@@ -53,15 +68,31 @@ inline constexpr int ASSUMED_LOGGER_MEMORY = 20000;
 inline constexpr int GAUGE_MAX_WITH_LOGGER = 89;
 inline constexpr int GAUGE_MAX_WITHOUT_LOGGER = 25;
 
+// Results of the four transfers.
+inline constexpr int TRANSFER_DONE = 0;
+inline constexpr int TRANSFER_CANCELLED = -1;  // stopped at the user's request
+inline constexpr int TRANSFER_FAILED = -2;     // stopped at a transport failure
+
+inline constexpr const char* TEXT_READ_CANCELLED = "Transfer cancelled. Nothing was changed.";
+inline constexpr const char* TEXT_WRITE_CANCELLED =
+    "Transfer cancelled. Only part of the settings reached the meter; the settings in the "
+    "program were not changed.";
+
 inline constexpr const char* LABEL_DEVICE_STATE = "Download the device state";
 inline constexpr const char* QUESTION_SEND_LOGGER =
     "Do you want to transmit all datalogger settings and the measure program names?\n\n"
     "Attention : The datalogger will be cleared!";
 
+// "The meter does not answer (<status text>) at \"<command>\"" for the
+// failure noted in the context (no full stop: callers may add where).
+std::string TransportFailureText(const TransferContext& context);
+
 int ReadDeviceState(TransferContext& context, int includeLogger);
 int WriteDeviceState(TransferContext& context);
-// store 0..31. The progress panel is shown at store 0 and removed at 31, so
-// one panel spans the whole loop; the logger part is read at store 0 only.
+// store 0..31. The progress panel is shown at store 0 and removed at 31 (or
+// when the transfer stops), so one panel spans the whole loop; the logger part
+// is read at store 0 only. A cancel pressed after the last command of store
+// 31 still counts (context.cancelled), so the loop does not go on.
 int ReadStoreState(TransferContext& context, int store);
 // store 0..31. Only at store 31 the user is asked whether to send the logger
 // blocks and store names; before that, and after a No, they are read from

@@ -44,8 +44,9 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     // Total logger memory; blocks are subtracted from it below.
     if (c.config.identity.extendedFirmware == 1) {
         std::string reply;
-        const MeterStatus status = Meter_Query(h, "DAT:SIZE?", reply);
-        if (!run.go(status)) return false;
+        MeterStatus status = METER_SUCCESS;
+        if (!run.send("DAT:SIZE?", [&] { return status = Meter_Query(h, "DAT:SIZE?", reply); }))
+            return false;
         // Without an answer the total of the older firmware is assumed, so
         // free memory is never computed from a stale figure.
         log.freeMemory =
@@ -56,13 +57,19 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     }
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        if (!run.go(Meter_GetLoggerBlockSize(h, i, log.blockSize[i]))) return false;
+        if (!run.send("DAT:SIZE?", i,
+                      [&] { return Meter_GetLoggerBlockSize(h, i, log.blockSize[i]); }))
+            return false;
         run.pause(LOOP_PAUSE);
-        if (!run.go(Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])))) return false;
+        if (!run.send("DAT:STATE:NAME?", i,
+                      [&] { return Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])); }))
+            return false;
         run.pause(LOOP_PAUSE);
-        if (!run.go(Meter_GetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
-                                          log.filterYtimeHours[i], log.filterYtimeMinutes[i],
-                                          log.filterYtimeSeconds[i], log.filterDelta[i])))
+        if (!run.send("DAT:FILT?", i, [&] {
+                return Meter_GetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
+                                             log.filterYtimeHours[i], log.filterYtimeMinutes[i],
+                                             log.filterYtimeSeconds[i], log.filterDelta[i]);
+            }))
             return false;
         run.pause(LOOP_PAUSE);
         log.freeMemory -= log.blockSize[i];
@@ -71,7 +78,9 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
 
     const double t0 = measureQueryTime ? c.clockSeconds() : 0.0;
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
-        if (!run.go(Meter_GetStoreName(h, n, Out(c.config.stores.storeName[n])))) return false;
+        if (!run.send("mem:stat:name?", n,
+                      [&] { return Meter_GetStoreName(h, n, Out(c.config.stores.storeName[n])); }))
+            return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
@@ -89,30 +98,43 @@ bool ReadLimits(Run& run) {
     auto& lim = c.config.limits;
     const MeterHandle h = c.handle;
 
-    if (!run.go(Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault)))
+    if (!run.send("CALC:LIM:STAT?", [&] {
+            return Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault);
+        }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     std::string reply;
-    const MeterStatus status = Meter_Query(h, "CALC:LIM:COUN?", reply);
-    if (!run.go(status)) return false;
+    MeterStatus status = METER_SUCCESS;
+    if (!run.send("CALC:LIM:COUN?",
+                  [&] { return status = Meter_Query(h, "CALC:LIM:COUN?", reply); }))
+        return false;
     if (status == METER_SUCCESS) lim.limitCount = textnum::leadingInt(reply);
     run.pause(STEP_PAUSE);
 
     if (lim.limitCount == 4) {
-        if (!run.go(
-                Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit, lim.overLimit)))
+        if (!run.send("CALC:LIM:GW1?", [&] {
+                return Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
+                                           lim.overLimit);
+            }))
             return false;
         run.pause(STEP_PAUSE);
-        if (!run.go(Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2, lim.classCount3,
-                                             lim.classCount4, lim.classCount5)))
+        if (!run.send("CALC:LIM:REP?", [&] {
+                return Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2,
+                                                lim.classCount3, lim.classCount4, lim.classCount5);
+            }))
             return false;
         run.pause(STEP_PAUSE);
     } else {
-        if (!run.go(Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit))) return false;
+        if (!run.send("CALC:LIM:LOW?",
+                      [&] { return Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit); }))
+            return false;
         run.pause(STEP_PAUSE);
-        if (!run.go(Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3, lim.classCount4)))
+        if (!run.send("CALC:LIM:REP?", [&] {
+                return Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3,
+                                               lim.classCount4);
+            }))
             return false;
         lim.underLimit = TWO_LIMIT_UNDER_DEFAULT;
         lim.overLimit = TWO_LIMIT_OVER_DEFAULT;
@@ -127,18 +149,19 @@ bool ReadEnvelope(Run& run) {
     auto& env = c.config.envelope;
     const MeterHandle h = c.handle;
 
-    if (!run.go(Meter_GetEnvelopeState(h, env.envelopeOn))) return false;
+    if (!run.send("SENS:ENV:STAT?", [&] { return Meter_GetEnvelopeState(h, env.envelopeOn); }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     MeterStatus status = METER_SUCCESS;
-    {
-        auto t1 = Out(env.envelopeText1);
-        auto t2 = Out(env.envelopeText2);
-        auto t3 = Out(env.envelopeText3);
-        status = Meter_GetEnvelopeReport(h, t1, t2, t3);
-    }
-    if (!run.go(status)) return false;
+    if (!run.send("SENS:ENV:REP:DATA?", [&] {
+            auto t1 = Out(env.envelopeText1);
+            auto t2 = Out(env.envelopeText2);
+            auto t3 = Out(env.envelopeText3);
+            return status = Meter_GetEnvelopeReport(h, t1, t2, t3);
+        }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
     // Without an answer the texts keep what they showed (already in display
@@ -161,37 +184,49 @@ bool ReadTemperature(Run& run) {
     auto& tc = c.config.tempComp;
     const MeterHandle h = c.handle;
 
-    if (!run.go(Meter_GetTempCompensation(h, tc.tcOn, tc.sensor, tc.referenceTemperature,
-                                          tc.manualTemperature)))
+    if (!run.send("SENS:TCOM:STAT?", [&] {
+            return Meter_GetTempCompensation(h, tc.tcOn, tc.sensor, tc.referenceTemperature,
+                                             tc.manualTemperature);
+        }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        if (!run.go(Meter_GetTempCoefficient(h, n, tc.coefficient[n]))) return false;
+        if (!run.send("SENS:TCOM:TCO?", n,
+                      [&] { return Meter_GetTempCoefficient(h, n, tc.coefficient[n]); }))
+            return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
 
-    if (!run.go(
-            Meter_GetPt100Scaling(h, tc.pt100Scaling[0], tc.pt100Scaling[1], tc.pt100Scaling[2])))
+    if (!run.send("SCAL:PT100?", [&] {
+            return Meter_GetPt100Scaling(h, tc.pt100Scaling[0], tc.pt100Scaling[1],
+                                         tc.pt100Scaling[2]);
+        }))
         return false;
     run.advance();
     run.pause(STEP_PAUSE);
     auto& v = tc.voltageScaling;
-    if (!run.go(Meter_GetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]))) return false;
+    if (!run.send("SCAL:VOLT?",
+                  [&] { return Meter_GetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]); }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
     auto& i = tc.currentScaling;
-    if (!run.go(Meter_GetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]))) return false;
+    if (!run.send("SCAL:CURR?",
+                  [&] { return Meter_GetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]); }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     // The meter names the selected coefficient by its value: the last
     // register holding that value is taken; no match keeps the field.
     int selected = 0;
-    const MeterStatus status = Meter_GetSelectedTempCoefficient(h, selected);
-    if (!run.go(status)) return false;
+    MeterStatus status = METER_SUCCESS;
+    if (!run.send("SENS:TCOM:TCO:SEL?",
+                  [&] { return status = Meter_GetSelectedTempCoefficient(h, selected); }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
     if (status == METER_SUCCESS) {
@@ -209,30 +244,42 @@ bool ReadMeasurementAndAccess(Run& run) {
     const MeterHandle h = c.handle;
 
     p.printing = 0;
-    if (!run.go(Meter_GetPrinterConfig(h, p.printTemperature, p.printNumber, p.printLabel,
-                                       p.printTime, p.printDate, p.header, Out(p.labelText),
-                                       p.tdstHours, p.tdstMinutes, p.tdstSeconds)))
+    if (!run.send("HCOP:ITEM:TEMP:STAT?", [&] {
+            return Meter_GetPrinterConfig(h, p.printTemperature, p.printNumber, p.printLabel,
+                                          p.printTime, p.printDate, p.header, Out(p.labelText),
+                                          p.tdstHours, p.tdstMinutes, p.tdstSeconds);
+        }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
-    if (!run.go(Meter_GetMeasurementConfig(h, m.averageMode, m.averageCount, m.load, m.continuous,
-                                           m.voltageLimit20mV, m.measureSequence, m.nplcSetting)))
+    if (!run.send("SENSE:AVER:TCON?", [&] {
+            return Meter_GetMeasurementConfig(h, m.averageMode, m.averageCount, m.load,
+                                              m.continuous, m.voltageLimit20mV, m.measureSequence,
+                                              m.nplcSetting);
+        }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
-    if (!run.go(Meter_GetRange(h, m.range))) return false;
+    if (!run.send("SENSE:FRES:RANG:AUTO?", [&] { return Meter_GetRange(h, m.range); }))
+        return false;
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh))) return false;
+    if (!run.send("SENSE:FRES:RANG:LOW?",
+                  [&] { return Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh); }))
+        return false;
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_GetMathConfig(h, m.mathExpression, m.referenceValue, m.resolution)))
+    if (!run.send("calc:math:expr?", [&] {
+            return Meter_GetMathConfig(h, m.mathExpression, m.referenceValue, m.resolution);
+        }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
-    if (!run.go(Meter_GetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
-                                      a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
-                                      a.limConf, a.limEval, a.envConf, a.envEval, a.manr)))
+    if (!run.send("acc:meas?", [&] {
+            return Meter_GetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
+                                         a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
+                                         a.limConf, a.limEval, a.envConf, a.envEval, a.manr);
+        }))
         return false;
     run.advance();
     return true;
@@ -245,10 +292,12 @@ bool ReadSettingsPart(Run& run) {
     auto& log = c.config.logger;
     const MeterHandle h = c.handle;
 
-    if (!run.go(Meter_GetSelectedLoggerBlock(h, log.selectedBlock))) return false;
+    if (!run.send("DAT:SEL:BLOCK?",
+                  [&] { return Meter_GetSelectedLoggerBlock(h, log.selectedBlock); }))
+        return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_GetLoggerState(h, log.loggerOn))) return false;
+    if (!run.send("DAT:STAT?", [&] { return Meter_GetLoggerState(h, log.loggerOn); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
 

@@ -11,13 +11,29 @@ class Run {
   public:
     explicit Run(TransferContext& context) : c(context) {}
 
-    // Notes a transport failure; false when the transfer has to stop.
-    bool go(hv7418::MeterStatus status);
-    bool stopped() const { return c.stopOnTransportFailure && c.transportFailure != 0; }
+    // Runs one driver operation (a lambda returning its status) unless the
+    // transfer has to stop: the user's cancel is asked before the command, a
+    // transport failure ends the transfer at it. command names the step for
+    // the message; with index >= 0 the number follows it ("DAT:SIZE? 5").
+    // False when the transfer has to stop.
+    template <typename Operation>
+    bool send(const char* command, int index, Operation operation) {
+        return mayGoOn() && note(operation(), command, index);
+    }
+    template <typename Operation>
+    bool send(const char* command, Operation operation) {
+        return send(command, -1, operation);
+    }
+
+    bool stopped() const { return c.cancelled || c.transportFailure != 0; }
     void pause(double seconds);
     void advance();
 
     TransferContext& c;
+
+  private:
+    bool mayGoOn();
+    bool note(hv7418::MeterStatus status, const char* command, int index);
 };
 
 // Logger blocks and store names read from the meter, with freeMemory; with

@@ -42,21 +42,28 @@ bool WriteLoggerPart(Run& run) {
     const MeterHandle h = c.handle;
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        if (!run.go(Meter_ClearLoggerBlock(h, i))) return false;
+        if (!run.send("DAT:CLEAR", i, [&] { return Meter_ClearLoggerBlock(h, i); })) return false;
         run.pause(LOOP_PAUSE);
-        if (!run.go(Meter_SetLoggerBlockSize(h, i, log.blockSize[i]))) return false;
+        if (!run.send("DAT:SIZE", i,
+                      [&] { return Meter_SetLoggerBlockSize(h, i, log.blockSize[i]); }))
+            return false;
         run.pause(LOOP_PAUSE);
-        if (!run.go(SendName(log.blockName[i], DefineBlockName, h, i))) return false;
+        if (!run.send("DAT:STATE:DEF", i,
+                      [&] { return SendName(log.blockName[i], DefineBlockName, h, i); }))
+            return false;
         run.pause(LOOP_PAUSE);
-        if (!run.go(Meter_SetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
-                                          log.filterYtimeHours[i], log.filterYtimeMinutes[i],
-                                          log.filterYtimeSeconds[i], log.filterDelta[i])))
+        if (!run.send("DAT:FILT", i, [&] {
+                return Meter_SetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
+                                             log.filterYtimeHours[i], log.filterYtimeMinutes[i],
+                                             log.filterYtimeSeconds[i], log.filterDelta[i]);
+            }))
             return false;
         run.pause(LOOP_PAUSE);
         run.advance();
     }
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
-        if (!run.go(SendStoreName(c, c.config.stores, n))) return false;
+        if (!run.send("mem:stat:def", n, [&] { return SendStoreName(c, c.config.stores, n); }))
+            return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
@@ -74,58 +81,71 @@ bool WriteSettingsPart(Run& run) {
     const MeterHandle h = c.handle;
 
     std::string noName;  // selecting by number: the name is not used
-    if (!run.go(Meter_SelectLoggerBlock(h, 0, log.selectedBlock, noName))) return false;
+    if (!run.send("DAT:SEL:BLOCK",
+                  [&] { return Meter_SelectLoggerBlock(h, 0, log.selectedBlock, noName); }))
+        return false;
     run.pause(STEP_PAUSE);
     run.advance();
-    if (!run.go(Meter_SetLoggerState(h, log.loggerOn))) return false;
+    if (!run.send("DAT:STAT", [&] { return Meter_SetLoggerState(h, log.loggerOn); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
 
-    if (!run.go(SendLimitCheck(c, lim))) return false;
+    if (!run.send("CALC:LIM:STAT", [&] { return SendLimitCheck(c, lim); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(SendLimitCount(c, lim.limitCount))) return false;
+    if (!run.send("CALC:LIM:COUN", [&] { return SendLimitCount(c, lim.limitCount); })) return false;
     run.pause(STEP_PAUSE);
-    if (!run.go(SendLimitValues(c, lim))) return false;
+    if (!run.send(lim.limitCount == 4 ? "CALC:LIM:GW1" : "CALC:LIM:LOW",
+                  [&] { return SendLimitValues(c, lim); }))
+        return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(Meter_SetEnvelopeState(h, cfg.envelope.envelopeOn))) return false;
+    if (!run.send("SENS:ENV:STAT",
+                  [&] { return Meter_SetEnvelopeState(h, cfg.envelope.envelopeOn); }))
+        return false;
     run.advance();
 
-    if (!run.go(SendTempCompensation(c, tc))) return false;
+    if (!run.send("SENS:TCOM:STAT", [&] { return SendTempCompensation(c, tc); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        if (!run.go(SendTempCoefficient(c, tc, n))) return false;
+        if (!run.send("SENS:TCOM:TCO", n, [&] { return SendTempCoefficient(c, tc, n); }))
+            return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
-    if (!run.go(SendPt100Scaling(c, tc))) return false;
+    if (!run.send("SCAL:PT100", [&] { return SendPt100Scaling(c, tc); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(SendInputScaling(c, tc, INPUT_VOLTAGE))) return false;
+    if (!run.send("SCAL:VOLT", [&] { return SendInputScaling(c, tc, INPUT_VOLTAGE); }))
+        return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(SendInputScaling(c, tc, INPUT_CURRENT))) return false;
+    if (!run.send("SCAL:CURR", [&] { return SendInputScaling(c, tc, INPUT_CURRENT); }))
+        return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.go(SendSelectedTempCoefficient(c, tc))) return false;
+    if (!run.send("SENS:TCOM:TCO:SEL", [&] { return SendSelectedTempCoefficient(c, tc); }))
+        return false;
     run.pause(STEP_PAUSE);
 
     p.printing = 0;
-    if (!run.go(SendPrinterConfig(c, p))) return false;
+    if (!run.send("HCOP:ITEM:TEMP:STAT", [&] { return SendPrinterConfig(c, p); })) return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     // The measurement settings as the panel sends them, but unchecked and
     // with the auto-range limits whatever the range.
+    static constexpr const char* MEASUREMENT_HEADERS[] = {"SENSE:AVER:TCON", "SENSE:FRES:RANG",
+                                                          "SENSE:FRES:RANG:LOW", "calc:math:expr"};
     for (const MeasurementCommand command : MEASUREMENT_COMMANDS) {
-        if (!run.go(SendMeasurementCommand(h, m, command))) return false;
+        const char* header = MEASUREMENT_HEADERS[static_cast<int>(command)];
+        if (!run.send(header, [&] { return SendMeasurementCommand(h, m, command); })) return false;
         run.pause(STEP_PAUSE);
         if (command == MeasurementCommand::Measurement || command == MeasurementCommand::Math)
             run.advance();
     }
-    if (!run.go(SendAccessRights(c, cfg.access))) return false;
+    if (!run.send("acc:meas", [&] { return SendAccessRights(c, cfg.access); })) return false;
     run.pause(STEP_PAUSE);
     run.advance();
     return true;

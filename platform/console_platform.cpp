@@ -1,7 +1,9 @@
 #include "platform/console_platform.h"
 
+#include <signal.h>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -11,8 +13,61 @@
 
 namespace dlv {
 
+namespace {
+
+// Set by the SIGINT handler; read and cleared by the transfer's thread.
+volatile std::sig_atomic_t cancelSignalled = 0;
+bool handlerInstalled = false;
+#if defined(_WIN32)
+void (*previousSigint)(int) = SIG_DFL;
+#else
+struct sigaction previousSigint {};
+#endif
+
+extern "C" void OnSigint(int) {
+    cancelSignalled = 1;
+#if defined(_WIN32)
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program
+#endif
+}
+
+}  // namespace
+
+void ConsolePlatform::installCancelHandler() {
+    cancelSignalled = 0;
+    if (handlerInstalled) return;
+#if defined(_WIN32)
+    previousSigint = std::signal(SIGINT, OnSigint);
+    handlerInstalled = previousSigint != SIG_ERR;
+#else
+    struct sigaction action {};
+    action.sa_handler = OnSigint;
+    sigemptyset(&action.sa_mask);
+    // Blocking reads go on after the signal; the handler falls back to the
+    // default after the first Ctrl-C, so a second one ends the program.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    handlerInstalled = sigaction(SIGINT, &action, &previousSigint) == 0;
+#endif
+}
+
+void ConsolePlatform::uninstallCancelHandler() {
+    if (handlerInstalled) {
+#if defined(_WIN32)
+        std::signal(SIGINT, previousSigint);
+#else
+        sigaction(SIGINT, &previousSigint, nullptr);
+#endif
+    }
+    handlerInstalled = false;
+    cancelSignalled = 0;
+}
+
 ConsolePlatform::ConsolePlatform(std::istream& in, std::ostream& out, bool interactive)
     : in_(in), out_(out), interactive_(interactive) {}
+
+ConsolePlatform::~ConsolePlatform() {
+    if (progressVisible_) uninstallCancelHandler();
+}
 
 bool ConsolePlatform::readLine(std::string& line) {
     if (!interactive_) return false;
@@ -133,7 +188,11 @@ void ConsolePlatform::drawProgress() {
 }
 
 void ConsolePlatform::progressShow(const std::string& label, int maximum) {
-    if (progressVisible_) out_ << '\n';
+    if (progressVisible_) {
+        out_ << '\n';
+    } else {
+        installCancelHandler();
+    }
     progressVisible_ = true;
     progressText_ = label;
     progressMaximum_ = maximum;
@@ -152,9 +211,16 @@ void ConsolePlatform::progressAdvance() {
 }
 
 void ConsolePlatform::progressHide() {
-    if (progressVisible_) out_ << '\n';
+    if (progressVisible_) {
+        out_ << '\n';
+        uninstallCancelHandler();
+    }
     progressVisible_ = false;
     out_.flush();
+}
+
+bool ConsolePlatform::progressCancelRequested() {
+    return progressVisible_ && cancelSignalled != 0;
 }
 
 std::string ConsolePlatform::programDirectory() {

@@ -4,6 +4,11 @@
 // false) never waits for input: every question takes its cancelling answer
 // (the Esc button, No, empty text, no file) unless an answer was preset.
 // Progress is drawn as one line on the output stream; pauses really sleep.
+//
+// While the progress line is up, Ctrl-C (SIGINT) does not end the program: it
+// asks the running transfer to stop between two commands
+// (progressCancelRequested). A second Ctrl-C ends the program as usual.
+// Hiding the progress puts the previous SIGINT handling back.
 
 #include <deque>
 #include <iosfwd>
@@ -16,6 +21,9 @@ namespace dlv {
 class ConsolePlatform final : public Platform {
   public:
     ConsolePlatform(std::istream& in, std::ostream& out, bool interactive);
+    ~ConsolePlatform() override;
+    ConsolePlatform(const ConsolePlatform&) = delete;
+    ConsolePlatform& operator=(const ConsolePlatform&) = delete;
 
     // Answers given before the question comes (e.g. from command-line
     // options): buttons pop-ups, AskYesNo (1 Yes, 2 No) and confirm (1 Yes).
@@ -37,10 +45,16 @@ class ConsolePlatform final : public Platform {
     void progressLabel(const std::string& label) override;
     void progressAdvance() override;
     void progressHide() override;
+    bool progressCancelRequested() override;
     std::string programDirectory() override;
     void setPrintSettings(const PrintSettings&) override {}
     // A terminal cannot print pictures.
     bool printWidget(QWidget*) override;
+
+    // SIGINT asks for the cancel from here until uninstallCancelHandler (the
+    // progress panel calls these; public for tests).
+    static void installCancelHandler();
+    static void uninstallCancelHandler();
 
   private:
     bool readLine(std::string& line);

@@ -71,9 +71,12 @@ class Platform {
     // Advances the gauge by one; never beyond its maximum.
     virtual void progressAdvance() = 0;
     virtual void progressHide() = 0;
-    // True once the user asked the running transfer to stop (the progress
-    // panel's cancel button); a transfer asks between two commands.
-    virtual bool progressCancelRequested() { return false; }
+    // Whether the user has asked to stop the transfer that the progress panel
+    // shows (the panel's Cancel button or Esc; Ctrl-C on the console). Long
+    // transfers ask between two commands. The request is forgotten when the
+    // panel is hidden and when it is shown again after being hidden, so it
+    // spans a store loop whose panel stays up from the first store to the last.
+    virtual bool progressCancelRequested() = 0;
 
     // The folder of the program file.
     virtual std::string programDirectory() = 0;

@@ -1,6 +1,8 @@
 #include "app/ui/qt_platform.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <QApplication>
@@ -118,7 +120,20 @@ void QtPlatform::redraw() {
 }
 
 void QtPlatform::pause(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (seconds <= 0) return;
+    if (progress_ == nullptr || !progress_->isVisible()) {
+        sleepSeconds(seconds);
+        return;
+    }
+    // During a transfer the wait is cut into slices of at most 10 ms with the
+    // pending events dispatched between them: the window stays painted and a
+    // click on Cancel is seen.
+    const int slices = std::max(1, static_cast<int>(std::ceil(seconds / 0.01 - 1e-9)));
+    for (int i = 0; i < slices; ++i) {
+        progress_->pumpEvents();
+        sleepSeconds(seconds / slices);
+    }
+    progress_->pumpEvents();
 }
 
 void QtPlatform::progressShow(const std::string& label, int maximum) {
@@ -135,6 +150,10 @@ void QtPlatform::progressAdvance() {
 
 void QtPlatform::progressHide() {
     if (progress_ != nullptr) progress_->finish();
+}
+
+bool QtPlatform::progressCancelRequested() {
+    return progress_ != nullptr && progress_->isVisible() && progress_->cancelRequested();
 }
 
 std::string QtPlatform::programDirectory() {

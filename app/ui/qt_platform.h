@@ -3,6 +3,14 @@
 // button pop-up, the prompt, file and folder dialogs, the busy cursor, the
 // progress panel and printing through the print dialog (which offers
 // printing to a PDF file where no printer exists).
+//
+// While PANEL_PROGRESS is up, every gauge step and every pause dispatches the
+// pending events through the panel (ProgressPanel::pumpEvents): the windows
+// stay painted and the panel's Cancel works, nothing else starts.
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <QPointer>
 
@@ -23,6 +31,11 @@ class QtPlatform final : public Platform {
     void createProgressPanel(QWidget* parent);
     ProgressPanel* progressPanel() const { return progress_; }
 
+    // The sleep behind pause(); a test replaces it so that nothing waits.
+    std::function<void(double)> sleepSeconds = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& text) override;
     int buttons(const std::string& title, const std::string& text,
@@ -39,6 +52,7 @@ class QtPlatform final : public Platform {
     void progressLabel(const std::string& label) override;
     void progressAdvance() override;
     void progressHide() override;
+    bool progressCancelRequested() override;
     std::string programDirectory() override;
     void setPrintSettings(const PrintSettings& settings) override { print_ = settings; }
     bool printWidget(QWidget* picture) override;

@@ -57,6 +57,7 @@ class BenchPlatform final : public dlv::Platform {
     void progressLabel(const std::string&) override {}
     void progressAdvance() override {}
     void progressHide() override {}
+    bool progressCancelRequested() override { return false; }
     std::string programDirectory() override { return {}; }
     void setPrintSettings(const dlv::PrintSettings&) override {}
     bool printWidget(QWidget*) override { return false; }

@@ -1,7 +1,8 @@
 #pragma once
 // A GPIB meter for the start-up tests that answers by command: "*IDN?" with
 // its identification, "STAT:OPER?" with the next value of a queue (silent
-// when the queue is empty), every other query with silence. Every line the
+// when the queue is empty), every other query with otherReply (silence when
+// it is empty: a transfer then stops at its first query). Every line the
 // program writes is kept.
 
 #include <deque>
@@ -18,6 +19,7 @@ class CommandMeter final : public hv7418::gpib::GpibDeviceModel {
   public:
     std::string identification = "HALVORN,Type 7418,SN4711,V0905,CAL 05.2012";
     std::deque<std::string> operationStatus;
+    std::string otherReply;
     std::vector<std::string> lines;
 
     void write(const std::string& bytes) override {
@@ -29,6 +31,9 @@ class CommandMeter final : public hv7418::gpib::GpibDeviceModel {
         } else if (line == "STAT:OPER?" && !operationStatus.empty()) {
             pending_ = operationStatus.front() + "\r\n";
             operationStatus.pop_front();
+        } else if (line.find('?') != std::string::npos && line != "STAT:OPER?" &&
+                   !otherReply.empty()) {
+            pending_ = otherReply + "\r\n";
         } else {
             pending_.clear();
         }

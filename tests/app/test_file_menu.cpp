@@ -23,6 +23,7 @@ class FileMenuTest : public dlvtest::ShellFixture {
         LoadFilePaths(platform);
         view->showMainPanels();
         meter = dlvtest::CommandMeter::install(5);
+        meter->otherReply = "0";  // a meter that answers: transfers run through
         std::string idn;
         ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, idn, App().session), hv7418::METER_SUCCESS);
         meter->lines.clear();

@@ -1,5 +1,7 @@
 // AskYesNo, the scripted platform's log, and the console platform.
 
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,52 @@ TEST(ConsolePlatform, ProgressLineStopsAtItsMaximum) {
     console.progressHide();
     EXPECT_NE(out.str().find("3/3"), std::string::npos);
     EXPECT_EQ(out.str().find("4/3"), std::string::npos);
+}
+
+volatile std::sig_atomic_t testHandlerCalls = 0;
+extern "C" void CountSigint(int) {
+    testHandlerCalls = testHandlerCalls + 1;
+}
+
+// While the progress line is up, Ctrl-C asks the transfer to stop instead of
+// ending the program; hiding the line puts the earlier handling back.
+TEST(ConsolePlatform, CtrlCDuringProgressAsksForTheCancel) {
+    const auto previous = std::signal(SIGINT, CountSigint);
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        ConsolePlatform console(in, out, false);
+        console.progressShow("Download the device state", 89);
+        EXPECT_FALSE(console.progressCancelRequested());
+        std::raise(SIGINT);
+        EXPECT_TRUE(console.progressCancelRequested());
+        EXPECT_EQ(testHandlerCalls, 0);
+        console.progressShow("Load Configuration Nr. 1", 25);  // still up: the request stays
+        EXPECT_TRUE(console.progressCancelRequested());
+        console.progressHide();
+        EXPECT_FALSE(console.progressCancelRequested());
+        console.progressShow("Download the device state", 89);  // a new transfer starts clean
+        EXPECT_FALSE(console.progressCancelRequested());
+    }  // destroyed while up: the handler goes too
+    std::raise(SIGINT);
+    EXPECT_EQ(testHandlerCalls, 1);
+    std::signal(SIGINT, previous);
+}
+
+TEST(ConsolePlatformDeathTest, ASecondCtrlCEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_DFL);
+            std::istringstream in;
+            std::ostringstream out;
+            ConsolePlatform console(in, out, false);
+            console.progressShow("Download the device state", 89);
+            std::raise(SIGINT);
+            if (!console.progressCancelRequested()) std::exit(2);
+            std::raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 }  // namespace

@@ -4,13 +4,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
+#include "config/config_record.h"
+#include "config/transfer.h"
 #include "shell_fixture.h"
+#include "simulated_meter.h"
 
 using namespace dlv;
 
@@ -90,6 +96,117 @@ TEST_F(QtPlatformTest, ProgressGaugeNeverPassesItsMaximum) {
     EXPECT_EQ(gauge->value(), 0);
     qt.progressHide();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(QtPlatformTest, ProgressCancelButtonEscAndCloseAskTheTransferToStop) {
+    QWidget parent;
+    qt.createProgressPanel(&parent);
+    qt.progressShow("Load Configuration Nr. 0", 89);
+    ProgressPanel* panel = qt.progressPanel();
+    auto* cancel = dlvtest::control<QPushButton>(panel, "PROGRESS_CANCEL");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(panel->isModal());
+    EXPECT_FALSE(qt.progressCancelRequested());
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(qt.progressCancelRequested());
+    EXPECT_FALSE(cancel->isEnabled());
+    qt.progressShow("Load Configuration Nr. 1", 25);  // the loop's panel stays up
+    EXPECT_TRUE(qt.progressCancelRequested());
+    qt.progressHide();
+    EXPECT_FALSE(qt.progressCancelRequested());
+
+    // Esc and the window's close button ask the same; the panel stays up
+    // until the transfer hides it.
+    for (const bool byEsc : {true, false}) {
+        qt.progressShow("Download the device state", 89);
+        EXPECT_FALSE(qt.progressCancelRequested());
+        EXPECT_TRUE(cancel->isEnabled());
+        if (byEsc) {
+            QTest::keyClick(panel, Qt::Key_Escape);
+        } else {
+            panel->close();
+        }
+        EXPECT_TRUE(qt.progressCancelRequested()) << (byEsc ? "Esc" : "close");
+        EXPECT_TRUE(panel->isVisible());
+        qt.progressHide();
+    }
+}
+
+// A read-all against the simulated meter with the real panel: a click on
+// Cancel while it runs stops it before its next command; a click on the
+// window behind and a timer tick wait until the transfer is over.
+TEST_F(QtPlatformTest, CancelClickedDuringATransferStopsItAndNothingElseRuns) {
+    hv7418::Meter_ResetForTests();
+    dlvtest::SimulatedMeter sim;
+    sim.install();
+    hv7418::MeterHandle handle = 0;
+    ASSERT_EQ(sim.open(dlvtest::SimLink::Gpib, handle), hv7418::METER_SUCCESS);
+    sim.clearLog();
+
+    QWidget window;
+    auto* other = new QPushButton("other", &window);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    window.show();
+    qt.setDialogParent(&window);
+    qt.createProgressPanel(&window);
+    ProgressPanel* panel = qt.progressPanel();
+    auto* gauge = dlvtest::control<QProgressBar>(panel, "PROGRESS_GAUGE");
+    auto* cancel = dlvtest::control<QPushButton>(panel, "PROGRESS_CANCEL");
+
+    // The user clicks at the tenth gauge step; the clicks arrive with the
+    // next events the panel dispatches.
+    const auto clickOn = [](QWidget* target) {
+        const QPointF at = QRectF(target->rect()).center();
+        const QPointF global = target->mapToGlobal(at);
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(target, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                                Qt::LeftButton, Qt::NoModifier));
+        }
+    };
+    QObject::connect(gauge, &QProgressBar::valueChanged, [&](int value) {
+        if (value != 10) return;
+        timer.start(0);
+        clickOn(other);
+        clickOn(cancel);
+    });
+    std::size_t linesAtCancel = 0;
+    int ticksDuringTransfer = -1;
+    QObject::connect(cancel, &QPushButton::clicked, [&] {
+        linesAtCancel = sim.gpibLines().size();
+        ticksDuringTransfer = ticks;
+    });
+    std::string title, text;
+    dlvtest::whenModal([&](QWidget* box) {
+        title = box->windowTitle().toStdString();
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"))
+            text = label->text().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+
+    double pausedSeconds = 0.0;
+    qt.sleepSeconds = [&](double seconds) { pausedSeconds += seconds; };
+    DeviceConfig config;
+    config.measurement.averageCount = 6;
+    const auto before = EncodeConfigRecord(config);
+    double estimate = 0.0;
+    TransferContext context{qt, handle, config, estimate};
+    EXPECT_EQ(ReadDeviceState(context, 1), TRANSFER_CANCELLED);
+    timer.stop();
+
+    EXPECT_GT(linesAtCancel, 0u);
+    EXPECT_EQ(sim.gpibLines().size(), linesAtCancel);
+    EXPECT_NEAR(pausedSeconds, 10 * 3 * 0.01, 1e-9);  // the ten blocks read, not slept
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(ticksDuringTransfer, 0);
+    EXPECT_EQ(EncodeConfigRecord(config), before);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(title, "Message :");
+    EXPECT_EQ(text, "Transfer cancelled. Nothing was changed.");
 }
 
 TEST_F(QtPlatformTest, MainPanelsCarryTheProgressPanelUntilDestroyed) {

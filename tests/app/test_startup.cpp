@@ -28,6 +28,7 @@ class StartupTest : public dlvtest::ShellFixture {
 TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrinter) {
     auto meter = CommandMeter::install(5);
     meter->operationStatus = {"16", "48", "0"};  // bit 4 set twice, then idle
+    meter->otherReply = "0";
     writeComStp(gpibAt(5));
     App().config.printer.printing = 1;
 
@@ -63,6 +64,33 @@ TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrin
     EXPECT_EQ(platform.pauses.back(), 0.05);  // after HCOP:ABOR
     // The folders were loaded first.
     EXPECT_TRUE(fs::exists(data / "paths.stp"));
+}
+
+// A meter that answers the identification and the idle poll but nothing
+// else: the read-all stops at its first query with one message, the model
+// keeps what it held, and start-up goes on.
+TEST_F(StartupTest, ASilentMeterStopsTheReadAllAtItsFirstQuery) {
+    auto meter = CommandMeter::install(5);
+    meter->operationStatus = {"0"};
+    writeComStp(gpibAt(5));
+    App().config.measurement.averageCount = 8;
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    const auto& lines = meter->lines;
+    const auto poll = std::find(lines.begin(), lines.end(), "STAT:OPER?");
+    ASSERT_NE(poll, lines.end());
+    EXPECT_EQ(std::vector<std::string>(poll + 1, lines.end()),
+              (std::vector<std::string>{"DAT:SIZE?", "HCOP:ABOR"}));
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+    EXPECT_EQ(platform.shown[0].text,
+              "The meter does not answer (read from the meter failed or timed out) at "
+              "\"DAT:SIZE?\".\nThe transfer was stopped. Nothing was changed.");
+    EXPECT_EQ(App().config.measurement.averageCount, 8);
+    EXPECT_EQ(App().config.identity.idn3.str(), "SN4711");  // taken at the connection
+    EXPECT_FALSE(platform.progressVisible);
+    EXPECT_FALSE(platform.busy);
 }
 
 TEST_F(StartupTest, AFailedOpenShowsTheConnectionMessageAndRunsUnconnected) {
@@ -147,6 +175,7 @@ TEST_F(StartupTest, FirstRunSerialThenCancelEntersTheLoopUnconnected) {
 TEST_F(StartupTest, FirstRunGpibConnectsReadsAndComputesTheFirmware) {
     auto meter = CommandMeter::install(4);
     meter->identification = "HALVORN,Type 7418,SN1,V0497,CAL";
+    meter->otherReply = "0";
     platform.buttonAnswers = {2};
     dlvtest::whenModal([&](QWidget* dialog) {
         ASSERT_EQ(dialog->objectName(), "PANEL_GPIB_SETUP");
@@ -186,6 +215,7 @@ TEST_F(StartupTest, EmptyComStpTriesGpibAtAddressZeroAndKeepsPrintDefaults) {
 TEST_F(StartupTest, IdleWaitEndsAfterThreeFailedPollsWithAMessage) {
     auto meter = CommandMeter::install(5);
     meter->operationStatus = {"16"};  // measuring, then silent
+    meter->otherReply = "0";          // but every other query is answered
     writeComStp(gpibAt(5));
 
     ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
@@ -200,6 +230,7 @@ TEST_F(StartupTest, IdleWaitEndsAfterThreeFailedPollsWithAMessage) {
 TEST_F(StartupTest, IdleWaitEndsAfterSixtySecondsOfPollsWithAMessage) {
     auto meter = CommandMeter::install(5);
     meter->operationStatus.assign(IDLE_POLL_MAX_BUSY_POLLS + 10, "16");
+    meter->otherReply = "0";
     writeComStp(gpibAt(5));
 
     ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);

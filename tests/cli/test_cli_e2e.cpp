@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <csignal>
+
 namespace {
 
 struct CliResult {
@@ -181,6 +184,43 @@ TEST_F(CliE2e, MeasureEndsWithAMessageWhenTheCableIsPulled) {
     EXPECT_TRUE(r.err.contains("Error-Message :")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("does not answer")) << r.err.toStdString();
     EXPECT_LT(took.elapsed(), 60000);
+}
+
+TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+    p.setProcessEnvironment(env);
+    p.setReadChannel(QProcess::StandardError);
+    p.start(CLI_PATH, QStringList{"read-config", file("c.cfg")} + serial());
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // Ctrl-C once the progress line shows the fifth step.
+    QByteArray err;
+    while (!err.contains("5/89") && p.waitForReadyRead(30000)) err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("5/89")) << err.toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    err += p.readAllStandardError();
+
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(file("c.cfg")));
+    EXPECT_EQ(err.count("Message : Transfer cancelled. Nothing was changed."), 1)
+        << err.toStdString();
+    // The meter was left between two commands: the next command gets its answer.
+    const CliResult r = cli(QStringList{"query", "*IDN?"} + serial());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(CliE2e, WriteConfigStopsAtTheFirstCommandASilentMeterLeavesUnanswered) {
+    ASSERT_EQ(cli(QStringList{"read-config", file("w.cfg")} + serial()).exitCode, 0);
+    startSim({"--faults", "drop=100"});
+    const CliResult r =
+        cli(QStringList{"write-config", file("w.cfg"), "--logger", "yes"} + serial());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The transfer was stopped.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("write-config: error 231")) << r.err.toStdString();
 }
 
 TEST_F(CliE2e, BackupStopsWhenTheCableIsPulled) {

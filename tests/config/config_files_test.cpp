@@ -209,9 +209,12 @@ TEST_F(FilesTest, BackupStopsWhenTheMeterStopsAnswering) {
     meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
         if (line == "*RCL 5") m.silent = true;
     };
+    config.measurement.averageCount = 3;
+    const std::string before = Image(config);
     auto c = context();
     EXPECT_EQ(dlv::CreateBackupFileAt(c, path("old.bak")), -1);
 
+    EXPECT_EQ(Image(config), before);             // the model as before the backup
     EXPECT_EQ(ReadBytes(path("old.bak")), good);  // the earlier file stays
     EXPECT_EQ(filesInFolder(), 1u);               // and no temporary is left
     const auto messages = ui.s.ofKind("message");
@@ -221,7 +224,37 @@ TEST_F(FilesTest, BackupStopsWhenTheMeterStopsAnswering) {
     EXPECT_EQ(meter->linesStartingWith("*RCL 6").size(), 0u);  // stopped at once
     EXPECT_FALSE(ui.s.progressVisible);
     EXPECT_FALSE(ui.s.busy);
-    EXPECT_FALSE(c.stopOnTransportFailure);
+    EXPECT_TRUE(c.reportStop);  // given back after the loop
+}
+
+TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
+    std::string file;
+    for (int n = 0; n < 32; ++n) {
+        dlv::DeviceConfig r;
+        r.measurement.averageCount = n;
+        file += Image(r);
+    }
+    WriteBytes(path("r.bak"), file);
+    meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
+        if (line == "*SAV 3") m.silent = true;
+    };
+    config.measurement.averageCount = 99;
+    const std::string before = Image(config);
+    auto c = context();
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), -1);
+
+    EXPECT_EQ(meter->saved, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(meter->lines.back(), "DAT:SIZE? 0");  // store 4's first query, then nothing
+    EXPECT_TRUE(meter->linesStartingWith("*RCL").empty());
+    EXPECT_EQ(Image(config), before);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    EXPECT_EQ(messages[0].text,
+              "The meter does not answer (read from the meter failed or timed out) at "
+              "\"DAT:SIZE? 0\" (Store Number 4).\nStore Numbers 0 to 3 were restored; the "
+              "settings in the program were not changed.");
+    EXPECT_FALSE(ui.s.progressVisible);
 }
 
 TEST_F(FilesTest, RestoreWritesEachRecordAndAsksAtStore31) {

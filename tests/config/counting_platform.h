@@ -65,6 +65,7 @@ class CountingPlatform final : public dlv::Platform {
         trace.push_back("hide");
         s.progressHide();
     }
+    bool progressCancelRequested() override { return s.progressCancelRequested(); }
     std::string programDirectory() override { return s.programDirectory(); }
     void setPrintSettings(const dlv::PrintSettings& p) override { s.setPrintSettings(p); }
     bool printWidget(QWidget* w) override { return s.printWidget(w); }

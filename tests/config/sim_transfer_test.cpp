@@ -1,7 +1,7 @@
 // Transfers, backup and restore against the simulated meter behind the
 // driver (in process, virtual clock).
 
-
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -10,12 +10,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "config/config_files.h"
+#include "config/config_record.h"
+#include "config/transfer.h"
 #include "counting_platform.h"
 #include "simulated_meter.h"
-#include "config/transfer.h"
 
 namespace {
 
@@ -30,6 +32,16 @@ class SimTransferTest : public dlvtest::SimulatedMeterFixture {
     std::string meterSays(const std::string& message) {
         EXPECT_TRUE(sim->meter().execute(message)) << message;
         return sim->meter().takeReply();
+    }
+    // The lines on the wire of the fixture's link.
+    const std::vector<std::string>& wireLines() const {
+        return link() == dlvtest::SimLink::Gpib ? sim->gpibLines() : sim->serialLines();
+    }
+    // One query through the driver: the link must be idle for a right answer.
+    std::string driverAsks(const std::string& query) {
+        std::string reply;
+        EXPECT_EQ(hv7418::Meter_Query(handle, query, reply), hv7418::METER_SUCCESS) << query;
+        return reply;
     }
     int blockSizes() const {
         return std::accumulate(config.logger.blockSize.begin(), config.logger.blockSize.end(), 0);
@@ -197,6 +209,92 @@ TEST_F(SimTransferTest, WriteAllYesAndNo) {
     EXPECT_EQ(config.stores.storeName[5].str(), "MY_PROG");
 }
 
+// Cancel in the middle of a read-all, over either link.
+class SimCancelTest : public SimTransferTest,
+                      public ::testing::WithParamInterface<dlvtest::SimLink> {
+  protected:
+    dlvtest::SimLink link() const override { return GetParam(); }
+};
+
+TEST_P(SimCancelTest, CancelledReadAllLeavesModelAndMeterAsTheyWere) {
+    meterSays("sens:aver:coun 21");
+    config.identity.extendedFirmware = 1;
+    config.measurement.averageCount = 4;
+    config.stores.storeName[3] = "MINE";
+    const auto before = dlv::EncodeConfigRecord(config);
+    ui.s.cancelAtAdvance = 40;  // in the store-name loop
+    std::size_t linesAtCancel = 0;
+    ui.s.onCancel = [&] { linesAtCancel = wireLines().size(); };
+    auto c = context();
+    EXPECT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_CANCELLED);
+
+    ASSERT_GT(linesAtCancel, 0u);
+    EXPECT_EQ(wireLines().size(), linesAtCancel);
+    EXPECT_EQ(wireLines().back(), "mem:stat:name? 7");
+    EXPECT_EQ(dlv::EncodeConfigRecord(config), before);
+    EXPECT_EQ(estimate, 0.0);
+    EXPECT_FALSE(ui.s.progressVisible);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Message :");
+    EXPECT_EQ(messages[0].text, "Transfer cancelled. Nothing was changed.");
+
+    // The meter is idle: the next exchange gets its own answer, and a whole
+    // read-all goes through.
+    EXPECT_EQ(driverAsks("sens:aver:coun?"), "21");
+    EXPECT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+    EXPECT_EQ(config.measurement.averageCount, 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SimCancelTest,
+                         ::testing::Values(dlvtest::SimLink::Gpib, dlvtest::SimLink::Rs232),
+                         [](const ::testing::TestParamInfo<dlvtest::SimLink>& p) {
+                             return p.param == dlvtest::SimLink::Gpib ? "Gpib" : "Rs232";
+                         });
+
+class SimRs232Test : public SimTransferTest {
+  protected:
+    dlvtest::SimLink link() const override { return dlvtest::SimLink::Rs232; }
+};
+
+// A meter that falls silent in the middle of a write-all over RS-232 (each
+// command waits for its ACK) ends the write-all at that command.
+TEST_F(SimRs232Test, WriteAllStopsAtTheFirstTransportFailure) {
+    config.identity.extendedFirmware = 1;
+    auto c = context();
+    ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+    ui.s.buttonAnswers = {1};
+    sim->clearLog();
+    ASSERT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_DONE);
+    const auto& whole = sim->serialLines();
+    const auto failing = std::find_if(whole.begin(), whole.end(), [](const std::string& l) {
+        return l.rfind("SENS:TCOM:TCO 3,", 0) == 0;
+    });
+    ASSERT_NE(failing, whole.end());
+    const auto sentBefore = static_cast<int>(failing - whole.begin());
+
+    config.measurement.averageCount = 12;
+    const auto before = dlv::EncodeConfigRecord(config);
+    sim->clearLog();
+    ui.s.shown.clear();
+    sim->rs232().faults().dropAfter = sentBefore;  // silent from that command on
+    ui.s.buttonAnswers = {1};
+    EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_FAILED);
+
+    ASSERT_EQ(sim->serialLines().size(), static_cast<std::size_t>(sentBefore) + 1);
+    EXPECT_EQ(sim->serialLines().back().rfind("SENS:TCOM:TCO 3,", 0), 0u);
+    EXPECT_EQ(c.transportFailure, 231);
+    EXPECT_EQ(dlv::EncodeConfigRecord(config), before);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    EXPECT_NE(messages[0].text.find("at \"SENS:TCOM:TCO 3\""), std::string::npos)
+        << messages[0].text;
+    EXPECT_NE(messages[0].text.find("Only part of the settings reached the meter"),
+              std::string::npos);
+    EXPECT_FALSE(ui.s.progressVisible);
+}
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -259,6 +357,37 @@ TEST_F(SimBackupTest, BackupAndRestoreRoundTrip) {
     }
     EXPECT_EQ(config.measurement.averageCount, 0);
     EXPECT_FALSE(ui.s.progressVisible);
+}
+
+TEST_F(SimBackupTest, CancelledBackupWritesNothingAndStopsAtOnce) {
+    const std::string earlier(124800, 'e');
+    {
+        std::ofstream out(path(), std::ios::binary);
+        out << earlier;
+    }
+    config.measurement.averageCount = 55;
+    const auto before = dlv::EncodeConfigRecord(config);
+    // Store 0 advances the gauge 90 times, every other store 25 times: this
+    // is in the middle of store 3.
+    ui.s.cancelAtAdvance = 90 + 25 + 25 + 10;
+    std::size_t linesAtCancel = 0;
+    ui.s.onCancel = [&] { linesAtCancel = sim->gpibLines().size(); };
+    auto c = context();
+    EXPECT_EQ(dlv::CreateBackupFileAt(c, path()), -1);
+
+    EXPECT_EQ(sim->gpibLines().size(), linesAtCancel);
+    EXPECT_EQ(sim->gpibLines().back(), "SENS:TCOM:TCO? 3");
+    EXPECT_EQ(ReadBytes(path()), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary
+    EXPECT_EQ(dlv::EncodeConfigRecord(config), before);
+    EXPECT_FALSE(ui.s.progressVisible);
+    EXPECT_FALSE(ui.s.busy);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Message :");
+    EXPECT_EQ(messages[0].text,
+              "Transfer cancelled at Store Number 3. No backup file was written.");
+    EXPECT_EQ(driverAsks("sens:aver:coun?"), "3");  // idle, with store 3 recalled
 }
 
 TEST_F(SimBackupTest, RestoreAnsweredNoKeepsNamesAndBlocks) {

@@ -2,13 +2,15 @@
 // driver: command order, the fields they fill, pauses and the gauge.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "config/config_record.h"
+#include "config/transfer.h"
 #include "counting_platform.h"
 #include "table_meter.h"
-#include "config/transfer.h"
 
 namespace {
 
@@ -198,26 +200,83 @@ TEST_F(TransferTest, ReadWithoutLoggerPart) {
     EXPECT_EQ(meter->lines.front(), "DAT:SEL:BLOCK?");
 }
 
-TEST_F(TransferTest, FailedQueriesKeepTheirFields) {
-    meter->answers.erase("CALC:LIM:COUN?");
-    meter->answers.erase("DAT:STATE:NAME? 4");
-    meter->answers.erase("HCOP:ITEM:LAB:TEXT?");
-    meter->answers.erase("SENS:ENV:REP:DATA?");
-    config.envelope.envelopeText1 = "12.345 mOhm";
+TEST_F(TransferTest, ATransportFailureStopsTheReadAndPutsTheModelBack) {
+    meter->answers.erase("CALC:LIM:COUN?");  // no answer: the read times out
+    config.identity.extendedFirmware = 1;
     config.limits.limitCount = 4;
     config.logger.blockName[4] = "KEEP";
-    config.printer.labelText = "OLDLABEL";
+    estimate = 0.25;
+    const auto before = dlv::EncodeConfigRecord(config);
     auto c = context();
-    dlv::ReadDeviceState(c, 1);
-    EXPECT_EQ(config.limits.limitCount, 4);  // no answer: the model's count stays
-    EXPECT_EQ(meter->linesStartingWith("CALC:LIM:GW").size(), 4u);
+    EXPECT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_FAILED);
+
+    EXPECT_EQ(meter->lines.back(), "CALC:LIM:COUN?");  // nothing asked after it
+    EXPECT_EQ(c.transportFailure, 231);
+    EXPECT_EQ(c.failedCommand, "CALC:LIM:COUN?");
+    // The logger part had been read and the query time measured: all put back.
+    EXPECT_EQ(dlv::EncodeConfigRecord(config), before);
     EXPECT_EQ(config.logger.blockName[4].str(), "KEEP");
-    EXPECT_EQ(config.logger.blockName[5].str(), "BLOCK5");
-    EXPECT_EQ(config.printer.labelText.str(), "OLDLABEL");
-    EXPECT_EQ(config.printer.tdstHours, 0);  // later fields of that operation too
-    EXPECT_EQ(config.envelope.envelopeText1.str(), "12.345 mOhm");  // not converted twice
-    EXPECT_EQ(c.transportFailure, 231);  // noted, and the transfer went on
-    EXPECT_EQ(meter->lines.back(), "acc:manr?");
+    EXPECT_EQ(estimate, 0.25);
+    ASSERT_EQ(ui.s.shown.size(), 1u);
+    EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
+    EXPECT_EQ(ui.s.shown[0].text,
+              "The meter does not answer (read from the meter failed or timed out) at "
+              "\"CALC:LIM:COUN?\".\nThe transfer was stopped. Nothing was changed.");
+    EXPECT_EQ(ui.trace.back(), "message Error-Message :");  // after the panel was hidden
+    EXPECT_FALSE(ui.s.progressVisible);
+}
+
+// Cancel pressed at a gauge step of each transfer: no command after it, the
+// model as before, the panel hidden and one message.
+TEST_F(TransferTest, CancelStopsEveryTransferBeforeItsNextCommand) {
+    struct Case {
+        const char* name;
+        std::function<int(dlv::TransferContext&)> run;
+        int cancelAt;  // gauge advance
+        const char* text;
+    };
+    const Case cases[] = {
+        {"read-all in the block loop", [](auto& c) { return dlv::ReadDeviceState(c, 1); }, 5,
+         dlv::TEXT_READ_CANCELLED},
+        {"read-all in the settings", [](auto& c) { return dlv::ReadDeviceState(c, 1); }, 80,
+         dlv::TEXT_READ_CANCELLED},
+        {"read without logger", [](auto& c) { return dlv::ReadDeviceState(c, 0); }, 1,
+         dlv::TEXT_READ_CANCELLED},
+        {"write-all", [](auto& c) { return dlv::WriteDeviceState(c); }, 40,
+         dlv::TEXT_WRITE_CANCELLED},
+        {"one store read", [](auto& c) { return dlv::ReadStoreState(c, 4); }, 12,
+         dlv::TEXT_READ_CANCELLED},
+        {"one store written", [](auto& c) { return dlv::WriteStoreState(c, 2); }, 70,
+         dlv::TEXT_WRITE_CANCELLED},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CountingPlatform platform;
+        platform.s.buttonAnswers = {1};  // write-all: send the logger part too
+        platform.s.cancelAtAdvance = k.cancelAt;
+        std::size_t linesAtCancel = 0;
+        platform.s.onCancel = [&] { linesAtCancel = meter->lines.size(); };
+        meter->lines.clear();
+        dlv::DeviceConfig model;
+        model.logger.blockName[0] = "MINE";
+        model.measurement.averageCount = 5;
+        double queryTime = 0.5;
+        const auto before = dlv::EncodeConfigRecord(model);
+        dlv::TransferContext c{platform, handle, model, queryTime};
+
+        EXPECT_EQ(k.run(c), dlv::TRANSFER_CANCELLED);
+        EXPECT_TRUE(c.cancelled);
+        EXPECT_GT(linesAtCancel, 0u);
+        EXPECT_EQ(meter->lines.size(), linesAtCancel);
+        EXPECT_EQ(dlv::EncodeConfigRecord(model), before);
+        EXPECT_EQ(queryTime, 0.5);
+        EXPECT_FALSE(platform.s.progressVisible);
+        EXPECT_FALSE(platform.s.busy);
+        const auto messages = platform.s.ofKind("message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].title, "Message :");
+        EXPECT_EQ(messages[0].text, k.text);
+    }
 }
 
 class WriteAllTest : public TransferTest {
@@ -357,15 +416,20 @@ TEST_F(TransferTest, StoreVariantsSpanOnePanel) {
     EXPECT_FALSE(ui.s.progressVisible);
 }
 
-TEST_F(TransferTest, StopOnTransportFailureEndsTheTransfer) {
+// Inside the backup and restore loops a store transfer stops the same way,
+// but leaves the model and the message to the loop.
+TEST_F(TransferTest, StoreVariantInALoopStopsWithoutReporting) {
     meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
         if (line == "SENS:ENV:STAT?") m.silent = true;
     };
     auto c = context();
-    c.stopOnTransportFailure = true;
-    dlv::ReadStoreState(c, 3);
+    c.reportStop = false;
+    EXPECT_EQ(dlv::ReadStoreState(c, 3), dlv::TRANSFER_FAILED);
     EXPECT_EQ(c.transportFailure, 231);
+    EXPECT_EQ(c.failedCommand, "SENS:ENV:STAT?");
     EXPECT_EQ(meter->lines.back(), "SENS:ENV:STAT?");
+    EXPECT_EQ(config.logger.selectedBlock, 3);  // read before the failure, left to the loop
+    EXPECT_TRUE(ui.s.shown.empty());
     EXPECT_FALSE(ui.s.progressVisible);
     EXPECT_FALSE(ui.s.busy);
 }

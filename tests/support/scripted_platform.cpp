@@ -81,7 +81,18 @@ void ScriptedPlatform::setBusyCursor(bool on) {
     busyChanges.push_back(on);
 }
 
+void ScriptedPlatform::requestCancel() {
+    cancelRequested = true;
+    if (onCancel) onCancel();
+}
+
+void ScriptedPlatform::pause(double seconds) {
+    pauses.push_back(seconds);
+    if (cancelAtPause > 0 && static_cast<int>(pauses.size()) == cancelAtPause) requestCancel();
+}
+
 void ScriptedPlatform::progressShow(const std::string& label, int maximum) {
+    if (!progressVisible) cancelRequested = false;
     progressVisible = true;
     progressText = label;
     progressMaximum = maximum;
@@ -96,6 +107,16 @@ void ScriptedPlatform::progressLabel(const std::string& label) {
 
 void ScriptedPlatform::progressAdvance() {
     if (progressValue < progressMaximum) ++progressValue;
+    if (++advanceCalls == cancelAtAdvance) requestCancel();
+}
+
+void ScriptedPlatform::progressHide() {
+    progressVisible = false;
+    cancelRequested = false;
+}
+
+bool ScriptedPlatform::progressCancelRequested() {
+    return progressVisible && cancelRequested;
 }
 
 void ScriptedPlatform::setPrintSettings(const PrintSettings& settings) {

@@ -2,6 +2,8 @@
 // The platform for tests: every pop-up is logged with its kind, title, text
 // and button labels and answered from a queue; pauses are recorded, never
 // slept; the busy cursor and the progress panel are tracked as state.
+// A test asks for a transfer's cancel at a chosen gauge advance or pause,
+// as the user would press Cancel while the panel is up.
 //
 // A pop-up that finds its queue empty takes the cancelling answer (the Esc
 // button, No, empty text, no file) and counts in `unanswered`, so a test can
@@ -55,6 +57,17 @@ class ScriptedPlatform final : public Platform {
     int progressValue = 0;
     std::vector<std::string> progressLabels;  // every label shown, in order
 
+    // Cancel. The Nth progressAdvance or pause call (counted from 1 over the
+    // platform's life, 0 = never) sets cancelRequested and calls onCancel;
+    // a test may also set cancelRequested while the panel is up. As on the
+    // real panel, the request is forgotten when the panel is hidden or shown
+    // again after being hidden.
+    int cancelAtAdvance = 0;
+    int cancelAtPause = 0;
+    std::function<void()> onCancel;
+    bool cancelRequested = false;
+    int advanceCalls = 0;
+
     // Printing.
     std::vector<PrintSettings> printSetups;
     std::vector<QWidget*> printed;
@@ -73,11 +86,12 @@ class ScriptedPlatform final : public Platform {
     std::string selectFolder(const std::string& title, const std::string& startFolder) override;
     void setBusyCursor(bool on) override;
     void redraw() override { ++redraws; }
-    void pause(double seconds) override { pauses.push_back(seconds); }
+    void pause(double seconds) override;
     void progressShow(const std::string& label, int maximum) override;
     void progressLabel(const std::string& label) override;
     void progressAdvance() override;
-    void progressHide() override { progressVisible = false; }
+    void progressHide() override;
+    bool progressCancelRequested() override;
     std::string programDirectory() override { return programDir; }
     void setPrintSettings(const PrintSettings& settings) override;
     bool printWidget(QWidget* picture) override;
@@ -90,6 +104,7 @@ class ScriptedPlatform final : public Platform {
 
   private:
     void log(ShownPopUp popUp);
+    void requestCancel();
 };
 
 }  // namespace dlv

@@ -39,6 +39,7 @@ public:
     }
     int write(const char* data, std::size_t size) override {
         advanceWire(static_cast<long>(size));
+        logFrames(std::string_view(data, size));
         output_ += sim_.rs232_->receive(std::string_view(data, size));
         return 0;
     }
@@ -57,6 +58,20 @@ public:
     int close() override { return 0; }
 
 private:
+    void logFrames(std::string_view bytes) {
+        for (char b : bytes) {
+            if (b == '\x02') {
+                frame_.clear();
+                inFrame_ = true;
+            } else if (b == '\x03' && inFrame_) {
+                inFrame_ = false;
+                if (!frame_.empty() && frame_.back() == '\n') frame_.pop_back();
+                sim_.serialLines_.push_back(frame_);
+            } else if (inFrame_) {
+                frame_.push_back(b);
+            }
+        }
+    }
     // 10 bits per byte at 9600 baud, in whole microseconds kept as a carry.
     void advanceWire(long bytes) {
         sim_.serialBytes_ += bytes;
@@ -66,6 +81,8 @@ private:
     }
     SimulatedMeter& sim_;
     std::string output_;
+    std::string frame_;
+    bool inFrame_ = false;
     long timeoutMs_ = 1000;
     long carryUs_ = 0;
 };

@@ -50,7 +50,13 @@ public:
     long serialBytes() const { return serialBytes_; }
     // Lines the driver wrote over GPIB (line feed removed), in order.
     const std::vector<std::string>& gpibLines() const { return gpibLines_; }
-    void clearLog() { gpibLines_.clear(); }
+    // Command texts the driver framed over RS-232 (STX ... ETX, line feed
+    // removed), in order; the handshake bytes around them are not listed.
+    const std::vector<std::string>& serialLines() const { return serialLines_; }
+    void clearLog() {
+        gpibLines_.clear();
+        serialLines_.clear();
+    }
 
 private:
     friend class SimGpibModel;
@@ -62,6 +68,7 @@ private:
     std::shared_ptr<hv7418::gpib::InProcessGpibBus> bus_;
     long serialBytes_ = 0;
     std::vector<std::string> gpibLines_;
+    std::vector<std::string> serialLines_;
 };
 
 class SimulatedMeterFixture : public ::testing::Test {
