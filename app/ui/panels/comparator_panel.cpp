@@ -34,12 +34,6 @@ QDoubleSpinBox* limitBox(QWidget* parent, const char* name, int range) {
     return box;
 }
 
-QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 }  // namespace
 
 ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, TransferContext& context,
@@ -63,10 +57,10 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, Transfe
     fault_->addItem("none", 0);
     fault_->addItem("upp", 1);
     auto* settingsForm = new QFormLayout(settingsGroup);
-    settingsForm->addRow(buddyLabel("&Comparator:", on_, settingsGroup), on_);
-    settingsForm->addRow(buddyLabel("&Number of limits:", count_, settingsGroup), count_);
-    settingsForm->addRow(buddyLabel("&Relative (REL):", rel_, settingsGroup), rel_);
-    settingsForm->addRow(buddyLabel("&Fault mode:", fault_, settingsGroup), fault_);
+    settingsForm->addRow(BuddyLabel("&Comparator:", on_, settingsGroup), on_);
+    settingsForm->addRow(BuddyLabel("&Number of limits:", count_, settingsGroup), count_);
+    settingsForm->addRow(BuddyLabel("&Relative (REL):", rel_, settingsGroup), rel_);
+    settingsForm->addRow(BuddyLabel("&Fault mode:", fault_, settingsGroup), fault_);
 
     auto* limitGroup = new QGroupBox("Limits", this);
     unit_ = new QLabel(QString::fromStdString(LimitUnitText(range)), limitGroup);
@@ -77,10 +71,10 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, Transfe
     under_ = limitBox(limitGroup, "COMPARATOR_UNDER", range);
     limitForm_ = new QFormLayout(limitGroup);
     limitForm_->addRow(unit_);
-    limitForm_->addRow(buddyLabel("&Over limit:", over_, limitGroup), over_);
-    limitForm_->addRow(buddyLabel("&High limit:", high_, limitGroup), high_);
-    limitForm_->addRow(buddyLabel("&Low limit:", low_, limitGroup), low_);
-    limitForm_->addRow(buddyLabel("&Under limit:", under_, limitGroup), under_);
+    limitForm_->addRow(BuddyLabel("&Over limit:", over_, limitGroup), over_);
+    limitForm_->addRow(BuddyLabel("&High limit:", high_, limitGroup), high_);
+    limitForm_->addRow(BuddyLabel("&Low limit:", low_, limitGroup), low_);
+    limitForm_->addRow(BuddyLabel("&Under limit:", under_, limitGroup), under_);
 
     auto* counterGroup = new QGroupBox("Class counters", this);
     counterForm_ = new QFormLayout(counterGroup);

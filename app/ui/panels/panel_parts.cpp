@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -79,6 +80,12 @@ void OnRightClick(QListWidget* list, std::function<void()> act) {
     auto* filter = new RightClickFilter(list, std::move(act));
     list->viewport()->installEventFilter(filter);
     list->installEventFilter(filter);
+}
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
 }
 
 }  // namespace dlv

@@ -12,6 +12,8 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QLabel;
+class QWidget;
 class QListWidget;
 
 namespace dlv {
@@ -29,6 +31,9 @@ QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char*
 
 // The program's one session, model and platform for a sending function.
 TransferContext ProgramTransferContext();
+
+// A form label whose mnemonic moves the focus to its field.
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 
 // A right click on the list (or the context-menu key) runs act for the
 // current entry; the entry under the mouse does not become current.

@@ -34,12 +34,6 @@ QSpinBox* resolution(QWidget* parent, const char* name, int value) {
     return box;
 }
 
-QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 }  // namespace
 
 PrintSetupPanel::PrintSetupPanel(const InterfaceSettings& settings, QWidget* parent)
@@ -56,10 +50,10 @@ PrintSetupPanel::PrintSetupPanel(const InterfaceSettings& settings, QWidget* par
     vertical_ = resolution(this, "PRINT_SETUP_V_RES", settings.printVerticalDpi);
 
     auto* form = new QFormLayout;
-    form->addRow(buddyLabel("&Colour mode:", colour_, this), colour_);
-    form->addRow(buddyLabel("&Orientation:", orientation_, this), orientation_);
-    form->addRow(buddyLabel("&Horizontal resolution:", horizontal_, this), horizontal_);
-    form->addRow(buddyLabel("&Vertical resolution:", vertical_, this), vertical_);
+    form->addRow(BuddyLabel("&Colour mode:", colour_, this), colour_);
+    form->addRow(BuddyLabel("&Orientation:", orientation_, this), orientation_);
+    form->addRow(BuddyLabel("&Horizontal resolution:", horizontal_, this), horizontal_);
+    form->addRow(BuddyLabel("&Vertical resolution:", vertical_, this), vertical_);
     QDialogButtonBox* buttons = MakeButtonBox(this, "PRINT_SETUP_OK", "PRINT_SETUP_CANCEL");
     connect(buttons, &QDialogButtonBox::accepted, this, &PrintSetupPanel::CB_PrinterOk);
 
