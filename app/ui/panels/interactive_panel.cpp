@@ -19,9 +19,12 @@
 #include "app/core/app_state.h"
 #include "app/core/interface_settings.h"
 #include "app/core/measurement_session.h"
+#include "app/core/recording.h"
+#include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
 #include "config/transfer.h"
+#include "files/export_format.h"
 #include "logger/block_ops.h"
 #include "platform/platform.h"
 
@@ -221,7 +224,6 @@ QGroupBox* InteractivePanel::buildMeasurementGroup() {
     load_ = display("INTERACTIVE_LOAD");
     voltageLimit_ = display("INTERACTIVE_VOLTAGE_LIMIT");
     record_ = named(new QCheckBox("Record &values"), "INTERACTIVE_RECORD");
-    record_->setToolTip("Recording measured values is not available yet.");
     deviceSettings_ = named(new QPushButton("&Device settings..."), "INTERACTIVE_DEVICE_SETTINGS");
     deviceSettings_->setToolTip("Activating a stored setting is not available yet.");
 
@@ -357,6 +359,7 @@ void InteractivePanel::connectControls() {
     connect(envelopeOn_, &QCheckBox::clicked, this, [this](bool on) { onEnvelopeSwitch(on); });
     connect(printerOn_, &QCheckBox::clicked, this, [this](bool on) { onPrinterSwitch(on); });
     connect(remark_, &QPushButton::clicked, this, [this] { onRemark(); });
+    connect(record_, &QCheckBox::clicked, this, [this](bool on) { onRecordSwitch(on); });
     connect(printChart_, &QPushButton::clicked, this, [this] { onPrintChart(); });
     connect(chartMin_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
     connect(chartMax_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
@@ -490,7 +493,7 @@ void InteractivePanel::setChart(bool on) {
     applyChartAxis();
     const LimitSettings& l = app.config.limits;
     chart_->setTraceCount(l.limitCheckOn == 0 ? 1 : l.limitCount == 2 ? 3 : 5);
-    chart_->setLabel(latin(app.remark));
+    chart_->setLabel(latin(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::applyChartAxis() {
@@ -515,8 +518,8 @@ void InteractivePanel::updateEnables() {
     reference_->setEnabled(operable && math == 1);
     loggerCount_->setEnabled(operable && !loggerCountDimmed_);
     envelopeClear_->setEnabled(operable && !envelopeDimmed_);
-    // Not available yet: recording and activating a stored setting.
-    record_->setEnabled(false);
+    // Recording takes the display text of OHM values only.
+    record_->setEnabled(operable && math == 0);
     deviceSettings_->setEnabled(false);
     chartOn_->setEnabled(math == 0);
     // The temperature: an input for the manual sensor while idle; for a
@@ -630,7 +633,7 @@ void InteractivePanel::closeEvent(QCloseEvent* event) {
 void InteractivePanel::onClose() {
     closing_ = true;
     if (Session().recording()) {
-        Session().endRecording();
+        StopRecording();
         record_->setChecked(false);
     }
     measTimer_->stop();
@@ -695,9 +698,21 @@ void InteractivePanel::onPrinterSwitch(bool on) {
 }
 
 void InteractivePanel::onRemark() {
-    AppState& app = App();
-    app.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", 100);
-    chart_->setLabel(latin(app.remark));
+    ExportState& state = CurrentExport();
+    state.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", MAX_REMARK);
+    chart_->setLabel(latin(state.remark.str()));
+}
+
+void InteractivePanel::onRecordSwitch(bool on) {
+    if (!on) {
+        StopRecording();
+        return;
+    }
+    // The export panel, the file dialog and the remark prompt; anything but
+    // a running recording leaves the switch off.
+    if (OpenRecordingExport(this) != 1) record_->setChecked(Session().recording());
+    // The remark asked for the record file also labels the chart.
+    chart_->setLabel(latin(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::onPrintChart() {
