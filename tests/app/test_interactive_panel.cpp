@@ -149,10 +149,10 @@ TEST_F(PanelTest, OpensBesideTheMenuWithEveryControlAndClosesWithTheStopSequence
     EXPECT_FALSE(mainWindow()->entry("MAINMENU_INTERACTIVE")->isEnabled());
     EXPECT_TRUE(Session().interactivePanelOpen());
     // Without the command-line option the output cycling stays hidden and off;
-    // the panels not built yet are present and dimmed; the chart is off.
+    // the chart is off.
     EXPECT_FALSE(shown("INTERACTIVE_OUTPUT_CYCLE"));
     EXPECT_TRUE(c("INTERACTIVE_RECORD")->isEnabled());
-    EXPECT_FALSE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
+    EXPECT_TRUE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
     EXPECT_FALSE(shown("INTERACTIVE_CHART"));
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->count(), 32);
     EXPECT_TRUE(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->itemText(3).startsWith("3,"));
@@ -264,6 +264,7 @@ TEST_F(PanelTest, TheSwitchStartsLocksMeasuresAndStops) {
     EXPECT_EQ(c<QLabel>("INTERACTIVE_WORKING")->text(), "Working");
     EXPECT_FALSE(c("INTERACTIVE_RANGE")->isEnabled());
     EXPECT_FALSE(c("INTERACTIVE_MATH")->isEnabled());
+    EXPECT_FALSE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
     EXPECT_TRUE(c("INTERACTIVE_COMPARATOR_ON")->isEnabled());  // function switches stay usable
     EXPECT_FALSE(mainWindow()->entry("MAINMENU_SETUP")->isEnabled());
 
@@ -533,6 +534,23 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
     Loop().CB_TimerInterrupt();
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
     EXPECT_EQ(lines().size(), headerLines + 4);
+}
+
+TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {
+    meter({":SENSE:FRES:RANG:MAN 20KOHM", "*SAV 3", ":SENSE:FRES:RANG:MAN 2OHM"});
+    open();
+    ASSERT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 2);
+    std::string opened;
+    dlvtest::whenModal([&](QWidget* modal) {
+        opened = modal->objectName().toStdString();
+        dlvtest::control<QListWidget>(modal, "STORE_ACTIVATE_LIST")->setCurrentRow(3);
+        dlvtest::click(modal, "STORE_ACTIVATE_OK");
+    });
+    dlvtest::click(panel, "INTERACTIVE_DEVICE_SETTINGS");
+    EXPECT_EQ(opened, "PANEL_STORE_ACTIVATE");
+    EXPECT_TRUE(sent("*RCL 3"));
+    EXPECT_EQ(App().config.measurement.range, 6);
+    EXPECT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 6);
 }
 
 TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {

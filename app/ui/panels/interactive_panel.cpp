@@ -21,6 +21,7 @@
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/ascii_export_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
 #include "config/transfer.h"
@@ -225,7 +226,6 @@ QGroupBox* InteractivePanel::buildMeasurementGroup() {
     voltageLimit_ = display("INTERACTIVE_VOLTAGE_LIMIT");
     record_ = named(new QCheckBox("Record &values"), "INTERACTIVE_RECORD");
     deviceSettings_ = named(new QPushButton("&Device settings..."), "INTERACTIVE_DEVICE_SETTINGS");
-    deviceSettings_->setToolTip("Activating a stored setting is not available yet.");
 
     auto addRow = [this](const char* text, QWidget* field) {
         auto* label = new QLabel(text);
@@ -360,6 +360,8 @@ void InteractivePanel::connectControls() {
     connect(printerOn_, &QCheckBox::clicked, this, [this](bool on) { onPrinterSwitch(on); });
     connect(remark_, &QPushButton::clicked, this, [this] { onRemark(); });
     connect(record_, &QCheckBox::clicked, this, [this](bool on) { onRecordSwitch(on); });
+    // The recalled setup reaches this panel through modelReplaced.
+    connect(deviceSettings_, &QPushButton::clicked, this, [this] { OpenStoreActivatePanel(this); });
     connect(printChart_, &QPushButton::clicked, this, [this] { onPrintChart(); });
     connect(chartMin_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
     connect(chartMax_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
@@ -520,7 +522,7 @@ void InteractivePanel::updateEnables() {
     envelopeClear_->setEnabled(operable && !envelopeDimmed_);
     // Recording takes the display text of OHM values only.
     record_->setEnabled(operable && math == 0);
-    deviceSettings_->setEnabled(false);
+    deviceSettings_->setEnabled(operable);
     chartOn_->setEnabled(math == 0);
     // The temperature: an input for the manual sensor while idle; for a
     // measuring sensor a display, readable while a measurement runs.
