@@ -10,14 +10,14 @@
 namespace cli {
 
 void addExportOptions(QCommandLineParser& parser) {
-    parser.addOption({"record", "measure: also record the values to FILE in the export format.",
-                      "FILE"});
+    parser.addOption(
+        {"record", "measure: also record the values to FILE in the export format.", "FILE"});
     parser.addOption({"format",
                       "measure --record, logger-readout: the format file (FILE.for) of the "
                       "format folder; default the first export type of \"export.exp\".",
                       "FILE.for"});
-    parser.addOption({"remark", "measure --record, logger-readout: the remark of the file.",
-                      "TEXT"});
+    parser.addOption(
+        {"remark", "measure --record, logger-readout: the remark of the file.", "TEXT"});
 }
 
 std::string exportFormatFile(const QCommandLineParser& parser, dlv::Platform& platform) {
