@@ -24,6 +24,8 @@
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
+#include "config/measurement_rules.h"
+#include "config/send_temperature.h"
 #include "config/transfer.h"
 #include "files/export_format.h"
 #include "logger/block_ops.h"
@@ -735,68 +737,51 @@ void InteractivePanel::onChartBounds() {
     if (minimum < maximum) chart_->setYAxis(minimum, maximum);
 }
 
-// The measurement-setting controls. Their meter side is in
-// config/interactive_settings.h.
+// The measurement-setting controls. Their rules and sending are shared with
+// the measurement settings panel (config/measurement_rules.h); the panel
+// shows the model afterwards.
 
 void InteractivePanel::onChartSwitch(bool on) {
     setChart(!App().chartOn && on);
 }
 
 void InteractivePanel::onContinuous(bool on) {
-    App().config.measurement.continuous = on ? 1 : 0;
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeContinuous(c, on ? 1 : 0);
 }
 
 void InteractivePanel::onRange(int index) {
-    MeasurementSettings& m = App().config.measurement;
-    m.range = range_->itemData(index).toInt();
     TransferContext c = context();
-    if (SendInteractiveMeasurementSettings(c) != 1) {
-        m.range = 1;
-        selectData(range_, 1);
-    }
+    ChangeRange(c, range_->itemData(index).toInt());
+    const MeasurementSettings& m = App().config.measurement;
+    selectData(range_, m.range);  // a failed send falls back to 200 mOhm
     measurementForm_->setRowVisible(autoLow_, m.range == 0);
     measurementForm_->setRowVisible(autoHigh_, m.range == 0);
     if (App().chartOn) applyChartAxis();
 }
 
 void InteractivePanel::onAutoRange() {
-    MeasurementSettings& m = App().config.measurement;
-    m.autoRangeLow = autoLow_->currentData().toInt();
-    m.autoRangeHigh = autoHigh_->currentData().toInt();
-    if (m.autoRangeLow >= m.autoRangeHigh) {
-        m.autoRangeLow = 1;
-        m.autoRangeHigh = 7;
-        selectData(autoLow_, 1);
-        selectData(autoHigh_, 7);
-        AppPlatform().message(TITLE_ERROR, AUTO_RANGE_PAIR_TEXT);
-        return;
-    }
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeAutoRangeLimits(c, autoLow_->currentData().toInt(), autoHigh_->currentData().toInt());
+    const MeasurementSettings& m = App().config.measurement;
+    selectData(autoLow_, m.autoRangeLow);  // an invalid pair has been reset
+    selectData(autoHigh_, m.autoRangeHigh);
 }
 
 void InteractivePanel::onMath(int index) {
-    DeviceConfig& config = App().config;
-    config.measurement.mathExpression = index;
-    TransferContext c = context();
     if (index == 1 || index == 2) setChart(false);
-    if (index == 2) {
-        comparatorOn_->setChecked(true);
-        config.limits.limitCheckOn = 1;
-        SendLimitCheckState(c);
-    }
+    TransferContext c = context();
+    ChangeMathExpression(c, index);
+    if (index == 2) comparatorOn_->setChecked(true);
     updateEnables();
-    SendInteractiveMeasurementSettings(c);
 }
 
 void InteractivePanel::onReference() {
-    MeasurementSettings& m = App().config.measurement;
-    if (reference_->value() == m.referenceValue) return;  // focus left without a change
-    m.referenceValue = reference_->value();
+    if (reference_->value() == App().config.measurement.referenceValue) {
+        return;  // focus left without a change
+    }
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeReferenceValue(c, reference_->value());
 }
 
 void InteractivePanel::onLoggerBlock(int index) {
@@ -823,7 +808,8 @@ void InteractivePanel::onTempComp() {
     t.referenceTemperature = reference;
     t.manualTemperature = manual;
     TransferContext c = context();
-    SendTempCompensation(c);
+    SendTempCompensation(c, t);
+    c.platform.pause(STEP_PAUSE);
     showTemperatureRows(t.tcOn != 0);
     updateEnables();
 }
