@@ -6,7 +6,6 @@
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/core/startup.h"
-#include "config/interactive_settings.h"
 #include "config/value_text.h"
 #include "logger/block_ops.h"
 #include "hv7418/limits_logger.h"
