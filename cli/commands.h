@@ -4,7 +4,13 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <string>
+
 #include "connection.h"
+
+namespace dlv {
+class Platform;
+}
 
 namespace cli {
 
@@ -21,6 +27,11 @@ int cmdRestore(const QCommandLineParser& parser, const QStringList& args);
 int cmdMeasure(const QCommandLineParser& parser, const QStringList& args);
 // --block, --from, --to, --values-only, --statistics of logger-readout.
 void addLoggerOptions(QCommandLineParser& parser);
+// --record of measure, --format and --remark of measure and logger-readout.
+void addExportOptions(QCommandLineParser& parser);
+// The format file --format names, else the first entry of "export.exp" in the
+// program's format folder; empty (with a message) when there is none.
+std::string exportFormatFile(const QCommandLineParser& parser, dlv::Platform& platform);
 int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/core/ascii_export.h"
 #include "app/core/identification.h"
 #include "commands.h"
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
 #include "config/transfer.h"
+#include "files/export_format.h"
+#include "files/export_writer.h"
+#include "files/helpers.h"
 #include "hv7418/limits_logger.h"
 #include "logger/readout.h"
 #include "platform/console_platform.h"
@@ -21,7 +25,8 @@ namespace cli {
 namespace {
 
 const char* const USAGE =
-    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] OUT|-";
+    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] "
+    "[--format FILE.for] [--remark TEXT] OUT|-";
 
 // Reads a whole decimal option value; false when absent or not a number.
 bool intOption(const QCommandLineParser& parser, const char* name, int& value) {
@@ -31,49 +36,20 @@ bool intOption(const QCommandLineParser& parser, const char* name, int& value) {
     return ok;
 }
 
-// The records as plain tab-separated lines: memory number, date, time,
-// value (the statistics first, as "Minimum" and so on in the first column).
-// A record not read has its number only.
-QByteArray plainRecords(const dlv::ReadoutBuffer& buffer) {
-    QByteArray out;
-    if (buffer.withStatistics) {
-        const dlv::BlockStatistics& s = buffer.statistics;
-        const std::pair<const char*, const dlv::FixedText<30>*> lines[] = {
-            {"Minimum", &s.minimum},
-            {"Maximum", &s.maximum},
-            {"Average", &s.average},
-            {"Deviation", &s.deviation}};
-        for (const auto& [word, text] : lines) {
-            out += word;
-            out += "\t\t\t";
-            out += text->c_str();
-            out += "\r\n";
-        }
-    }
-    for (std::size_t i = 0; i < buffer.records.size(); ++i) {
-        const dlv::ReadoutRecord& r = buffer.records[i];
-        out += QByteArray::number(buffer.fromMemory + static_cast<int>(i));
-        out += '\t';
-        out += r.date.c_str();
-        out += '\t';
-        out += r.time.c_str();
-        out += '\t';
-        out += r.value.c_str();
-        out += "\r\n";
-    }
-    return out;
-}
-
-// The read-out to OUT, or to standard output for "-".
-bool writeRecords(const dlv::ReadoutBuffer& buffer, const QString& out) {
-    const QByteArray bytes = plainRecords(buffer);
+// The read-out in the layout of the program's data-logger export to OUT,
+// or to standard output for "-". A file is replaced only when complete.
+bool writeExport(const dlv::ReadoutBuffer& buffer, const dlv::LoggerSettings& logger,
+                 const dlv::ExportFormat& format, const std::string& remark, const QString& out) {
+    dlv::BrokenDownTime now;
+    dlv::ReadLocalTime(now);
     if (out == "-") {
-        return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) ==
-                   static_cast<std::size_t>(bytes.size()) &&
-               std::fflush(stdout) == 0;
+        QFile stdoutFile;
+        return stdoutFile.open(stdout, QIODevice::WriteOnly) &&
+               dlv::WriteDataLoggerExport(stdoutFile, format, buffer, logger, remark, now);
     }
     QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !dlv::WriteDataLoggerExport(file, format, buffer, logger, remark, now) || !file.commit()) {
         std::fprintf(stderr, "logger-readout: cannot write %s\n", qPrintable(out));
         return false;
     }
@@ -109,6 +85,14 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
     }
 
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
+    // The export format first: a missing format file connects to nothing.
+    const std::string formatFile = exportFormatFile(parser, platform);
+    dlv::ExportFormat format;
+    if (formatFile.empty() ||
+        dlv::ReadFormatFile(platform, dlv::ProgramFormatFolder(platform), formatFile, format) != 1) {
+        return 1;
+    }
+    const std::string remark = parser.value("remark").toLocal8Bit().toStdString();
     dlv::DeviceConfig config;
     double queryTimeEstimate = 0.0;
     Connection connection;
@@ -130,7 +114,9 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         }
         if (count == 0) {
             std::fprintf(stderr, "block %d holds no values\n", block);
-            return finish(writeRecords(dlv::ReadoutBuffer{}, args[0]) ? 0 : 1);
+            dlv::ReadoutBuffer empty;
+            empty.block = block;
+            return finish(writeExport(empty, config.logger, format, remark, args[0]) ? 0 : 1);
         }
         from = 1;
         to = count;
@@ -149,8 +135,14 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         outcome.result != dlv::ReadoutOutcome::Result::Cancelled) {
         return finish(1);
     }
+    // The block's name for the export's block line (left empty when the
+    // meter does not tell it).
+    std::string name;
+    if (hv7418::Meter_GetLoggerBlockName(connection.handle, block, name) == 0) {
+        config.logger.blockName[static_cast<std::size_t>(block)] = name;
+    }
     // The read-out has said on stderr how many values it could not read.
-    if (!writeRecords(buffer, args[0])) return finish(1);
+    if (!writeExport(buffer, config.logger, format, remark, args[0])) return finish(1);
     return finish(outcome.unread == 0 ? 0 : 1);
 }
 

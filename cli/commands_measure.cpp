@@ -13,6 +13,8 @@
 #include "app/core/app_state.h"
 #include "app/core/identification.h"
 #include "app/core/measurement_loop.h"
+#include "app/core/measurement_session.h"
+#include "app/core/recording.h"
 #include "commands.h"
 #include "config/transfer.h"
 #include "hv7418/status.h"
@@ -56,7 +58,9 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     double count = 0;
     double duration = 0;
     if (!positiveNumber(parser, "count", count) || !positiveNumber(parser, "duration", duration)) {
-        return usageError("measure [--count N] [--duration SECONDS]");
+        return usageError(
+            "measure [--count N] [--duration SECONDS] [--record FILE [--format FILE.for] "
+            "[--remark TEXT]]");
     }
 
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
@@ -75,6 +79,22 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         printStatus("read settings", context.transportFailure);
         closeConnection(connection);
         return 1;
+    }
+
+    // The loop writes every delivered value to the record file while
+    // recording runs; a failed write ends recording with a message.
+    const bool record = parser.isSet("record");
+    if (record) {
+        const std::string format = exportFormatFile(parser, platform);
+        if (format.empty() ||
+            dlv::StartRecordingTo(platform, format, parser.value("record").toLocal8Bit().toStdString(),
+                                  parser.value("remark").toLocal8Bit().toStdString(),
+                                  app.config.limits) != 1) {
+            closeConnection(connection);
+            app.session = 0;
+            app.platform = nullptr;
+            return 1;
+        }
     }
 
     std::signal(SIGINT, onInterrupt);
@@ -102,6 +122,10 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             exitCode = 1;
             break;
         }
+        if (record && !dlv::Session().recording()) {
+            exitCode = 1;
+            break;
+        }
         if (count > 0 && values >= static_cast<long>(count)) break;
         if (duration > 0 && clock.elapsed() >= static_cast<qint64>(duration * 1000)) break;
         if (!loop.measuring()) {
@@ -118,6 +142,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         if (rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rest));
     }
     if (loop.measuring()) loop.StopMeasurement();
+    dlv::StopRecording();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     closeConnection(connection);

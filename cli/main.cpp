@@ -37,8 +37,9 @@ int main(int argc, char* argv[]) {
         {"restore", {cli::cmdRestore, "restore FILE.bak: write the 32 stored setups back"}},
         {"measure",
          {cli::cmdMeasure, "measure with the meter's settings; one line per value: time, "
-                           "display text, ohms (tab-separated)"}},
-        {"logger-readout", {cli::cmdLoggerReadout, "logger-readout OUT: read a logger block out"}},
+                           "display text, ohms (tab-separated); --record FILE also "
+                           "writes the export file"}},
+        {"logger-readout", {cli::cmdLoggerReadout, "logger-readout OUT: read a logger block out into an export file"}},
     };
 
     QCommandLineParser parser;
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
     parser.addOption({"count", "measure: stop after N values.", "N"});
     parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
     cli::addLoggerOptions(parser);
+    cli::addExportOptions(parser);
     parser.process(app);
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
 

@@ -29,7 +29,6 @@ struct AppState {
     bool outputCycling = false;  // "messe..." on the command line
     std::string programDirectory;
     bool chartOn = false;
-    std::string remark;  // the chart's label and the record file's remark, at most 100 characters
     int operationStatus = 0;  // last "STAT:OPER?" value
     // Measuring, recording with its open file, the interactive panel: see
     // Session() in measurement_session.h.

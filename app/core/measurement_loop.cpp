@@ -4,8 +4,8 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
+#include "app/core/recording.h"
 #include "app/core/startup.h"
-#include "config/interactive_settings.h"
 #include "config/value_text.h"
 #include "logger/block_ops.h"
 #include "hv7418/limits_logger.h"
@@ -229,6 +229,9 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     result.displayText = display.text;
     result.ohms = display.ohms;
     panel().showValue(display.text);
+    // A failed write ends recording by itself (recordingChanged switches
+    // INTERACTIVE_RECORD off).
+    if (Session().recording()) RecordMeasuredValue(AppPlatform(), display.text);
 
     if (app.chartOn && display.ohms) chartUpdate(*display.ohms);
 

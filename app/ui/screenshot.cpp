@@ -13,16 +13,26 @@
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
+#include "app/core/measurement_loop.h"
 #include "app/ui/panels/access_panel.h"
+#include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/comparator_panel.h"
+#include "app/ui/panels/logconf_panel.h"
+#include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/meter_printer_panel.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/plot_panel.h"
 #include "app/ui/panels/print_setup_panel.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/store_save_panel.h"
 #include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/panels/upload_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/setup_dialogs.h"
+#include "files/export_format.h"
+#include "hv7418/limits_logger.h"
+#include "logger/readout.h"
 
 namespace dlv {
 
@@ -63,6 +73,35 @@ std::unique_ptr<QWidget> make(Args&&... args) {
     return std::make_unique<Panel>(std::forward<Args>(args)...);
 }
 
+// The interactive panel with its chart on, as the menu opens it, but left to
+// the measurement loop's own view and to the chart state of the program.
+std::unique_ptr<QWidget> interactivePicture(QWidget* parent) {
+    MeasurementView* view = Loop().view();
+    const bool chartOn = App().chartOn;
+    auto panel = std::make_unique<InteractivePanel>(parent);
+    Loop().setView(view);
+    panel->refresh();
+    panel->setChart(true);
+    App().chartOn = chartOn;
+    return panel;
+}
+
+// The plot of up to 50 values of the selected data-logger block (an empty
+// plot when the block holds none).
+std::unique_ptr<QWidget> plotPicture(QWidget* parent, TransferContext& context) {
+    ReadoutBuffer buffer;
+    const int block = App().config.logger.selectedBlock;
+    int count = 0;
+    if (hv7418::Meter_GetLoggerCount(context.handle, block, count) == 0 && count > 0) {
+        ReadoutRequest request;
+        request.block = block;
+        request.to = count < 50 ? count : 50;
+        request.statistics = true;
+        RunReadout(context, request, buffer);
+    }
+    return std::make_unique<PlotPanel>(buffer, parent);
+}
+
 }  // namespace
 
 std::vector<PanelPicture> PanelPictures() {
@@ -71,6 +110,8 @@ std::vector<PanelPicture> PanelPictures() {
     return {
         {"PANEL_PRINT_SETUP",
          [](Parent p, Context) { return make<PrintSetupPanel>(App().interface, p); }},
+        {"PANEL_USER_EXPORT",
+         [](Parent p, Context) { return make<UserExportPanel>(CurrentExport().format, p); }},
         {"PANEL_DIRS", [](Parent p, Context) { return make<DirsPanel>(p); }},
         {"PANEL_GPIB_SETUP", [](Parent p, Context) { return make<GpibSetupDialog>(p); }},
         {"PANEL_RS232_SETUP", [](Parent p, Context) { return make<Rs232SetupDialog>(p); }},
@@ -78,6 +119,9 @@ std::vector<PanelPicture> PanelPictures() {
          [](Parent p, Context) { return make<StoreActivatePanel>(App().config.stores, p); }},
         {"PANEL_STORE_SAVE",
          [](Parent p, Context c) { return make<StoreSavePanel>(App().config.stores, c, p); }},
+        {"PANEL_MEAS_CONFIG",
+         [](Parent p, Context) { return make<MeasurementPanel>(App().config.measurement, p); }},
+        {"PANEL_LOGCONF", [](Parent p, Context) { return make<LogConfPanel>(p); }},
         {"PANEL_COMPARATOR",
          [](Parent p, Context c) {
              return make<ComparatorPanel>(App().config.limits, App().config.measurement.range, c,
@@ -92,6 +136,10 @@ std::vector<PanelPicture> PanelPictures() {
              return make<MeterPrinterPanel>(App().config.printer,
                                             App().interface.interfaceKind == INTERFACE_RS232, c, p);
          }},
+        {"PANEL_INTERACTIVE", [](Parent p, Context) { return interactivePicture(p); }},
+        {"PANEL_UPLOAD", [](Parent p, Context) { return make<UploadPanel>(p); }},
+        {"PANEL_PLOT", [](Parent p, Context c) { return plotPicture(p, c); }},
+        {"PANEL_ASCII_EXPORT", [](Parent p, Context) { return make<AsciiExportPanel>(p); }},
         {"PANEL_PROGRAM_INFO", [](Parent p, Context) { return make<ProgramInfoPanel>(p); }},
         {"PANEL_DEVICE_INFO", [](Parent p, Context) { return make<DeviceInfoPanel>(p); }},
         {"PANEL_PROGRESS",

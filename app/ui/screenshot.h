@@ -29,7 +29,8 @@ bool SaveInteractivePanelPicture(InteractivePanel* panel, const QString& fileNam
 
 // One panel of the picture list: its name (the panel's objectName, also the
 // file name) and how to build it, filled and not yet shown. The context
-// serves the panels that act on the meter; building one sends nothing.
+// serves the panels that act on the meter; building one changes nothing on
+// the meter (the data-logger panels and the plot read counts and values).
 struct PanelPicture {
     QString name;
     std::function<std::unique_ptr<QWidget>(QWidget* parent, TransferContext& context)> make;

@@ -11,9 +11,11 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <regex>
 
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
@@ -21,6 +23,7 @@
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/transfer.h"
+#include "files/export_format.h"
 #include "shell_fixture.h"
 #include "simulated_meter.h"
 
@@ -146,10 +149,10 @@ TEST_F(PanelTest, OpensBesideTheMenuWithEveryControlAndClosesWithTheStopSequence
     EXPECT_FALSE(mainWindow()->entry("MAINMENU_INTERACTIVE")->isEnabled());
     EXPECT_TRUE(Session().interactivePanelOpen());
     // Without the command-line option the output cycling stays hidden and off;
-    // the panels not built yet are present and dimmed; the chart is off.
+    // the chart is off.
     EXPECT_FALSE(shown("INTERACTIVE_OUTPUT_CYCLE"));
-    EXPECT_FALSE(c("INTERACTIVE_RECORD")->isEnabled());
-    EXPECT_FALSE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
+    EXPECT_TRUE(c("INTERACTIVE_RECORD")->isEnabled());
+    EXPECT_TRUE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
     EXPECT_FALSE(shown("INTERACTIVE_CHART"));
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->count(), 32);
     EXPECT_TRUE(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->itemText(3).startsWith("3,"));
@@ -189,6 +192,7 @@ TEST_F(PanelTest, OpeningFollowsTheModel) {
              EXPECT_TRUE(t.c<QCheckBox>("INTERACTIVE_COMPARATOR_ON")->isChecked());
              EXPECT_EQ(App().config.limits.limitCheckOn, 1);
              EXPECT_FALSE(t.c("INTERACTIVE_REFERENCE")->isEnabled());
+             EXPECT_FALSE(t.c("INTERACTIVE_RECORD")->isEnabled());
          }},
         {"20 mV limit", [](DeviceConfig& d) { d.measurement.voltageLimit20mV = 1; },
          [](PanelTest& t) {
@@ -260,6 +264,7 @@ TEST_F(PanelTest, TheSwitchStartsLocksMeasuresAndStops) {
     EXPECT_EQ(c<QLabel>("INTERACTIVE_WORKING")->text(), "Working");
     EXPECT_FALSE(c("INTERACTIVE_RANGE")->isEnabled());
     EXPECT_FALSE(c("INTERACTIVE_MATH")->isEnabled());
+    EXPECT_FALSE(c("INTERACTIVE_DEVICE_SETTINGS")->isEnabled());
     EXPECT_TRUE(c("INTERACTIVE_COMPARATOR_ON")->isEnabled());  // function switches stay usable
     EXPECT_FALSE(mainWindow()->entry("MAINMENU_SETUP")->isEnabled());
 
@@ -427,7 +432,7 @@ TEST_F(PanelTest, RemarkLabelsTheChartAndPrintGoesToThePlatform) {
     ASSERT_EQ(platform.ofKind("prompt").size(), 1u);
     EXPECT_EQ(platform.ofKind("prompt")[0].title, "Enter Remark");
     EXPECT_EQ(platform.ofKind("prompt")[0].text, "Please enter the remark");
-    EXPECT_EQ(App().remark, "Batch 7, line 2");
+    EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2");
     EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
 
     dlvtest::click(panel, "INTERACTIVE_PRINT_CHART");
@@ -453,6 +458,99 @@ TEST_F(PanelTest, ClosingWhileRecordingEndsRecordingAndTheMeasurement) {
     EXPECT_FALSE(Session().measuring());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     panel = nullptr;
+}
+
+// The record switch: PANEL_ASCII_EXPORT, the file dialog and the remark,
+// then one whole line per delivered value until the switch goes off.
+TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
+    const auto formats = programDir / "format.for";
+    std::filesystem::create_directories(formats);
+    dlvtest::writeBytes(formats / "export.exp", "Text_Tab text_tab.for\r\n<ende>\r\n");
+    dlvtest::writeBytes(formats / "text_tab.for", "0 \r\n.txt\r\n.\r\n\t\r\n");
+    std::filesystem::create_directories(data);
+    const auto path = data / "run.txt";
+    auto lines = [&] {
+        const auto bytes = dlvtest::readBytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+             at = end + 2) {
+            out.push_back(text.substr(at, end - at));
+        }
+        EXPECT_TRUE(text.ends_with("\r\n")) << text;  // no line cut in half
+        return out;
+    };
+    auto chooseFirstType = [] {
+        dlvtest::whenModal([](QWidget* modal) {
+            EXPECT_EQ(modal->objectName(), "PANEL_ASCII_EXPORT");
+            dlvtest::control<QListWidget>(modal, "ASCII_EXPORT_TYPES")->setCurrentRow(0);
+            dlvtest::click(modal, "ASCII_EXPORT_OK");
+        });
+    };
+    meter({});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    auto* record = c<QCheckBox>("INTERACTIVE_RECORD");
+    ASSERT_TRUE(record->isEnabled());
+
+    // A cancelled file dialog: no recording, the switch back off.
+    chooseFirstType();
+    platform.fileAnswers = {""};
+    dlvtest::click(panel, "INTERACTIVE_RECORD");
+    EXPECT_FALSE(Session().recording());
+    EXPECT_FALSE(record->isChecked());
+
+    chooseFirstType();
+    platform.fileAnswers = {path.string()};
+    platform.promptAnswers = {"Lot 9"};
+    dlvtest::click(panel, "INTERACTIVE_RECORD");
+    ASSERT_TRUE(Session().recording());
+    EXPECT_TRUE(record->isChecked());
+    EXPECT_EQ(CurrentExport().remark, "Lot 9");
+    EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Lot 9");  // one remark for both
+    const std::size_t headerLines = lines().size();
+    ASSERT_GE(headerLines, 2u);
+    EXPECT_EQ(lines()[1], "Remark : \t Lot 9 \t");
+
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_FALSE(record->isEnabled());  // an indicator while measuring
+    for (int i = 0; i < 4; ++i) Loop().CB_TimerInterrupt();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), headerLines + 4);
+    const std::string shown = c<QLabel>("INTERACTIVE_VALUE")->text().toStdString();
+    const std::string number = shown.substr(0, shown.find(' '));
+    for (std::size_t i = headerLines; i < all.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(\d\d:\d\d:\d\d \t.* \t.*)")))
+            << all[i];
+        EXPECT_NE(all[i].find(number), std::string::npos) << all[i] << " / " << shown;
+    }
+
+    // Off: the file is closed and a later measurement adds nothing.
+    dlvtest::click(panel, "INTERACTIVE_RECORD");
+    EXPECT_FALSE(Session().recording());
+    EXPECT_EQ(Session().recordFile(), nullptr);
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    Loop().CB_TimerInterrupt();
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    EXPECT_EQ(lines().size(), headerLines + 4);
+}
+
+TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {
+    meter({":SENSE:FRES:RANG:MAN 20KOHM", "*SAV 3", ":SENSE:FRES:RANG:MAN 2OHM"});
+    open();
+    ASSERT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 2);
+    std::string opened;
+    dlvtest::whenModal([&](QWidget* modal) {
+        opened = modal->objectName().toStdString();
+        dlvtest::control<QListWidget>(modal, "STORE_ACTIVATE_LIST")->setCurrentRow(3);
+        dlvtest::click(modal, "STORE_ACTIVATE_OK");
+    });
+    dlvtest::click(panel, "INTERACTIVE_DEVICE_SETTINGS");
+    EXPECT_EQ(opened, "PANEL_STORE_ACTIVATE");
+    EXPECT_TRUE(sent("*RCL 3"));
+    EXPECT_EQ(App().config.measurement.range, 6);
+    EXPECT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 6);
 }
 
 TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {

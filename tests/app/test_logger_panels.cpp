@@ -118,7 +118,16 @@ TEST_F(LoggerPanelTest, ReadingABlockListsStatisticsAndValuesAndEnablesThePlot) 
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_FALSE(shown(&panel, "UPLOAD_PROGRESS"));
     EXPECT_TRUE(enabled(&panel, "UPLOAD_PLOT"));
-    EXPECT_FALSE(enabled(&panel, "UPLOAD_EXPORT"));  // the export is not wired yet
+    EXPECT_TRUE(enabled(&panel, "UPLOAD_EXPORT"));
+    // It opens the choice of the export type; Cancel there writes nothing.
+    std::string opened;
+    dlvtest::whenModal([&](QWidget* modal) {
+        opened = modal->objectName().toStdString();
+        dlvtest::click(modal, "ASCII_EXPORT_CANCEL");
+    });
+    dlvtest::click(&panel, "UPLOAD_EXPORT");
+    EXPECT_EQ(opened, "PANEL_ASCII_EXPORT");
+    EXPECT_EQ(platform.ofKind("file-save").size(), 0u);
 
     auto* listView = control<QTableView>(&panel, "UPLOAD_LIST");
     QAbstractItemModel* list = listView->model();
@@ -141,6 +150,7 @@ TEST_F(LoggerPanelTest, ReadingABlockListsStatisticsAndValuesAndEnablesThePlot) 
     EXPECT_TRUE(enabled(&panel, "UPLOAD_PLOT"));
     choose(control<QComboBox>(&panel, "UPLOAD_BLOCK"), 5);
     EXPECT_FALSE(enabled(&panel, "UPLOAD_PLOT"));
+    EXPECT_FALSE(enabled(&panel, "UPLOAD_EXPORT"));
     EXPECT_FALSE(enabled(&panel, "UPLOAD_READ"));
     EXPECT_EQ(panel.buffer().records.size(), 30u);
 }

@@ -1,5 +1,5 @@
 // The demo's panel pictures: one PNG per panel, named after the panel, built
-// from the model without a word to the meter.
+// from the model; the meter is at most asked, never changed.
 
 #include <QDir>
 #include <QImage>
@@ -16,6 +16,9 @@ using PanelPicturesTest = dlvtest::SettingsPanelTest;
 
 TEST_F(PanelPicturesTest, EveryPanelIsSavedUnderItsOwnNameAndNothingIsSent) {
     view->showMainPanels();
+    // The export types the export panel lists.
+    std::filesystem::create_directories(programDir / "format.for");
+    dlvtest::writeBytes(programDir / "format.for" / "export.exp", "Text_Tab text_tab.for\r\n<ende>\r\n");
     const QString folder = QString::fromStdString((data.parent_path() / "pictures").string());
 
     EXPECT_TRUE(SavePanelPictures(mainWindow(), folder).empty());
@@ -24,7 +27,9 @@ TEST_F(PanelPicturesTest, EveryPanelIsSavedUnderItsOwnNameAndNothingIsSent) {
     for (const PanelPicture& p : PanelPictures()) names.push_back(p.name);
     for (const char* settings :
          {"PANEL_TEMP_COMP", "PANEL_COMPARATOR", "PANEL_STORE_ACTIVATE", "PANEL_STORE_SAVE",
-          "PANEL_METER_PRINTER", "PANEL_PRINT_SETUP", "PANEL_ACCESS"})
+          "PANEL_METER_PRINTER", "PANEL_PRINT_SETUP", "PANEL_ACCESS", "PANEL_MEAS_CONFIG",
+          "PANEL_INTERACTIVE", "PANEL_UPLOAD", "PANEL_PLOT", "PANEL_LOGCONF", "PANEL_ASCII_EXPORT",
+          "PANEL_USER_EXPORT"})
         EXPECT_NE(std::find(names.begin(), names.end(), settings), names.end()) << settings;
     for (const QString& name : names) {
         const QImage picture(QDir(folder).filePath(name + ".png"));
@@ -32,7 +37,10 @@ TEST_F(PanelPicturesTest, EveryPanelIsSavedUnderItsOwnNameAndNothingIsSent) {
         EXPECT_GT(picture.width(), 100) << name.toStdString();
     }
     EXPECT_EQ(QDir(folder).entryList({"*.png"}).size(), static_cast<qsizetype>(names.size()));
-    EXPECT_TRUE(wire().empty());
+    // The data-logger panels read their counts; nothing changes the meter.
+    for (const std::string& line : wire()) {
+        EXPECT_NE(line.find('?'), std::string::npos) << line;
+    }
     EXPECT_TRUE(platform.shown.empty());
 }
 

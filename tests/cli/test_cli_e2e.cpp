@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,69 @@ TEST_F(CliE2e, MeasurePrintsOneLinePerValueOverBothLinks) {
     EXPECT_EQ(cli(QStringList{"measure", "--count", "zero"} + serial()).exitCode, 2);
 }
 
+TEST_F(CliE2e, MeasureRecordsEachValueToTheExportFile) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const CliResult r = cli(QStringList{"measure", "--count", "5", "--record", file("run.csv"),
+                                        "--format", "csv_semi.for", "--remark", "Lot 3"} +
+                            serial());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count('\n'), 5);
+    QFile run(file("run.csv"));
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(run.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 10) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : ; ")) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1, 3),
+              (QStringList{"Remark : ; Lot 3 ;", "", "Time ; Value ; Unit ; Comparisons State ;"}));
+    const QRegularExpression value(R"(^\d\d:\d\d:\d\d ; 1,2345 ; Ohm ;  ;$)");
+    for (int i = 4; i < 9; ++i) EXPECT_TRUE(value.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    EXPECT_EQ(lines[9], "");
+
+    // Without --format the first export type; a missing one records nothing.
+    EXPECT_EQ(cli(QStringList{"measure", "--count", "1", "--record", file("tab.txt")} + serial())
+                  .exitCode,
+              0);
+    QFile tab(file("tab.txt"));
+    ASSERT_TRUE(tab.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(tab.readAll().contains("Time \t Value \t Unit"));
+    const CliResult missing = cli(QStringList{"measure", "--count", "1", "--record",
+                                              file("x.txt"), "--format", "none.for"} +
+                                  serial());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+}
+
+TEST_F(CliE2e, RecordingKilledMidRunKeepsEveryLineWritten) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+    p.setProcessEnvironment(env);
+    p.start(CLI_PATH, QStringList{"measure", "--duration", "600", "--record", file("kill.txt")} +
+                          serial());
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // Each value is recorded before it is printed: wait for four printed lines.
+    int printed = 0;
+    while (printed < 4 && p.waitForReadyRead(30000)) {
+        while (p.canReadLine()) {
+            p.readLine();
+            ++printed;
+        }
+    }
+    ASSERT_GE(printed, 4);
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    QFile killed(file("kill.txt"));
+    ASSERT_TRUE(killed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = killed.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));  // no line cut in half
+    const QStringList lines = QString::fromLatin1(bytes).split("\r\n");
+    const QRegularExpression value(R"(^\d\d:\d\d:\d\d \t 1\.2345 \t Ohm \t  \t$)");
+    const QStringList values = lines.filter(value);
+    EXPECT_GE(values.size(), printed);
+    EXPECT_EQ(values.size() + 5, lines.size()) << bytes.toStdString();  // header of 4, final ""
+}
+
 TEST_F(CliE2e, MeasureShowsFaultTextsAndStopsByDuration) {
     startSim({"--sequence", "1.5,fault:08"});
     ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
@@ -264,20 +328,37 @@ TEST_F(CliE2e, LoggerReadoutWritesTheRecordsOfABlock) {
     EXPECT_TRUE(r.err.contains("Read out the data logger")) << r.err.toStdString();
     QFile all(file("all.txt"));
     ASSERT_TRUE(all.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(all.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 25);
-    EXPECT_EQ(lines[0], "1\t13.12.2013\t09:30:00:00\t1.5000 Ohm");
-    EXPECT_EQ(lines[24], "25\t13.12.2013\t09:30:02:40\t1.5000 Ohm");
+    // The first export type of "export.exp" (tab-separated, "." decimals).
+    QStringList lines = QString::fromLatin1(all.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 31) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : \t ")) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1, 4), (QStringList{"Datalogger: \t 3, B3 \t", "Remark : \t  \t", "",
+                                           "Count \t Value \t Unit \t Date \t Time \t"}));
+    EXPECT_EQ(lines[5], "1 \t 1.5000 \t Ohm \t 13.12.2013 \t 09:30:00:00 \t");
+    EXPECT_EQ(lines[29], "25 \t 1.5000 \t Ohm \t 13.12.2013 \t 09:30:02:40 \t");
+    EXPECT_EQ(lines[30], "");  // the file ends with a whole line
 
+    // --format picks another layout, --remark fills its remark line.
     r = cli(QStringList{"logger-readout", "--block", "3", "--from", "20", "--to", "25",
-                        "--values-only", "--statistics", "-"} +
+                        "--values-only", "--statistics", "--format", "csv_semi.for", "--remark",
+                        "Lot 9", "-"} +
             gpib());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.split("\r\n", Qt::SkipEmptyParts),
-              (QStringList{"Minimum\t\t\t1.2500 Ohm", "Maximum\t\t\t1.5000 Ohm",
-                           "Average\t\t\t1.3800 Ohm", "Deviation\t\t\t127.48 mOhm",
-                           "20\t\t\t1.2500 Ohm", "21\t\t\t1.5000 Ohm", "22\t\t\t1.2500 Ohm",
-                           "23\t\t\t1.5000 Ohm", "24\t\t\t1.2500 Ohm", "25\t\t\t1.5000 Ohm"}));
+    lines = r.out.split("\r\n");
+    ASSERT_EQ(lines.size(), 16) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : ; ")) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"Datalogger: ; 3, B3 ;", "Statistic : ; Minimum ; 1,2500 Ohm ;",
+                           "; Maximum ; 1,5000 Ohm ;", "; Average ; 1,3800 Ohm ;",
+                           "; Deviation ; 127,48 mOhm ;", "Remark : ; Lot 9 ;", "",
+                           "Count ; Value ; Unit ;", "20 ; 1,2500 ; Ohm ; ", "21 ; 1,5000 ; Ohm ; ",
+                           "22 ; 1,2500 ; Ohm ; ", "23 ; 1,5000 ; Ohm ; ", "24 ; 1,2500 ; Ohm ; ",
+                           "25 ; 1,5000 ; Ohm ; ", ""}));
+    // A format file that is not there: nothing is read.
+    r = cli(QStringList{"logger-readout", "--block", "3", "--format", "none.for", "-"} + serial());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Can not open File : none.for")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
 
     EXPECT_EQ(cli(QStringList{"logger-readout", "--block", "3", "--from", "5", "--to", "4", "-"} +
                   serial())
@@ -295,11 +376,11 @@ TEST_F(CliE2e, LoggerReadoutCountsTheValuesTheMeterDidNotSend) {
     EXPECT_TRUE(r.err.contains("11 of 25 values could not be read.")) << r.err.toStdString();
     QFile part(file("part.txt"));
     ASSERT_TRUE(part.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(part.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 25);
-    EXPECT_EQ(lines[13], "14\t13.12.2013\t09:30:01:30\t1.2500 Ohm");
-    EXPECT_EQ(lines[14], "15\t\t\t");
-    EXPECT_EQ(lines[24], "25\t\t\t");
+    const QStringList lines = QString::fromLatin1(part.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 31);
+    EXPECT_EQ(lines[18], "14 \t 1.2500 \t Ohm \t 13.12.2013 \t 09:30:01:30 \t");
+    EXPECT_EQ(lines[19], "15 \t  \t  \t  \t  \t");
+    EXPECT_EQ(lines[29], "25 \t  \t  \t  \t  \t");
 }
 
 }  // namespace

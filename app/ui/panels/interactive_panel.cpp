@@ -19,9 +19,15 @@
 #include "app/core/app_state.h"
 #include "app/core/interface_settings.h"
 #include "app/core/measurement_session.h"
+#include "app/core/recording.h"
+#include "app/ui/panels/ascii_export_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
+#include "config/measurement_rules.h"
+#include "config/send_temperature.h"
 #include "config/transfer.h"
+#include "files/export_format.h"
 #include "logger/block_ops.h"
 #include "platform/platform.h"
 
@@ -221,9 +227,7 @@ QGroupBox* InteractivePanel::buildMeasurementGroup() {
     load_ = display("INTERACTIVE_LOAD");
     voltageLimit_ = display("INTERACTIVE_VOLTAGE_LIMIT");
     record_ = named(new QCheckBox("Record &values"), "INTERACTIVE_RECORD");
-    record_->setToolTip("Recording measured values is not available yet.");
     deviceSettings_ = named(new QPushButton("&Device settings..."), "INTERACTIVE_DEVICE_SETTINGS");
-    deviceSettings_->setToolTip("Activating a stored setting is not available yet.");
 
     auto addRow = [this](const char* text, QWidget* field) {
         auto* label = new QLabel(text);
@@ -357,6 +361,9 @@ void InteractivePanel::connectControls() {
     connect(envelopeOn_, &QCheckBox::clicked, this, [this](bool on) { onEnvelopeSwitch(on); });
     connect(printerOn_, &QCheckBox::clicked, this, [this](bool on) { onPrinterSwitch(on); });
     connect(remark_, &QPushButton::clicked, this, [this] { onRemark(); });
+    connect(record_, &QCheckBox::clicked, this, [this](bool on) { onRecordSwitch(on); });
+    // The recalled setup reaches this panel through modelReplaced.
+    connect(deviceSettings_, &QPushButton::clicked, this, [this] { OpenStoreActivatePanel(this); });
     connect(printChart_, &QPushButton::clicked, this, [this] { onPrintChart(); });
     connect(chartMin_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
     connect(chartMax_, &QDoubleSpinBox::editingFinished, this, [this] { onChartBounds(); });
@@ -490,7 +497,7 @@ void InteractivePanel::setChart(bool on) {
     applyChartAxis();
     const LimitSettings& l = app.config.limits;
     chart_->setTraceCount(l.limitCheckOn == 0 ? 1 : l.limitCount == 2 ? 3 : 5);
-    chart_->setLabel(latin(app.remark));
+    chart_->setLabel(latin(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::applyChartAxis() {
@@ -515,9 +522,9 @@ void InteractivePanel::updateEnables() {
     reference_->setEnabled(operable && math == 1);
     loggerCount_->setEnabled(operable && !loggerCountDimmed_);
     envelopeClear_->setEnabled(operable && !envelopeDimmed_);
-    // Not available yet: recording and activating a stored setting.
-    record_->setEnabled(false);
-    deviceSettings_->setEnabled(false);
+    // Recording takes the display text of OHM values only.
+    record_->setEnabled(operable && math == 0);
+    deviceSettings_->setEnabled(operable);
     chartOn_->setEnabled(math == 0);
     // The temperature: an input for the manual sensor while idle; for a
     // measuring sensor a display, readable while a measurement runs.
@@ -630,7 +637,7 @@ void InteractivePanel::closeEvent(QCloseEvent* event) {
 void InteractivePanel::onClose() {
     closing_ = true;
     if (Session().recording()) {
-        Session().endRecording();
+        StopRecording();
         record_->setChecked(false);
     }
     measTimer_->stop();
@@ -695,9 +702,21 @@ void InteractivePanel::onPrinterSwitch(bool on) {
 }
 
 void InteractivePanel::onRemark() {
-    AppState& app = App();
-    app.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", 100);
-    chart_->setLabel(latin(app.remark));
+    ExportState& state = CurrentExport();
+    state.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", MAX_REMARK);
+    chart_->setLabel(latin(state.remark.str()));
+}
+
+void InteractivePanel::onRecordSwitch(bool on) {
+    if (!on) {
+        StopRecording();
+        return;
+    }
+    // The export panel, the file dialog and the remark prompt; anything but
+    // a running recording leaves the switch off.
+    if (OpenRecordingExport(this) != 1) record_->setChecked(Session().recording());
+    // The remark asked for the record file also labels the chart.
+    chart_->setLabel(latin(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::onPrintChart() {
@@ -718,68 +737,51 @@ void InteractivePanel::onChartBounds() {
     if (minimum < maximum) chart_->setYAxis(minimum, maximum);
 }
 
-// The measurement-setting controls. Their meter side is in
-// config/interactive_settings.h.
+// The measurement-setting controls. Their rules and sending are shared with
+// the measurement settings panel (config/measurement_rules.h); the panel
+// shows the model afterwards.
 
 void InteractivePanel::onChartSwitch(bool on) {
     setChart(!App().chartOn && on);
 }
 
 void InteractivePanel::onContinuous(bool on) {
-    App().config.measurement.continuous = on ? 1 : 0;
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeContinuous(c, on ? 1 : 0);
 }
 
 void InteractivePanel::onRange(int index) {
-    MeasurementSettings& m = App().config.measurement;
-    m.range = range_->itemData(index).toInt();
     TransferContext c = context();
-    if (SendInteractiveMeasurementSettings(c) != 1) {
-        m.range = 1;
-        selectData(range_, 1);
-    }
+    ChangeRange(c, range_->itemData(index).toInt());
+    const MeasurementSettings& m = App().config.measurement;
+    selectData(range_, m.range);  // a failed send falls back to 200 mOhm
     measurementForm_->setRowVisible(autoLow_, m.range == 0);
     measurementForm_->setRowVisible(autoHigh_, m.range == 0);
     if (App().chartOn) applyChartAxis();
 }
 
 void InteractivePanel::onAutoRange() {
-    MeasurementSettings& m = App().config.measurement;
-    m.autoRangeLow = autoLow_->currentData().toInt();
-    m.autoRangeHigh = autoHigh_->currentData().toInt();
-    if (m.autoRangeLow >= m.autoRangeHigh) {
-        m.autoRangeLow = 1;
-        m.autoRangeHigh = 7;
-        selectData(autoLow_, 1);
-        selectData(autoHigh_, 7);
-        AppPlatform().message(TITLE_ERROR, AUTO_RANGE_PAIR_TEXT);
-        return;
-    }
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeAutoRangeLimits(c, autoLow_->currentData().toInt(), autoHigh_->currentData().toInt());
+    const MeasurementSettings& m = App().config.measurement;
+    selectData(autoLow_, m.autoRangeLow);  // an invalid pair has been reset
+    selectData(autoHigh_, m.autoRangeHigh);
 }
 
 void InteractivePanel::onMath(int index) {
-    DeviceConfig& config = App().config;
-    config.measurement.mathExpression = index;
-    TransferContext c = context();
     if (index == 1 || index == 2) setChart(false);
-    if (index == 2) {
-        comparatorOn_->setChecked(true);
-        config.limits.limitCheckOn = 1;
-        SendLimitCheckState(c);
-    }
+    TransferContext c = context();
+    ChangeMathExpression(c, index);
+    if (index == 2) comparatorOn_->setChecked(true);
     updateEnables();
-    SendInteractiveMeasurementSettings(c);
 }
 
 void InteractivePanel::onReference() {
-    MeasurementSettings& m = App().config.measurement;
-    if (reference_->value() == m.referenceValue) return;  // focus left without a change
-    m.referenceValue = reference_->value();
+    if (reference_->value() == App().config.measurement.referenceValue) {
+        return;  // focus left without a change
+    }
     TransferContext c = context();
-    SendInteractiveMeasurementSettings(c);
+    ChangeReferenceValue(c, reference_->value());
 }
 
 void InteractivePanel::onLoggerBlock(int index) {
@@ -806,7 +808,8 @@ void InteractivePanel::onTempComp() {
     t.referenceTemperature = reference;
     t.manualTemperature = manual;
     TransferContext c = context();
-    SendTempCompensation(c);
+    SendTempCompensation(c, t);
+    c.platform.pause(STEP_PAUSE);
     showTemperatureRows(t.tcOn != 0);
     updateEnables();
 }

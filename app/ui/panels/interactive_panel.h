@@ -84,6 +84,7 @@ class InteractivePanel final : public QWidget, public MeasurementView {
     void onEnvelopeSwitch(bool on);
     void onPrinterSwitch(bool on);
     void onRemark();
+    void onRecordSwitch(bool on);
     void onPrintChart();
     void onChartBounds();
     // The measurement-setting controls.

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/core/app_state.h"
+#include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/plot_panel.h"
 #include "app/ui/panels/readout_list_model.h"
 #include "logger/block_ops.h"
@@ -27,11 +28,9 @@ namespace dlv {
 
 namespace {
 
-// The ASCII export of the read-out buffer is built elsewhere and not wired
-// yet, so UPLOAD_EXPORT stays dimmed. To wire it: connect its clicked signal
-// in the constructor (the one line marked UPLOAD_EXPORT) to the export
-// panel's entry point with this panel and buffer_, and set this to true.
-constexpr bool EXPORT_AVAILABLE = false;
+// UPLOAD_EXPORT opens the ASCII export of the read-out buffer; like the
+// plot it is dimmed until a read-out holds values.
+constexpr bool EXPORT_AVAILABLE = true;
 
 QString qs(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -108,7 +107,7 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     plot_->setObjectName("UPLOAD_PLOT");
     export_ = new QPushButton("&Export...", this);
     export_->setObjectName("UPLOAD_EXPORT");
-    // UPLOAD_EXPORT: the ASCII export is wired here (see EXPORT_AVAILABLE).
+    connect(export_, &QPushButton::clicked, this, [this] { ExportReadout(this, buffer_); });
     auto* close = new QPushButton("&Close", this);
     close->setObjectName("UPLOAD_CLOSE");
     auto* buttons = new QHBoxLayout;
