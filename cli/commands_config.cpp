@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/core/identification.h"
 #include "commands.h"
 #include "config/config_files.h"
 #include "config/device_config.h"
 #include "config/transfer.h"
-#include "app/core/identification.h"
 #include "platform/console_platform.h"
 
 namespace cli {

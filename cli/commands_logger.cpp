@@ -88,8 +88,8 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
     // The export format first: a missing format file connects to nothing.
     const std::string formatFile = exportFormatFile(parser, platform);
     dlv::ExportFormat format;
-    if (formatFile.empty() ||
-        dlv::ReadFormatFile(platform, dlv::ProgramFormatFolder(platform), formatFile, format) != 1) {
+    if (formatFile.empty() || dlv::ReadFormatFile(platform, dlv::ProgramFormatFolder(platform),
+                                                  formatFile, format) != 1) {
         return 1;
     }
     const std::string remark = parser.value("remark").toLocal8Bit().toStdString();

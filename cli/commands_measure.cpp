@@ -87,9 +87,9 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     if (record) {
         const std::string format = exportFormatFile(parser, platform);
         if (format.empty() ||
-            dlv::StartRecordingTo(platform, format, parser.value("record").toLocal8Bit().toStdString(),
-                                  parser.value("remark").toLocal8Bit().toStdString(),
-                                  app.config.limits) != 1) {
+            dlv::StartRecordingTo(
+                platform, format, parser.value("record").toLocal8Bit().toStdString(),
+                parser.value("remark").toLocal8Bit().toStdString(), app.config.limits) != 1) {
             closeConnection(connection);
             app.session = 0;
             app.platform = nullptr;

@@ -9,8 +9,9 @@ namespace cli {
 
 void addConnectionOptions(QCommandLineParser& parser) {
     parser.addOption({"com", "Serial port number 1..16 (default 1).", "N", "1"});
-    parser.addOption({"serial", "Device path for the serial port (a pseudo-terminal, say); "
-                                "maps the --com number to it.",
+    parser.addOption({"serial",
+                      "Device path for the serial port (a pseudo-terminal, say); "
+                      "maps the --com number to it.",
                       "PATH"});
     parser.addOption({"baud", "Baud rate 1200..38400 (default 9600).", "RATE", "9600"});
     parser.addOption({"gpib", "Use GPIB at this primary address 0..30 instead of RS-232.", "ADDR"});
@@ -50,8 +51,8 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         connection.gpib = true;
         if (parser.isSet("gpib-backend")) {
             std::string error;
-            auto backend = hv7418::gpib::Gpib_CreateBackend(
-                parser.value("gpib-backend").toStdString(), error);
+            auto backend =
+                hv7418::gpib::Gpib_CreateBackend(parser.value("gpib-backend").toStdString(), error);
             if (!backend) {
                 std::fprintf(stderr, "GPIB back end: %s\n", error.c_str());
                 return hv7418::METER_ERR_NO_SLOT;

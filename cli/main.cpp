@@ -1,6 +1,6 @@
 // dlv7418-cli: talk to the meter from a terminal or a script.
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <functional>
@@ -31,24 +31,30 @@ int main(int argc, char* argv[]) {
         {"query", {cli::cmdQuery, "query TEXT: send a query and print the reply"}},
         {"send", {cli::cmdSend, "send TEXT: send a command"}},
         {"fetch", {cli::cmdFetch, "start a measurement, fetch one value and print it"}},
-        {"read-config", {cli::cmdReadConfig, "read-config FILE.cfg: read the whole meter into a file"}},
+        {"read-config",
+         {cli::cmdReadConfig, "read-config FILE.cfg: read the whole meter into a file"}},
         {"write-config", {cli::cmdWriteConfig, "write-config FILE.cfg: send a file to the meter"}},
         {"backup", {cli::cmdBackup, "backup FILE.bak: save the 32 stored setups"}},
         {"restore", {cli::cmdRestore, "restore FILE.bak: write the 32 stored setups back"}},
         {"measure",
-         {cli::cmdMeasure, "measure with the meter's settings; one line per value: time, "
-                           "display text, ohms (tab-separated); --record FILE also "
-                           "writes the export file"}},
-        {"logger-readout", {cli::cmdLoggerReadout, "logger-readout OUT: read a logger block out into an export file"}},
+         {cli::cmdMeasure,
+          "measure with the meter's settings; one line per value: time, "
+          "display text, ohms (tab-separated); --record FILE also "
+          "writes the export file"}},
+        {"logger-readout",
+         {cli::cmdLoggerReadout,
+          "logger-readout OUT: read a logger block out into an export file"}},
     };
 
     QCommandLineParser parser;
-    QString description = "Operates a Delvametra 7418 resistance meter over RS-232 or GPIB.\n\n"
-                          "Commands:\n";
+    QString description =
+        "Operates a Delvametra 7418 resistance meter over RS-232 or GPIB.\n\n"
+        "Commands:\n";
     for (const auto& [name, entry] : commands)
         description += QStringLiteral("  %1  %2\n").arg(name, -13).arg(entry.second);
-    description += "\nOn failure the status code and its meaning go to stderr and the exit "
-                   "code is 1 (2 for a usage error).";
+    description +=
+        "\nOn failure the status code and its meaning go to stderr and the exit "
+        "code is 1 (2 for a usage error).";
     parser.setApplicationDescription(description);
     parser.addHelpOption();
     parser.addVersionOption();

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "hv7418/hv7418.h"
-#include "platform/platform.h"
 #include "config/transfer_steps.h"
 #include "config/value_text.h"
+#include "hv7418/hv7418.h"
+#include "platform/platform.h"
 
 namespace dlv::transfer_detail {
 

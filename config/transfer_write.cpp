@@ -4,14 +4,13 @@
 
 #include "config/send_access.h"
 #include "config/send_comparator.h"
+#include "config/send_measurement.h"
 #include "config/send_printer.h"
 #include "config/send_stores.h"
 #include "config/send_temperature.h"
 #include "config/transfer_steps.h"
 #include "hv7418/hv7418.h"
 #include "platform/platform.h"
-#include "config/send_measurement.h"
-#include "config/transfer_steps.h"
 
 namespace dlv::transfer_detail {
 

@@ -2,6 +2,8 @@
 
 namespace dlv {
 
-const char* ProgramVersion() { return DLV_PROGRAM_VERSION; }
+const char* ProgramVersion() {
+    return DLV_PROGRAM_VERSION;
+}
 
 }  // namespace dlv

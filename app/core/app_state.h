@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "app/core/interface_settings.h"
 #include "config/device_config.h"
 #include "hv7418/status.h"
-#include "app/core/interface_settings.h"
 
 namespace dlv {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "app/core/app_state.h"
-#include "config/transfer.h"
-#include "hv7418/session.h"
 #include "app/core/identification.h"
 #include "app/core/shell_view.h"
+#include "config/transfer.h"
+#include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

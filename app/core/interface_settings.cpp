@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/platform.h"
 #include "files/file_paths.h"
 #include "files/helpers.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

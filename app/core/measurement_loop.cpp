@@ -7,12 +7,12 @@
 #include "app/core/recording.h"
 #include "app/core/startup.h"
 #include "config/value_text.h"
-#include "logger/block_ops.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/temperature.h"
 #include "hv7418/textnum.h"
+#include "logger/block_ops.h"
 #include "platform/platform.h"
 
 namespace dlv {

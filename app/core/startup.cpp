@@ -2,18 +2,18 @@
 
 #include <filesystem>
 
-#include "platform/platform.h"
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "app/core/identification.h"
+#include "app/core/measurement_session.h"
+#include "app/core/shell_view.h"
 #include "files/file_paths.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
-#include "hv7418/transport/port_map.h"
-#include "app/core/identification.h"
-#include "app/core/measurement_session.h"
-#include "app/core/shell_view.h"
 #include "hv7418/transport/gpib.h"
+#include "hv7418/transport/port_map.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/platform.h"
 #include "app/core/app_state.h"
 #include "files/file_paths.h"
+#include "platform/platform.h"
 
 namespace dlv {
 

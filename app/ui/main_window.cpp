@@ -10,13 +10,6 @@
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/core/file_menu.h"
-#include "app/ui/info_panels.h"
-#include "app/ui/panels/measurement_panel.h"
-#include "app/ui/panels/interactive_panel.h"
-#include "app/ui/panels/user_export_panel.h"
-#include "app/ui/panels/logconf_panel.h"
-#include "app/ui/panels/upload_panel.h"
-#include "app/ui/setup_dialogs.h"
 #include "app/core/measurement_session.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
@@ -24,11 +17,16 @@
 #include "app/ui/info_panels.h"
 #include "app/ui/panels/access_panel.h"
 #include "app/ui/panels/comparator_panel.h"
+#include "app/ui/panels/interactive_panel.h"
+#include "app/ui/panels/logconf_panel.h"
+#include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/meter_printer_panel.h"
 #include "app/ui/panels/print_setup_panel.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/store_save_panel.h"
 #include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/panels/upload_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "app/ui/setup_dialogs.h"
 
 namespace dlv {
@@ -40,8 +38,7 @@ MainWindow* currentWindow = nullptr;
 // Entries of the measurement dimming: while a measurement runs only the
 // interactive panel and the quit question stay in reach.
 bool dimmedWhileMeasuring(const QString& name) {
-    return name == "MAINMENU_SETUP" || name == "MAINMENU_LOGGER_READOUT" ||
-           name == "MAINMENU_INFO";
+    return name == "MAINMENU_SETUP" || name == "MAINMENU_LOGGER_READOUT" || name == "MAINMENU_INFO";
 }
 
 }  // namespace
@@ -80,7 +77,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_SETTINGS_SAVE", "&Save setting...",
              [this] { OpenStoreSavePanel(this); });
     setup->addSeparator();
-    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...", [this] { OpenMeasurementPanel(this); });
+    addEntry(setup, "MAINMENU_MEAS_CONFIG", "&Measurement...",
+             [this] { OpenMeasurementPanel(this); });
     addEntry(setup, "MAINMENU_LOGGER_CONFIG", "Data &logger...",
              [this] { OpenLogConfPanel(this); });
     addEntry(setup, "MAINMENU_COMPARATOR", "&Comparator...", [this] { OpenComparatorPanel(this); });
@@ -91,14 +89,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
              [this] { OpenMeterPrinterPanel(this); });
     setup->addSeparator();
     // Configuration and backup files.
-    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...", [] { MenuStoreConfiguration(); });
-    addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...", [] { MenuLoadConfiguration(); });
+    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...",
+             [] { MenuStoreConfiguration(); });
+    addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...",
+             [] { MenuLoadConfiguration(); });
     addEntry(setup, "MAINMENU_CREATE_BACKUP", "Create &backup...", [] { MenuCreateBackup(); });
     addEntry(setup, "MAINMENU_LOAD_BACKUP", "Load bac&kup...", [] { MenuLoadBackup(); });
     setup->addSeparator();
     addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
-    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive", [this] { OpenInteractivePanel(this); });
+    addEntry(nullptr, "MAINMENU_INTERACTIVE", "&Interactive",
+             [this] { OpenInteractivePanel(this); });
     addEntry(nullptr, "MAINMENU_LOGGER_READOUT", "&Data logger read-out", [this] {
         StopRecordingForReadout();
         OpenUploadPanel(this);
@@ -148,7 +149,7 @@ MainWindow::~MainWindow() {
 }
 
 QAction* MainWindow::addEntry(QMenu* menu, const char* name, const QString& label,
-                             Handler handler) {
+                              Handler handler) {
     QAction* action = menu != nullptr ? menu->addAction(label) : menuBar()->addAction(label);
     action->setObjectName(name);
     entries_[name] = action;

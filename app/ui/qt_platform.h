@@ -14,8 +14,8 @@
 
 #include <QPointer>
 
-#include "platform/platform.h"
 #include "app/ui/progress_panel.h"
+#include "platform/platform.h"
 
 class QPrinter;
 

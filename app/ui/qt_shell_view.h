@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-#include "app/ui/main_window.h"
 #include "app/core/shell_view.h"
+#include "app/ui/main_window.h"
 
 namespace dlv {
 

@@ -22,9 +22,9 @@
 #include <QTemporaryDir>
 
 #include "config/device_config.h"
+#include "config/transfer.h"
 #include "hv7418/session.h"
 #include "platform/platform.h"
-#include "config/transfer.h"
 
 namespace {
 

@@ -45,10 +45,17 @@ int main(int argc, char** argv) {
             std::string out;
             for (ssize_t i = 0; i < n; ++i) {
                 const char c = buf[i];
-                if (c == 0x02) inFrame = true;
-                else if (inFrame && c == 0x03) { inFrame = false; out += '\x06'; }
-                else if (!inFrame && c == 0x04) out += "\x02" "1.234567OHM\r\n\x03";
-                else if (!inFrame && c == 0x06) out += '\x04';
+                if (c == 0x02)
+                    inFrame = true;
+                else if (inFrame && c == 0x03) {
+                    inFrame = false;
+                    out += '\x06';
+                } else if (!inFrame && c == 0x04)
+                    out +=
+                        "\x02"
+                        "1.234567OHM\r\n\x03";
+                else if (!inFrame && c == 0x06)
+                    out += '\x04';
             }
             if (!out.empty() && ::write(master, out.data(), out.size()) < 0) return;
         }
@@ -70,9 +77,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "query %d failed\n", i);
             return 1;
         }
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     hv7418::Meter_Close(handle);
     stop = true;

@@ -11,8 +11,8 @@ namespace hv7418 {
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
-using cmd::queryInt;
 using cmd::fieldInt;
+using cmd::queryInt;
 using cmd::sendAll;
 using cmd::splitFields;
 using textnum::equalsNoCase;

@@ -9,9 +9,9 @@ namespace hv7418 {
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
+using cmd::fieldReal;
 using cmd::queryInt;
 using cmd::queryReal;
-using cmd::fieldReal;
 using cmd::sendAll;
 using cmd::splitFields;
 using textnum::equalsNoCase;

@@ -4,32 +4,58 @@ namespace hv7418 {
 
 const char* Meter_StatusText(MeterStatus status) {
     switch (status) {
-        case METER_SUCCESS: return "success";
-        case METER_ERR_NO_SLOT: return "no session slot free, or no GPIB device available";
-        case METER_ERR_PORT_NOT_OPEN: return "the session's serial port is not open";
-        case METER_ERR_DEVICE_CLEAR: return "GPIB device clear failed";
-        case METER_ERR_WRITE: return "write to the meter failed";
-        case METER_ERR_READ: return "read from the meter failed or timed out";
-        case METER_ERR_GPIB_NOT_OPEN: return "the session's GPIB device is not open";
-        case METER_ERR_GPIB_ADDRESS: return "setting the GPIB primary address failed";
-        case METER_ERR_GO_TO_LOCAL: return "go-to-local failed";
-        case METER_ERR_GPIB_EOS: return "setting the GPIB end-of-string mode failed";
-        case METER_ERR_NAK: return "the meter did not accept the command (NAK)";
-        case METER_ERR_EOT: return "the meter has nothing to send (EOT), or no measured value is ready";
-        case METER_ERR_SRQ_NOT_MEASURING: return "service request with status byte 0 while not measuring";
-        case METER_ERR_NO_SRQ: return "no service request before the GPIB timeout";
-        case METER_ERR_SERIAL_POLL: return "serial poll failed";
-        case METER_ERR_TCOMP: return "T-Comp.Error";
-        case METER_ERR_U_CABLE: return "U-CableError";
-        case METER_ERR_I_OSIZ: return "I-Osiz.Error";
-        case METER_ERR_UNDERLOAD: return "Underload";
-        case METER_ERR_OVERLOAD: return "Overload";
-        case METER_ERR_I_OVER: return "I-Over";
-        case METER_ERR_MEAS_I_OVER: return "Meas.I-Over";
-        case METER_ERR_MEAS_U_OVER: return "Meas.U-Over";
-        case METER_ERR_OVERRANGE: return "overrange (>>>) without a resistance status bit";
-        case METER_ERR_LIMIT_NOT_ACK: return "the meter did not acknowledge the new limits";
-        default: break;
+        case METER_SUCCESS:
+            return "success";
+        case METER_ERR_NO_SLOT:
+            return "no session slot free, or no GPIB device available";
+        case METER_ERR_PORT_NOT_OPEN:
+            return "the session's serial port is not open";
+        case METER_ERR_DEVICE_CLEAR:
+            return "GPIB device clear failed";
+        case METER_ERR_WRITE:
+            return "write to the meter failed";
+        case METER_ERR_READ:
+            return "read from the meter failed or timed out";
+        case METER_ERR_GPIB_NOT_OPEN:
+            return "the session's GPIB device is not open";
+        case METER_ERR_GPIB_ADDRESS:
+            return "setting the GPIB primary address failed";
+        case METER_ERR_GO_TO_LOCAL:
+            return "go-to-local failed";
+        case METER_ERR_GPIB_EOS:
+            return "setting the GPIB end-of-string mode failed";
+        case METER_ERR_NAK:
+            return "the meter did not accept the command (NAK)";
+        case METER_ERR_EOT:
+            return "the meter has nothing to send (EOT), or no measured value is ready";
+        case METER_ERR_SRQ_NOT_MEASURING:
+            return "service request with status byte 0 while not measuring";
+        case METER_ERR_NO_SRQ:
+            return "no service request before the GPIB timeout";
+        case METER_ERR_SERIAL_POLL:
+            return "serial poll failed";
+        case METER_ERR_TCOMP:
+            return "T-Comp.Error";
+        case METER_ERR_U_CABLE:
+            return "U-CableError";
+        case METER_ERR_I_OSIZ:
+            return "I-Osiz.Error";
+        case METER_ERR_UNDERLOAD:
+            return "Underload";
+        case METER_ERR_OVERLOAD:
+            return "Overload";
+        case METER_ERR_I_OVER:
+            return "I-Over";
+        case METER_ERR_MEAS_I_OVER:
+            return "Meas.I-Over";
+        case METER_ERR_MEAS_U_OVER:
+            return "Meas.U-Over";
+        case METER_ERR_OVERRANGE:
+            return "overrange (>>>) without a resistance status bit";
+        case METER_ERR_LIMIT_NOT_ACK:
+            return "the meter did not acknowledge the new limits";
+        default:
+            break;
     }
     if (status < 0 && status >= -20) return "argument out of range (or a serial port error)";
     return "unknown status";

@@ -53,7 +53,9 @@ std::string format(const char* fmt, ...) {
     return out;
 }
 
-std::string fixed6(double value) { return format("%f", value); }
+std::string fixed6(double value) {
+    return format("%f", value);
+}
 
 int leadingInt(std::string_view text) {
     size_t i = skipBlanks(text);

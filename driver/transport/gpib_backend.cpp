@@ -13,7 +13,7 @@ namespace {
 // Stands in when no back end could be created: every call fails with EDVR,
 // so the driver reports its usual transport codes instead of crashing.
 class UnavailableBackend final : public GpibBackend {
-public:
+  public:
     int ibdev(int, int, int, int, int, int) override { return failed(-1); }
     int ibonl(int, int) override { return failed(0); }
     int ibtmo(int, int) override { return failed(0); }
@@ -30,7 +30,7 @@ public:
     int iberr() const override { return EDVR; }
     long ibcntl() const override { return 0; }
 
-private:
+  private:
     static int failed(int result) { return result < 0 ? -1 : ERR; }
 };
 
@@ -42,8 +42,8 @@ std::shared_ptr<GpibBackend>& current() {
 }  // namespace
 
 int timeoutCodeToMs(int code) {
-    static const int table[] = {-1,   0,    0,     0,     0,     1,     3,      10,     30,
-                                100,  300,  1000,  3000,  10000, 30000, 100000, 300000, 1000000};
+    static const int table[] = {-1,  0,   0,    0,    0,     1,     3,      10,     30,
+                                100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
     // Codes 1..4 are 10 us, 30 us, 100 us, 300 us: below a millisecond.
     if (code < 0 || code > 17) return 10000;
     return table[code];
@@ -53,7 +53,8 @@ std::shared_ptr<GpibBackend> Gpib_CreateBackend(const std::string& setting, std:
     const QString text = QString::fromStdString(setting).trimmed();
     if (text.isEmpty() || text.compare("ni488", Qt::CaseInsensitive) == 0)
         return makeNi488Backend(error);
-    if (text.compare("inproc", Qt::CaseInsensitive) == 0) return std::make_shared<InProcessGpibBus>();
+    if (text.compare("inproc", Qt::CaseInsensitive) == 0)
+        return std::make_shared<InProcessGpibBus>();
     const QUrl url(text);
     if (url.isValid() && url.scheme().compare("prologix", Qt::CaseInsensitive) == 0 &&
         !url.host().isEmpty()) {
@@ -74,6 +75,8 @@ GpibBackend& Gpib_Backend() {
     return *backend;
 }
 
-void Gpib_SetBackend(std::shared_ptr<GpibBackend> backend) { current() = std::move(backend); }
+void Gpib_SetBackend(std::shared_ptr<GpibBackend> backend) {
+    current() = std::move(backend);
+}
 
 }  // namespace hv7418::gpib

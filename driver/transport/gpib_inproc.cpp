@@ -8,13 +8,17 @@ void InProcessGpibBus::attach(int pad, std::shared_ptr<GpibDeviceModel> device) 
     devices_[pad] = std::move(device);
 }
 
-void InProcessGpibBus::detach(int pad) { devices_.erase(pad); }
+void InProcessGpibBus::detach(int pad) {
+    devices_.erase(pad);
+}
 
 void InProcessGpibBus::failNext(const std::string& operation, int error) {
     failures_[operation] = error;
 }
 
-int InProcessGpibBus::openDescriptors() const { return static_cast<int>(descriptors_.size()); }
+int InProcessGpibBus::openDescriptors() const {
+    return static_cast<int>(descriptors_.size());
+}
 
 int InProcessGpibBus::finish(int sta, int err, long cnt) {
     sta_ = sta;
@@ -106,8 +110,8 @@ int InProcessGpibBus::ibrd(int ud, void* buffer, long count) {
     if (!dev->read(out, static_cast<size_t>(count), eosByte, end))
         return finish(ERR | TIMO, EABO, 0);
     std::memcpy(buffer, out.data(), out.size());
-    const bool eosSeen = eosByte >= 0 && !out.empty() &&
-                         static_cast<unsigned char>(out.back()) == eosByte;
+    const bool eosSeen =
+        eosByte >= 0 && !out.empty() && static_cast<unsigned char>(out.back()) == eosByte;
     return finish(CMPL | ((end || eosSeen) ? END : 0), 0, static_cast<long>(out.size()));
 }
 

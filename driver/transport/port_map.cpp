@@ -57,7 +57,9 @@ std::string& portsFolder() {
 }
 }  // namespace
 
-void setPortsFileFolder(const std::string& folder) { portsFolder() = folder; }
+void setPortsFileFolder(const std::string& folder) {
+    portsFolder() = folder;
+}
 
 std::string portsFilePath() {
     const std::string& folder = portsFolder();

@@ -87,6 +87,8 @@ int Serial_DiscardInput(int portNumber) {
     return 0;
 }
 
-bool Serial_IsOpen(int portNumber) { return portOf(portNumber) != nullptr; }
+bool Serial_IsOpen(int portNumber) {
+    return portOf(portNumber) != nullptr;
+}
 
 }  // namespace hv7418::serial

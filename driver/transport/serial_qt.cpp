@@ -14,7 +14,7 @@ namespace hv7418::serial {
 namespace {
 
 class QtSerialPort final : public SerialPort {
-public:
+  public:
     explicit QtSerialPort(const QString& path) { port_.setPortName(path); }
 
     int open(int baud) {
@@ -85,7 +85,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     static int remaining(const QDeadlineTimer& deadline) {
         const qint64 ms = deadline.remainingTime();
         return ms < 0 ? 0 : static_cast<int>(ms);

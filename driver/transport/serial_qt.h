@@ -5,7 +5,7 @@
 namespace hv7418::serial {
 
 class QtSerialBackend final : public SerialBackend {
-public:
+  public:
     int open(int portNumber, int baud, std::unique_ptr<SerialPort>& port) override;
 };
 

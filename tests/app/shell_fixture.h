@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_platform.h"
 #include "app/core/app_state.h"
+#include "app/core/interface_settings.h"
+#include "app/ui/qt_shell_view.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/serial.h"
-#include "app/core/interface_settings.h"
 #include "private_data_dir.h"
-#include "app/ui/qt_shell_view.h"
+#include "scripted_platform.h"
 
 namespace dlvtest {
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "app/core/identification.h"
+#include "app/core/startup.h"
 #include "app/ui/main_window.h"
 #include "shell_fixture.h"
 #include "simulated_meter.h"
-#include "app/core/startup.h"
 
 using namespace dlv;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/ui/dirs_panel.h"
-#include "files/file_paths.h"
 #include "app/ui/main_window.h"
+#include "files/file_paths.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;

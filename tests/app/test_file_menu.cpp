@@ -4,11 +4,11 @@
 #include <QAction>
 #include <filesystem>
 
+#include "app/core/measurement_session.h"
+#include "app/ui/main_window.h"
 #include "command_meter.h"
 #include "config/config_files.h"
 #include "files/file_paths.h"
-#include "app/core/measurement_session.h"
-#include "app/ui/main_window.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,8 @@ class FileMenuTest : public dlvtest::ShellFixture {
         std::string idn;
         ASSERT_EQ(hv7418::Meter_InitGpib(5, 13, 0, idn, App().session), hv7418::METER_SUCCESS);
         meter->lines.clear();
-        QObject::connect(&Session(), &MeasurementSession::modelReplaced, &context, [this] { ++refreshes; });
+        QObject::connect(&Session(), &MeasurementSession::modelReplaced, &context,
+                         [this] { ++refreshes; });
     }
     void choose(const char* entry) { mainWindow()->entry(entry)->trigger(); }
     std::string savedConfig(const char* idn3) {

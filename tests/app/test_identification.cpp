@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/device_config.h"
 #include "app/core/identification.h"
+#include "config/device_config.h"
 
 using namespace dlv;
 

@@ -521,8 +521,7 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
     const std::string shown = c<QLabel>("INTERACTIVE_VALUE")->text().toStdString();
     const std::string number = shown.substr(0, shown.find(' '));
     for (std::size_t i = headerLines; i < all.size(); ++i) {
-        EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(\d\d:\d\d:\d\d \t.* \t.*)")))
-            << all[i];
+        EXPECT_TRUE(std::regex_match(all[i], std::regex(R"(\d\d:\d\d:\d\d \t.* \t.*)"))) << all[i];
         EXPECT_NE(all[i].find(number), std::string::npos) << all[i] << " / " << shown;
     }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_platform.h"
 #include "app/core/interface_settings.h"
 #include "private_data_dir.h"
+#include "scripted_platform.h"
 
 namespace fs = std::filesystem;
 using namespace dlv;

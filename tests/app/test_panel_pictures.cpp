@@ -18,7 +18,8 @@ TEST_F(PanelPicturesTest, EveryPanelIsSavedUnderItsOwnNameAndNothingIsSent) {
     view->showMainPanels();
     // The export types the export panel lists.
     std::filesystem::create_directories(programDir / "format.for");
-    dlvtest::writeBytes(programDir / "format.for" / "export.exp", "Text_Tab text_tab.for\r\n<ende>\r\n");
+    dlvtest::writeBytes(programDir / "format.for" / "export.exp",
+                        "Text_Tab text_tab.for\r\n<ende>\r\n");
     const QString folder = QString::fromStdString((data.parent_path() / "pictures").string());
 
     EXPECT_TRUE(SavePanelPictures(mainWindow(), folder).empty());

@@ -5,10 +5,10 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "command_meter.h"
 #include "app/ui/main_window.h"
-#include "scripted_serial.h"
 #include "app/ui/setup_dialogs.h"
+#include "command_meter.h"
+#include "scripted_serial.h"
 #include "shell_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,18 +1,18 @@
 // Start-up, the first-run choice, the bounded idle wait, the quit question
 // and shutdown, with the real main window and the scripted platform.
 
-#include <QBuffer>
-#include "app/core/measurement_session.h"
 #include <QAction>
+#include <QBuffer>
 #include <QSpinBox>
 #include <algorithm>
 #include <filesystem>
+#include "app/core/measurement_session.h"
 
-#include "command_meter.h"
 #include "app/core/connection.h"
-#include "app/ui/main_window.h"
-#include "shell_fixture.h"
 #include "app/core/startup.h"
+#include "app/ui/main_window.h"
+#include "command_meter.h"
+#include "shell_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace dlv;

@@ -25,7 +25,7 @@ struct CliResult {
 };
 
 class CliE2e : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         startSim({});
@@ -67,7 +67,7 @@ protected:
         p.start(CLI_PATH, args);
         p.waitForFinished(120000);
         return CliResult{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
+                         QString::fromUtf8(p.readAllStandardError())};
     }
     QStringList serial() const { return {"--serial", ptyPath, "--timeout", "1"}; }
     QStringList gpib() const {
@@ -181,7 +181,8 @@ TEST_F(CliE2e, MeasureRecordsEachValueToTheExportFile) {
     EXPECT_EQ(lines.mid(1, 3),
               (QStringList{"Remark : ; Lot 3 ;", "", "Time ; Value ; Unit ; Comparisons State ;"}));
     const QRegularExpression value(R"(^\d\d:\d\d:\d\d ; 1,2345 ; Ohm ;  ;$)");
-    for (int i = 4; i < 9; ++i) EXPECT_TRUE(value.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    for (int i = 4; i < 9; ++i)
+        EXPECT_TRUE(value.match(lines[i]).hasMatch()) << lines[i].toStdString();
     EXPECT_EQ(lines[9], "");
 
     // Without --format the first export type; a missing one records nothing.
@@ -191,9 +192,9 @@ TEST_F(CliE2e, MeasureRecordsEachValueToTheExportFile) {
     QFile tab(file("tab.txt"));
     ASSERT_TRUE(tab.open(QIODevice::ReadOnly));
     EXPECT_TRUE(tab.readAll().contains("Time \t Value \t Unit"));
-    const CliResult missing = cli(QStringList{"measure", "--count", "1", "--record",
-                                              file("x.txt"), "--format", "none.for"} +
-                                  serial());
+    const CliResult missing = cli(
+        QStringList{"measure", "--count", "1", "--record", file("x.txt"), "--format", "none.for"} +
+        serial());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
 }
@@ -204,8 +205,8 @@ TEST_F(CliE2e, RecordingKilledMidRunKeepsEveryLineWritten) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
     p.setProcessEnvironment(env);
-    p.start(CLI_PATH, QStringList{"measure", "--duration", "600", "--record", file("kill.txt")} +
-                          serial());
+    p.start(CLI_PATH,
+            QStringList{"measure", "--duration", "600", "--record", file("kill.txt")} + serial());
     ASSERT_TRUE(p.waitForStarted(5000));
     // Each value is recorded before it is printed: wait for four printed lines.
     int printed = 0;
@@ -331,9 +332,10 @@ TEST_F(CliE2e, LoggerReadoutWritesTheRecordsOfABlock) {
     // The first export type of "export.exp" (tab-separated, "." decimals).
     QStringList lines = QString::fromLatin1(all.readAll()).split("\r\n");
     ASSERT_EQ(lines.size(), 31) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : \t ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : \t "))
+        << lines[0].toStdString();
     EXPECT_EQ(lines.mid(1, 4), (QStringList{"Datalogger: \t 3, B3 \t", "Remark : \t  \t", "",
-                                           "Count \t Value \t Unit \t Date \t Time \t"}));
+                                            "Count \t Value \t Unit \t Date \t Time \t"}));
     EXPECT_EQ(lines[5], "1 \t 1.5000 \t Ohm \t 13.12.2013 \t 09:30:00:00 \t");
     EXPECT_EQ(lines[29], "25 \t 1.5000 \t Ohm \t 13.12.2013 \t 09:30:02:40 \t");
     EXPECT_EQ(lines[30], "");  // the file ends with a whole line

@@ -120,6 +120,8 @@ void TableMeterFixture::SetUp() {
     meter->lines.clear();
 }
 
-void TableMeterFixture::TearDown() { closeInProcessBus(); }
+void TableMeterFixture::TearDown() {
+    closeInProcessBus();
+}
 
 }  // namespace dlvtest

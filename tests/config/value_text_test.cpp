@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_platform.h"
 #include "config/value_text.h"
+#include "scripted_platform.h"
 
 namespace {
 

@@ -32,18 +32,42 @@ struct GpibFetchRow {
 
 TEST_F(GpibFetch, ActsOnTheStatusByte) {
     const GpibFetchRow rows[] = {
-        {"operation event with value ready", {0xC0}, 1, {"256", "12.345MOHM"}, 0,
-         {"S:O:C?", "FE?"}, "12.345MOHM"},
-        {"condition without bit 8 waits again", {0xC0, 0xC0}, 2, {"16", "272", "1.2000OHM"}, 0,
-         {"S:O:C?", "S:O:C?", "FE?"}, "1.2000OHM"},
-        {"questionable without fault bit", {0x48}, 1, {"0", "512", "00"}, 0,
-         {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"}, "-"},
-        {"questionable with fault bit", {0xC8}, 1, {"0", "16", "08"}, METER_ERR_OVERLOAD,
-         {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"}, ""},
-        {"status byte 0 before any condition", {0x00}, 1, {}, METER_ERR_SRQ_NOT_MEASURING, {},
+        {"operation event with value ready",
+         {0xC0},
+         1,
+         {"256", "12.345MOHM"},
+         0,
+         {"S:O:C?", "FE?"},
+         "12.345MOHM"},
+        {"condition without bit 8 waits again",
+         {0xC0, 0xC0},
+         2,
+         {"16", "272", "1.2000OHM"},
+         0,
+         {"S:O:C?", "S:O:C?", "FE?"},
+         "1.2000OHM"},
+        {"questionable without fault bit",
+         {0x48},
+         1,
+         {"0", "512", "00"},
+         0,
+         {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"},
          "-"},
-        {"status byte 0 while measuring waits", {0xC0, 0x00}, 2, {"16"}, METER_ERR_NO_SRQ,
-         {"S:O:C?"}, "-"},
+        {"questionable with fault bit",
+         {0xC8},
+         1,
+         {"0", "16", "08"},
+         METER_ERR_OVERLOAD,
+         {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"},
+         ""},
+        {"status byte 0 before any condition", {0x00}, 1, {}, METER_ERR_SRQ_NOT_MEASURING, {}, "-"},
+        {"status byte 0 while measuring waits",
+         {0xC0, 0x00},
+         2,
+         {"16"},
+         METER_ERR_NO_SRQ,
+         {"S:O:C?"},
+         "-"},
         {"0x50 is ignored until the timeout", {0x50}, 1, {}, METER_ERR_NO_SRQ, {}, "-"},
         {"no service request", {}, 0, {}, METER_ERR_NO_SRQ, {}, "-"},
     };
@@ -137,7 +161,7 @@ TEST_F(GpibFetch, StatusReads) {
 }
 
 class SerialFetch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Meter_ResetForTests();
         backend = std::make_shared<dlvtest::ScriptedSerialBackend>();
@@ -169,10 +193,16 @@ TEST_F(SerialFetch, PollsTheConditionAndFetchesWhenReady) {
         {"value ready", {"256", "12.345MOHM"}, 0, {"S:O:C?", "FE?"}, "12.345MOHM"},
         {"not ready", {"16"}, METER_ERR_EOT, {"S:O:C?"}, "-"},
         {"FE? answered with EOT", {"256"}, 0, {"S:O:C?", "FE?"}, "-"},
-        {"overrange without fault", {"256", ">>>", "00"}, METER_ERR_OVERRANGE,
-         {"S:O:C?", "FE?", ":STAT:QUES:FRES?"}, ""},
-        {"overrange with fault", {"256", " >>> OHM", "08"}, METER_ERR_OVERLOAD,
-         {"S:O:C?", "FE?", ":STAT:QUES:FRES?"}, ""},
+        {"overrange without fault",
+         {"256", ">>>", "00"},
+         METER_ERR_OVERRANGE,
+         {"S:O:C?", "FE?", ":STAT:QUES:FRES?"},
+         ""},
+        {"overrange with fault",
+         {"256", " >>> OHM", "08"},
+         METER_ERR_OVERLOAD,
+         {"S:O:C?", "FE?", ":STAT:QUES:FRES?"},
+         ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -15,7 +15,7 @@ using namespace hv7418;
 namespace {
 
 class Parsers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { std::setlocale(LC_ALL, ""); }
 };
 
@@ -24,9 +24,18 @@ TEST_F(Parsers, OhmValues) {
         const char* text;
         double ohms;
     } rows[] = {
-        {"1.5mohm", 0.0015},  {"1.5kOhm", 1500},   {"12.5OHM", 12.5},      {"MOHM", 0},
-        {"abc", 0},           {"150.00MOHM", 0.15}, {"2.0000KOHM", 2000},  {"-3E2", -300},
-        {" 1.250000", 1.25},  {"", 0},              {"+0.12MOHM", 0.00012}, {"1.5 MOHM", 0.0015},
+        {"1.5mohm", 0.0015},
+        {"1.5kOhm", 1500},
+        {"12.5OHM", 12.5},
+        {"MOHM", 0},
+        {"abc", 0},
+        {"150.00MOHM", 0.15},
+        {"2.0000KOHM", 2000},
+        {"-3E2", -300},
+        {" 1.250000", 1.25},
+        {"", 0},
+        {"+0.12MOHM", 0.00012},
+        {"1.5 MOHM", 0.0015},
     };
     for (const auto& r : rows) EXPECT_DOUBLE_EQ(Meter_ParseOhmValue(r.text), r.ohms) << r.text;
 }
@@ -35,9 +44,9 @@ TEST_F(Parsers, RangeNames) {
     const struct {
         const char* text;
         int index;
-    } rows[] = {{"200MOHM", 1}, {"2ohm", 2},    {"20OHM", 3},  {"200OHM", 4},  {"2KOHM", 5},
-                {"20kohm", 6},  {"200KOHM", 7}, {"2 OHM", 0},  {"AUTO", 0},    {"", 0},
-                {"200MOHM ", 0}};
+    } rows[] = {{"200MOHM", 1}, {"2ohm", 2},   {"20OHM", 3},   {"200OHM", 4},
+                {"2KOHM", 5},   {"20kohm", 6}, {"200KOHM", 7}, {"2 OHM", 0},
+                {"AUTO", 0},    {"", 0},       {"200MOHM ", 0}};
     for (const auto& r : rows) EXPECT_EQ(Meter_RangeIndexFromText(r.text), r.index) << r.text;
 }
 
@@ -56,8 +65,8 @@ TEST_F(Parsers, WireNumbersIgnoreTheUserLocale) {
 }
 
 TEST(StatusTexts, EveryCodeHasAMeaning) {
-    for (int code : {0, 220, 221, 224, 230, 231, 232, 233, 234, 237, 300, 301, 302, 303, 304,
-                     310, 311, 312, 313, 314, 315, 316, 317, 318, 330})
+    for (int code : {0,   220, 221, 224, 230, 231, 232, 233, 234, 237, 300, 301, 302,
+                     303, 304, 310, 311, 312, 313, 314, 315, 316, 317, 318, 330})
         EXPECT_STRNE(Meter_StatusText(code), "unknown status") << code;
     EXPECT_STREQ(Meter_StatusText(314), "Overload");
     EXPECT_STREQ(Meter_StatusText(999), "unknown status");

@@ -4,7 +4,6 @@
 // separators, padding), which the scripted tables cannot.
 #include "simulated_meter.h"
 
-
 #include <array>
 #include <string>
 
@@ -281,4 +280,3 @@ INSTANTIATE_TEST_SUITE_P(Links, RoundTrip, ::testing::Values(SimLink::Gpib, SimL
                          linkName);
 
 }  // namespace
-

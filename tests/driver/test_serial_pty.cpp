@@ -27,7 +27,7 @@ namespace {
 // The meter's side on the master of a pty. The script sees each byte the PC
 // sends and returns what to send back.
 class PtyPeer {
-public:
+  public:
     using Script = std::function<std::string(unsigned char, PtyPeer&)>;
 
     explicit PtyPeer(Script script) : script_(std::move(script)) {
@@ -64,7 +64,7 @@ public:
     }
     std::string frame;  // used by scripts to collect a frame
 
-private:
+  private:
     void run() {
         while (!stop_) {
             int fd;
@@ -128,7 +128,7 @@ PtyPeer::Script meterScript(std::function<std::string(const std::string&)> reply
 }
 
 class SerialPty : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Meter_ResetForTests();
         serial::Serial_SetBackend(nullptr);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_platform.h"
 #include "files/helpers.h"
+#include "scripted_platform.h"
 
 using namespace dlv;
 

@@ -68,7 +68,9 @@ void DriverFixture::SetUp() {
     device->lines.clear();
 }
 
-void DriverFixture::TearDown() { closeInProcessBus(); }
+void DriverFixture::TearDown() {
+    closeInProcessBus();
+}
 
 void DriverFixture::reply(std::initializer_list<std::string> texts) {
     for (const std::string& t : texts) device->replies.push_back(t);

@@ -35,7 +35,7 @@ void openOnInProcessBus(std::shared_ptr<hv7418::gpib::GpibDeviceModel> device,
 void closeInProcessBus();
 
 class ScriptedGpibDevice final : public hv7418::gpib::GpibDeviceModel {
-public:
+  public:
     std::vector<std::string> lines;        // written lines, line feed removed
     std::deque<std::string> replies;       // next replies, line end added on read
     std::deque<std::uint8_t> statusBytes;  // serial poll answers (0 when empty)
@@ -50,12 +50,12 @@ public:
     void deviceClear() override { ++clears; }
     void goToLocal() override { ++locals; }
 
-private:
+  private:
     std::string pending_;
 };
 
 class DriverFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -7,7 +7,7 @@ namespace dlvtest {
 namespace {
 
 class ScriptedPort final : public hv7418::serial::SerialPort {
-public:
+  public:
     ScriptedPort(ScriptedSerialBackend& owner) : owner_(owner) {}
     int setTimeout(double seconds) override {
         owner_.lastTimeout = seconds;
@@ -30,7 +30,7 @@ public:
     }
     int close() override { return 0; }
 
-private:
+  private:
     ScriptedSerialBackend& owner_;
 };
 
@@ -69,8 +69,7 @@ void ScriptedRs232Peer::receive(const std::string& bytes) {
     }
 }
 
-int ScriptedSerialBackend::open(int, int baud,
-                                std::unique_ptr<hv7418::serial::SerialPort>& port) {
+int ScriptedSerialBackend::open(int, int baud, std::unique_ptr<hv7418::serial::SerialPort>& port) {
     ++opens;
     lastBaud = baud;
     port = std::make_unique<ScriptedPort>(*this);

@@ -24,13 +24,13 @@ struct ScriptedRs232Peer {
 
     void receive(const std::string& bytes);
 
-private:
+  private:
     std::string frame_;
     bool inFrame_ = false;
 };
 
 class ScriptedSerialBackend final : public hv7418::serial::SerialBackend {
-public:
+  public:
     std::shared_ptr<ScriptedRs232Peer> peer = std::make_shared<ScriptedRs232Peer>();
     int opens = 0;
     int lastBaud = 0;

@@ -13,7 +13,7 @@
 namespace dlvtest {
 
 class SimProcess {
-public:
+  public:
     SimProcess(const std::string& program, std::vector<std::string> args) {
         int out[2];
         if (pipe(out) != 0) return;
@@ -79,7 +79,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
 };

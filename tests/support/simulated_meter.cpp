@@ -1,12 +1,11 @@
 #include "simulated_meter.h"
 
-
 #include "hv7418/status.h"
 
 namespace dlvtest {
 
 class SimGpibModel final : public hv7418::gpib::GpibDeviceModel {
-public:
+  public:
     explicit SimGpibModel(SimulatedMeter& sim) : sim_(sim) {}
     void write(const std::string& bytes) override {
         sim_.clock_->advance(1);
@@ -26,12 +25,12 @@ public:
     void deviceClear() override { sim_.gpib_->deviceClear(); }
     void goToLocal() override { sim_.gpib_->goToLocal(); }
 
-private:
+  private:
     SimulatedMeter& sim_;
 };
 
 class SimSerialPort final : public hv7418::serial::SerialPort {
-public:
+  public:
     explicit SimSerialPort(SimulatedMeter& sim) : sim_(sim) {}
     int setTimeout(double seconds) override {
         timeoutMs_ = static_cast<long>(seconds * 1000);
@@ -57,7 +56,7 @@ public:
     void discardInput() override { output_.clear(); }
     int close() override { return 0; }
 
-private:
+  private:
     void logFrames(std::string_view bytes) {
         for (char b : bytes) {
             if (b == '\x02') {
@@ -90,14 +89,14 @@ private:
 namespace {
 
 class SimSerialBackend final : public hv7418::serial::SerialBackend {
-public:
+  public:
     explicit SimSerialBackend(SimulatedMeter& sim) : sim_(sim) {}
     int open(int, int, std::unique_ptr<hv7418::serial::SerialPort>& port) override {
         port = std::make_unique<SimSerialPort>(sim_);
         return 0;
     }
 
-private:
+  private:
     SimulatedMeter& sim_;
 };
 
@@ -112,7 +111,9 @@ SimulatedMeter::SimulatedMeter(metersim::MeterOptions options) {
     gpib_ = std::make_unique<metersim::GpibDevice>(*meter_);
 }
 
-SimulatedMeter::~SimulatedMeter() { uninstall(); }
+SimulatedMeter::~SimulatedMeter() {
+    uninstall();
+}
 
 void SimulatedMeter::install() {
     bus_ = std::make_shared<hv7418::gpib::InProcessGpibBus>();
@@ -132,14 +133,16 @@ void SimulatedMeter::uninstall() {
 hv7418::MeterStatus SimulatedMeter::open(SimLink link, hv7418::MeterHandle& handle,
                                          std::string* identification) {
     std::string idn;
-    const hv7418::MeterStatus status =
-        link == SimLink::Gpib ? hv7418::Meter_InitGpib(5, 13, 0, idn, handle)
-                              : hv7418::Meter_InitSerial(1, 9600, 1.0, idn, 0, handle);
+    const hv7418::MeterStatus status = link == SimLink::Gpib
+                                           ? hv7418::Meter_InitGpib(5, 13, 0, idn, handle)
+                                           : hv7418::Meter_InitSerial(1, 9600, 1.0, idn, 0, handle);
     if (identification) *identification = idn;
     return status;
 }
 
-metersim::MeterOptions SimulatedMeterFixture::meterOptions() const { return {}; }
+metersim::MeterOptions SimulatedMeterFixture::meterOptions() const {
+    return {};
+}
 
 void SimulatedMeterFixture::SetUp() {
     hv7418::Meter_ResetForTests();
@@ -155,4 +158,3 @@ void SimulatedMeterFixture::TearDown() {
 }
 
 }  // namespace dlvtest
-

@@ -8,7 +8,6 @@
 // SimulatedMeterFixture opens one session (GPIB at address 5 by default) and
 // keeps it open for the test.
 
-
 #include <memory>
 #include <string>
 
@@ -29,7 +28,7 @@ enum class SimLink { Gpib, Rs232 };
 
 // Owns a simulated meter and installs it behind the driver's transports.
 class SimulatedMeter {
-public:
+  public:
     explicit SimulatedMeter(metersim::MeterOptions options = {});
     ~SimulatedMeter();
 
@@ -58,7 +57,7 @@ public:
         serialLines_.clear();
     }
 
-private:
+  private:
     friend class SimGpibModel;
     friend class SimSerialPort;
     std::shared_ptr<metersim::VirtualClock> clock_;
@@ -72,7 +71,7 @@ private:
 };
 
 class SimulatedMeterFixture : public ::testing::Test {
-protected:
+  protected:
     // Override to change the meter or the link before SetUp opens it.
     virtual metersim::MeterOptions meterOptions() const;
     virtual SimLink link() const { return SimLink::Gpib; }
@@ -86,4 +85,3 @@ protected:
 };
 
 }  // namespace dlvtest
-

@@ -9,41 +9,43 @@ using MeterHandle = int;
 using MeterStatus = int;
 
 inline constexpr MeterStatus METER_SUCCESS = 0;
-inline constexpr MeterStatus METER_ERR_NO_SLOT = 220;          // no slot free, or no GPIB device
-inline constexpr MeterStatus METER_ERR_PORT_NOT_OPEN = 221;    // close: the slot's port is not open
-inline constexpr MeterStatus METER_ERR_DEVICE_CLEAR = 224;     // GPIB device clear failed
-inline constexpr MeterStatus METER_ERR_WRITE = 230;            // write failed
-inline constexpr MeterStatus METER_ERR_READ = 231;             // read failed or timed out
-inline constexpr MeterStatus METER_ERR_GPIB_NOT_OPEN = 232;    // the slot's GPIB device is not open
-inline constexpr MeterStatus METER_ERR_GPIB_ADDRESS = 233;     // setting the primary address failed
-inline constexpr MeterStatus METER_ERR_GO_TO_LOCAL = 234;      // go-to-local failed
-inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;         // setting end-of-string mode failed
-inline constexpr MeterStatus METER_ERR_NAK = 300;              // the meter answered NAK
-inline constexpr MeterStatus METER_ERR_EOT = 301;              // the meter answered EOT / no value ready
-inline constexpr MeterStatus METER_ERR_SRQ_NOT_MEASURING = 302;// SRQ with status byte 0, not measuring
-inline constexpr MeterStatus METER_ERR_NO_SRQ = 303;           // no service request before the timeout
-inline constexpr MeterStatus METER_ERR_SERIAL_POLL = 304;      // serial poll failed
-inline constexpr MeterStatus METER_ERR_TCOMP = 310;            // resistance status bit 7
-inline constexpr MeterStatus METER_ERR_U_CABLE = 311;          // bit 6
-inline constexpr MeterStatus METER_ERR_I_OSIZ = 312;           // bit 5
-inline constexpr MeterStatus METER_ERR_UNDERLOAD = 313;        // bit 4
-inline constexpr MeterStatus METER_ERR_OVERLOAD = 314;         // bit 3
-inline constexpr MeterStatus METER_ERR_I_OVER = 315;           // bit 2
-inline constexpr MeterStatus METER_ERR_MEAS_I_OVER = 316;      // bit 1
-inline constexpr MeterStatus METER_ERR_MEAS_U_OVER = 317;      // bit 0
-inline constexpr MeterStatus METER_ERR_OVERRANGE = 318;        // ">>>" with no status bit (RS-232)
-inline constexpr MeterStatus METER_ERR_LIMIT_NOT_ACK = 330;    // limits not acknowledged (returned only)
+inline constexpr MeterStatus METER_ERR_NO_SLOT = 220;        // no slot free, or no GPIB device
+inline constexpr MeterStatus METER_ERR_PORT_NOT_OPEN = 221;  // close: the slot's port is not open
+inline constexpr MeterStatus METER_ERR_DEVICE_CLEAR = 224;   // GPIB device clear failed
+inline constexpr MeterStatus METER_ERR_WRITE = 230;          // write failed
+inline constexpr MeterStatus METER_ERR_READ = 231;           // read failed or timed out
+inline constexpr MeterStatus METER_ERR_GPIB_NOT_OPEN = 232;  // the slot's GPIB device is not open
+inline constexpr MeterStatus METER_ERR_GPIB_ADDRESS = 233;   // setting the primary address failed
+inline constexpr MeterStatus METER_ERR_GO_TO_LOCAL = 234;    // go-to-local failed
+inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;       // setting end-of-string mode failed
+inline constexpr MeterStatus METER_ERR_NAK = 300;            // the meter answered NAK
+inline constexpr MeterStatus METER_ERR_EOT = 301;  // the meter answered EOT / no value ready
+inline constexpr MeterStatus METER_ERR_SRQ_NOT_MEASURING =
+    302;                                                   // SRQ with status byte 0, not measuring
+inline constexpr MeterStatus METER_ERR_NO_SRQ = 303;       // no service request before the timeout
+inline constexpr MeterStatus METER_ERR_SERIAL_POLL = 304;  // serial poll failed
+inline constexpr MeterStatus METER_ERR_TCOMP = 310;        // resistance status bit 7
+inline constexpr MeterStatus METER_ERR_U_CABLE = 311;      // bit 6
+inline constexpr MeterStatus METER_ERR_I_OSIZ = 312;       // bit 5
+inline constexpr MeterStatus METER_ERR_UNDERLOAD = 313;    // bit 4
+inline constexpr MeterStatus METER_ERR_OVERLOAD = 314;     // bit 3
+inline constexpr MeterStatus METER_ERR_I_OVER = 315;       // bit 2
+inline constexpr MeterStatus METER_ERR_MEAS_I_OVER = 316;  // bit 1
+inline constexpr MeterStatus METER_ERR_MEAS_U_OVER = 317;  // bit 0
+inline constexpr MeterStatus METER_ERR_OVERRANGE = 318;    // ">>>" with no status bit (RS-232)
+inline constexpr MeterStatus METER_ERR_LIMIT_NOT_ACK =
+    330;  // limits not acknowledged (returned only)
 
 // Error numbers of the serial layer (negative, as returned by Meter_InitSerial
 // when opening, closing or setting the timeout of a port fails).
-inline constexpr int SERIAL_ERR_GENERIC = -1;           // unspecified failure
-inline constexpr int SERIAL_ERR_BAD_PORT = -2;          // port number has no device path
-inline constexpr int SERIAL_ERR_NOT_OPEN = -3;          // the port is not open
-inline constexpr int SERIAL_ERR_OPEN_FAILED = -4;       // the device could not be opened
-inline constexpr int SERIAL_ERR_CONFIG = -5;            // baud rate or line settings refused
-inline constexpr int SERIAL_ERR_TIMEOUT = -6;           // a read or write did not finish in time
-inline constexpr int SERIAL_ERR_IO = -7;                // the device reported an I/O error
-inline constexpr int SERIAL_ERR_GONE = -8;              // the device vanished (adapter pulled, pty closed)
+inline constexpr int SERIAL_ERR_GENERIC = -1;      // unspecified failure
+inline constexpr int SERIAL_ERR_BAD_PORT = -2;     // port number has no device path
+inline constexpr int SERIAL_ERR_NOT_OPEN = -3;     // the port is not open
+inline constexpr int SERIAL_ERR_OPEN_FAILED = -4;  // the device could not be opened
+inline constexpr int SERIAL_ERR_CONFIG = -5;       // baud rate or line settings refused
+inline constexpr int SERIAL_ERR_TIMEOUT = -6;      // a read or write did not finish in time
+inline constexpr int SERIAL_ERR_IO = -7;           // the device reported an I/O error
+inline constexpr int SERIAL_ERR_GONE = -8;  // the device vanished (adapter pulled, pty closed)
 
 // One line of meaning for a status code, for the program and the CLI.
 const char* Meter_StatusText(MeterStatus status);

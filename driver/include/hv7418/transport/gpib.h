@@ -27,14 +27,14 @@ inline constexpr int BIN = 0x1000;
 // ibconfig option: repeat addressing before every transfer.
 inline constexpr int IbcREADDR = 6;
 // Error numbers (iberr).
-inline constexpr int EDVR = 0;   // system error
-inline constexpr int ECIC = 1;   // not controller in charge
-inline constexpr int ENOL = 2;   // no listeners
+inline constexpr int EDVR = 0;  // system error
+inline constexpr int ECIC = 1;  // not controller in charge
+inline constexpr int ENOL = 2;  // no listeners
 inline constexpr int EADR = 3;
-inline constexpr int EARG = 4;   // invalid argument
+inline constexpr int EARG = 4;  // invalid argument
 inline constexpr int ESAC = 5;
-inline constexpr int EABO = 6;   // I/O aborted (timeout)
-inline constexpr int ENEB = 7;   // no such board
+inline constexpr int EABO = 6;  // I/O aborted (timeout)
+inline constexpr int ENEB = 7;  // no such board
 inline constexpr int EOIP = 10;
 inline constexpr int ECAP = 11;
 inline constexpr int EFSO = 12;
@@ -49,7 +49,7 @@ inline constexpr int T10s = 13;
 int timeoutCodeToMs(int code);
 
 class GpibBackend {
-public:
+  public:
     virtual ~GpibBackend() = default;
     // Opens a device descriptor (> 0), or returns -1 with ERR in ibsta.
     virtual int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) = 0;

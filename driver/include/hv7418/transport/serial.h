@@ -16,18 +16,18 @@ namespace hv7418::serial {
 
 // One open port.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
-    virtual int setTimeout(double seconds) = 0;                // 0 or error
-    virtual int write(const char* data, std::size_t size) = 0; // 0 or error; all bytes or error
-    virtual int readByte(unsigned char& byte) = 0;             // 0, SERIAL_ERR_TIMEOUT, or error
+    virtual int setTimeout(double seconds) = 0;                 // 0 or error
+    virtual int write(const char* data, std::size_t size) = 0;  // 0 or error; all bytes or error
+    virtual int readByte(unsigned char& byte) = 0;              // 0, SERIAL_ERR_TIMEOUT, or error
     virtual void discardInput() = 0;
-    virtual int close() = 0;                                   // 0 or error
+    virtual int close() = 0;  // 0 or error
 };
 
 // Opens ports by number.
 class SerialBackend {
-public:
+  public:
     virtual ~SerialBackend() = default;
     // 8 data bits, no parity, 1 stop bit, the given baud rate.
     virtual int open(int portNumber, int baud, std::unique_ptr<SerialPort>& port) = 0;
