@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,6 +71,14 @@ class LoggerPanelTest : public dlvtest::ShellFixture {
     static bool shown(QWidget* panel, const char* name) {
         return control(panel, name)->isVisibleTo(panel);
     }
+    // Whether the label whose mnemonic leads to the control is shown.
+    static bool labelShown(QWidget* panel, const char* name) {
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->buddy() == control(panel, name)) return label->isVisibleTo(panel);
+        }
+        ADD_FAILURE() << "no label for " << name;
+        return false;
+    }
     static bool enabled(QWidget* panel, const char* name) {
         return control(panel, name)->isEnabled();
     }
@@ -95,6 +104,8 @@ TEST_F(LoggerPanelTest, AnEmptyBlockCannotBeReadAndNothingReadDimsPlotAndExport)
     // All values is on: no range.
     EXPECT_FALSE(shown(&panel, "UPLOAD_FROM"));
     EXPECT_FALSE(shown(&panel, "UPLOAD_TO"));
+    EXPECT_FALSE(labelShown(&panel, "UPLOAD_FROM"));
+    EXPECT_FALSE(labelShown(&panel, "UPLOAD_TO"));
 }
 
 TEST_F(LoggerPanelTest, ReadingABlockListsStatisticsAndValuesAndEnablesThePlot) {
@@ -161,6 +172,8 @@ TEST_F(LoggerPanelTest, TheRangeNeedsFromNotAboveToAndReadsOnlyThoseValues) {
     panel.show();
     control<QCheckBox>(&panel, "UPLOAD_ALL_VALUES")->click();
     ASSERT_TRUE(shown(&panel, "UPLOAD_FROM"));
+    EXPECT_TRUE(labelShown(&panel, "UPLOAD_FROM"));
+    EXPECT_TRUE(labelShown(&panel, "UPLOAD_TO"));
     auto* from = control<QSpinBox>(&panel, "UPLOAD_FROM");
     auto* to = control<QSpinBox>(&panel, "UPLOAD_TO");
     EXPECT_EQ(to->maximum(), 30);

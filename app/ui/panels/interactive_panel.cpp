@@ -21,6 +21,7 @@
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/ascii_export_panel.h"
+#include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
@@ -174,6 +175,8 @@ void InteractivePanel::buildControls() {
     minLabel->setBuddy(chartMin_);
     auto* maxLabel = new QLabel("Y m&ax:");
     maxLabel->setBuddy(chartMax_);
+    LabelFollowsField(minLabel, chartMin_);
+    LabelFollowsField(maxLabel, chartMax_);
     chartRow->addWidget(minLabel);
     chartRow->addWidget(chartMin_);
     chartRow->addWidget(maxLabel);

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -86,6 +87,29 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
+}
+
+namespace {
+
+class LabelFollower final : public QObject {
+  public:
+    LabelFollower(QLabel* label, QObject* parent) : QObject(parent), label_(label) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent) label_->show();
+        if (event->type() == QEvent::HideToParent) label_->hide();
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+};
+
+}  // namespace
+
+void LabelFollowsField(QLabel* label, QWidget* field) {
+    label->setVisible(!field->isHidden());
+    field->installEventFilter(new LabelFollower(label, label));
 }
 
 }  // namespace dlv

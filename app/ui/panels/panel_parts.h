@@ -35,6 +35,10 @@ TransferContext ProgramTransferContext();
 // A form label whose mnemonic moves the focus to its field.
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 
+// Keeps the label shown exactly while its field is: a field hidden because it
+// does not apply takes its label along.
+void LabelFollowsField(QLabel* label, QWidget* field);
+
 // A right click on the list (or the context-menu key) runs act for the
 // current entry; the entry under the mouse does not become current.
 void OnRightClick(QListWidget* list, std::function<void()> act);

@@ -18,6 +18,7 @@
 
 #include "app/core/app_state.h"
 #include "app/ui/panels/ascii_export_panel.h"
+#include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/plot_panel.h"
 #include "app/ui/panels/readout_list_model.h"
 #include "logger/block_ops.h"
@@ -90,6 +91,8 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     fromLabel->setBuddy(from_);
     auto* toLabel = new QLabel("&To:", this);
     toLabel->setBuddy(to_);
+    LabelFollowsField(fromLabel, from_);
+    LabelFollowsField(toLabel, to_);
     range->addWidget(fromLabel);
     range->addWidget(from_, 1);
     range->addWidget(toLabel);
