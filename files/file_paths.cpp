@@ -1,6 +1,8 @@
 #include "files/file_paths.h"
 
 #include <QDir>
+#include <QSaveFile>
+#include <QString>
 
 #include <cstring>
 #include <filesystem>
@@ -124,13 +126,12 @@ void LoadFilePaths(Platform& platform) {
 
 bool SaveFilePaths(Platform& platform) {
     const auto bytes = EncodeFilePaths(programPaths());
-    std::ofstream out(FilePathsFileName(), std::ios::binary | std::ios::trunc);
-    bool ok = static_cast<bool>(out);
-    if (ok) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        ok = static_cast<bool>(out);
-    }
+    // Written beside and renamed into place, so a second instance starting
+    // meanwhile never reads a half-written file.
+    QSaveFile out(QString::fromLocal8Bit(FilePathsFileName().c_str()));
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool ok =
+        out.open(QIODevice::WriteOnly) && out.write(bytes.data(), size) == size && out.commit();
     if (!ok) platform.message("Error saving file paths", "The file paths could not be saved!");
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "app/core/interface_settings.h"
 
+#include <QSaveFile>
+#include <QString>
 #include <algorithm>
 #include <fstream>
 
@@ -86,6 +88,10 @@ int ReadInterfaceSettings(InterfaceSettings& settings) {
     std::array<char, INTERFACE_SETTINGS_SIZE> bytes{};
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    // A file cut short (an empty one, or one a crash left half written) would
+    // read as "GPIB at address 0" and connect there without a word: it counts
+    // as missing, so the program asks for the interface.
+    if (got < bytes.size()) return -1;
     DecodeInterfaceSettings(reinterpret_cast<const std::uint8_t*>(bytes.data()), got, settings);
     return 1;
 }
@@ -93,14 +99,13 @@ int ReadInterfaceSettings(InterfaceSettings& settings) {
 int WriteInterfaceSettings(Platform& platform, const InterfaceSettings& settings) {
     EnsureDirectory(ProgramDataFolder());
     const auto bytes = EncodeInterfaceSettings(settings);
-    std::ofstream out(InterfaceSettingsFileName(), std::ios::binary | std::ios::trunc);
-    bool ok = static_cast<bool>(out);
-    if (ok) {
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        ok = static_cast<bool>(out);
-    }
+    // Written beside and renamed into place, so a second instance starting
+    // meanwhile never reads a half-written file.
+    QSaveFile out(QString::fromLocal8Bit(InterfaceSettingsFileName().c_str()));
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool ok = out.open(QIODevice::WriteOnly) &&
+                    out.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
+                    out.commit();
     if (!ok) {
         platform.message(TITLE_ERROR,
                          std::string("Can not open File : ") + INTERFACE_SETTINGS_FILE_NAME);

@@ -67,36 +67,53 @@ TEST_F(ComStpTest, NegativeAndLargeValuesRoundTrip) {
     EXPECT_EQ(back, s);
 }
 
-TEST_F(ComStpTest, MissingFileReadsMinusOneAndShortFilesKeepTheRest) {
+// A missing file and one cut short both read as missing (the program then asks
+// for the interface) and leave the record as it was; a longer file counts
+// only its first 56 bytes.
+TEST_F(ComStpTest, MissingOrShortFilesReadAsMissingAndLongerOnesCountTheirFirst56Bytes) {
     InterfaceSettings s;
     s.setPrintDefaults();
+    s.interfaceKind = INTERFACE_RS232;
+    s.comPort = 2;
+    const InterfaceSettings before = s;
     EXPECT_EQ(ReadInterfaceSettings(s), -1);
 
     fs::create_directories(data);
-    // Empty: everything stays (all zero: GPIB at address 0, print defaults kept).
-    dlvtest::writeBytes(data / "Com.stp", "");
-    ASSERT_EQ(ReadInterfaceSettings(s), 1);
-    EXPECT_EQ(s.interfaceKind, INTERFACE_GPIB);
-    EXPECT_EQ(s.gpibAddress, 0);
-    EXPECT_EQ(s.printOrientation, 2);
-    EXPECT_EQ(s.printHorizontalDpi, 300);
+    for (const std::string& cut :
+         {std::string(), std::string("\x01\x00\x03\x00\x09\x00", 6), std::string(55, '\x01')}) {
+        SCOPED_TRACE(cut.size());
+        dlvtest::writeBytes(data / "Com.stp", cut);
+        EXPECT_EQ(ReadInterfaceSettings(s), -1);
+        EXPECT_EQ(s, before);
+    }
 
-    // Six bytes: kind, port and half of the address.
-    s.gpibAddress = 0x01020304;
-    dlvtest::writeBytes(data / "Com.stp", std::string("\x01\x00\x03\x00\x09\x00", 6));
-    ASSERT_EQ(ReadInterfaceSettings(s), 1);
-    EXPECT_EQ(s.interfaceKind, INTERFACE_RS232);
-    EXPECT_EQ(s.comPort, 3);
-    EXPECT_EQ(s.gpibAddress, 0x01020009);
-    EXPECT_EQ(s.printVerticalDpi, 300);
-
-    // A longer file: only the first 56 bytes count.
+    s.gpibAddress = 9;
     auto image = EncodeInterfaceSettings(s);
     dlvtest::writeBytes(data / "Com.stp",
                         std::string(image.begin(), image.end()) + std::string(10, '\xFF'));
     InterfaceSettings back;
     ASSERT_EQ(ReadInterfaceSettings(back), 1);
     EXPECT_EQ(back, s);
+
+    // A folder of that name reads as missing too.
+    fs::remove(data / "Com.stp");
+    fs::create_directories(data / "Com.stp");
+    EXPECT_EQ(ReadInterfaceSettings(back), -1);
+}
+
+// Written through a file beside it: no temporary file is left, the bytes are whole.
+TEST_F(ComStpTest, WriteLeavesTheWholeFileAndNothingBeside) {
+    InterfaceSettings s;
+    s.setPrintDefaults();
+    s.gpibAddress = 7;
+    ASSERT_EQ(WriteInterfaceSettings(platform, s), 1);
+    const auto image = EncodeInterfaceSettings(s);
+    EXPECT_EQ(dlvtest::readBytes(data / "Com.stp"),
+              std::vector<unsigned char>(image.begin(), image.end()));
+    for (const auto& entry : fs::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Com.stp" || name.rfind("Com.stp", 0) != 0) << name;
+    }
 }
 
 TEST_F(ComStpTest, WriteFailureShowsTheFileMessage) {

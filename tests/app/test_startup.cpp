@@ -199,17 +199,19 @@ TEST_F(StartupTest, FirstRunGpibConnectsReadsAndComputesTheFirmware) {
     EXPECT_FALSE(platform.busy);
 }
 
-TEST_F(StartupTest, EmptyComStpTriesGpibAtAddressZeroAndKeepsPrintDefaults) {
+// An empty "Com.stp" is no interface setting: the program asks for the
+// interface instead of connecting to GPIB address 0 without a word.
+TEST_F(StartupTest, EmptyComStpAsksForTheInterfaceLikeAFirstRun) {
     auto meter = CommandMeter::install(0);
     fs::create_directories(data);
     dlvtest::writeBytes(data / "Com.stp", "");
 
-    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+    ASSERT_EQ(RunStartup({}), StartupResult::End);  // no answer queued: Esc = Abort
 
-    EXPECT_NE(App().session, 0);
-    EXPECT_EQ(meter->only({"*IDN?"}).size(), 1u);
-    EXPECT_EQ(App().interface.printOrientation, 2);
-    EXPECT_EQ(App().interface.printHorizontalDpi, 300);
+    ASSERT_EQ(platform.ofKind("buttons").size(), 1u);
+    EXPECT_EQ(platform.ofKind("buttons")[0].text, "Please select the interface");
+    EXPECT_TRUE(meter->only({"*IDN?"}).empty());
+    EXPECT_EQ(App().session, 0);
 }
 
 TEST_F(StartupTest, IdleWaitEndsAfterThreeFailedPollsWithAMessage) {
