@@ -167,15 +167,7 @@ bool ReadEnvelope(Run& run) {
     // Without an answer the texts keep what they showed (already in display
     // form; converting them again would spoil them).
     if (status != METER_SUCCESS) return true;
-    if (env.envelopeText1.view().substr(0, 30) != "ENVELOPE CLEARED") {
-        ValueTextToOhms(env.envelopeText1);
-        ValueTextToOhms(env.envelopeText2);
-        ValueTextToOhms(env.envelopeText3);
-    } else {
-        env.envelopeText1 = "Cleared";
-        env.envelopeText2 = "Cleared";
-        env.envelopeText3 = "Cleared";
-    }
+    ApplyEnvelopeReport(env);
     return true;
 }
 

@@ -128,4 +128,16 @@ int CheckLimitOrder(Platform& platform, const LimitSettings& limits) {
     return -1;
 }
 
+void ApplyEnvelopeReport(EnvelopeSettings& envelope) {
+    if (envelope.envelopeText1.view().substr(0, 30) != "ENVELOPE CLEARED") {
+        ValueTextToOhms(envelope.envelopeText1);
+        ValueTextToOhms(envelope.envelopeText2);
+        ValueTextToOhms(envelope.envelopeText3);
+    } else {
+        envelope.envelopeText1 = "Cleared";
+        envelope.envelopeText2 = "Cleared";
+        envelope.envelopeText3 = "Cleared";
+    }
+}
+
 }  // namespace dlv

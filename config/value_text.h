@@ -46,4 +46,9 @@ const char* LimitUnit(int range);
 // titled "Error-Message :" and returns -1.
 int CheckLimitOrder(Platform& platform, const LimitSettings& limits);
 
+// The envelope report as the meter answered it, stored in the model: a first
+// field "ENVELOPE CLEARED" (compared over at most 30 characters) makes all
+// three texts "Cleared", else each is rewritten into display form.
+void ApplyEnvelopeReport(EnvelopeSettings& envelope);
+
 }  // namespace dlv

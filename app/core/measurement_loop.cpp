@@ -10,6 +10,7 @@
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
+#include "hv7418/status.h"
 #include "hv7418/temperature.h"
 #include "hv7418/textnum.h"
 #include "logger/block_ops.h"
@@ -59,26 +60,10 @@ class BusyGuard {
 }  // namespace
 
 std::string FetchResultText(int status) {
-    switch (status) {
-        case METER_ERR_TCOMP:
-            return "T-Comp.Error";
-        case METER_ERR_U_CABLE:
-            return "U-CableError";
-        case METER_ERR_I_OSIZ:
-            return "I-Osiz.Error";
-        case METER_ERR_UNDERLOAD:
-            return "Underload";
-        case METER_ERR_OVERLOAD:
-            return "Overload";
-        case METER_ERR_I_OVER:
-            return "I-Over";
-        case METER_ERR_MEAS_I_OVER:
-            return "Meas.I-Over";
-        case METER_ERR_MEAS_U_OVER:
-            return "Meas.U-Over";
-        default:
-            return textnum::format("Error %d", status);
-    }
+    // The eight resistance faults show the driver's own texts ("Overload").
+    if (status >= METER_ERR_TCOMP && status <= METER_ERR_MEAS_U_OVER)
+        return Meter_StatusText(status);
+    return textnum::format("Error %d", status);
 }
 
 ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression) {
@@ -330,16 +315,10 @@ void MeasurementLoop::stopSequence() {
         std::string text2;
         std::string text3;
         if (Meter_GetEnvelopeReport(app.session, text1, text2, text3) == METER_SUCCESS) {
-            if (text1.rfind("ENVELOPE CLEARED", 0) == 0) {
-                text1 = text2 = text3 = "Cleared";
-            } else {
-                ValueTextToOhms(text1);
-                ValueTextToOhms(text2);
-                ValueTextToOhms(text3);
-            }
             envelope.envelopeText1 = text1;
             envelope.envelopeText2 = text2;
             envelope.envelopeText3 = text3;
+            ApplyEnvelopeReport(envelope);
         }
         panel().showEnvelopeTexts();
         refreshEnvelopeAtStop = false;
