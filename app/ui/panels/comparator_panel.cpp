@@ -57,10 +57,10 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, Transfe
     fault_->addItem("none", 0);
     fault_->addItem("upp", 1);
     auto* settingsForm = new QFormLayout(settingsGroup);
-    settingsForm->addRow(BuddyLabel("&Comparator:", on_, settingsGroup), on_);
-    settingsForm->addRow(BuddyLabel("&Number of limits:", count_, settingsGroup), count_);
-    settingsForm->addRow(BuddyLabel("&Relative (REL):", rel_, settingsGroup), rel_);
-    settingsForm->addRow(BuddyLabel("&Fault mode:", fault_, settingsGroup), fault_);
+    settingsForm->addRow("&Comparator:", on_);
+    settingsForm->addRow("&Number of limits:", count_);
+    settingsForm->addRow("&Relative (REL):", rel_);
+    settingsForm->addRow("&Fault mode:", fault_);
 
     auto* limitGroup = new QGroupBox("Limits", this);
     unit_ = new QLabel(QString::fromStdString(LimitUnitText(range)), limitGroup);
@@ -71,10 +71,10 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, Transfe
     under_ = limitBox(limitGroup, "COMPARATOR_UNDER", range);
     limitForm_ = new QFormLayout(limitGroup);
     limitForm_->addRow(unit_);
-    limitForm_->addRow(BuddyLabel("&Over limit:", over_, limitGroup), over_);
-    limitForm_->addRow(BuddyLabel("&High limit:", high_, limitGroup), high_);
-    limitForm_->addRow(BuddyLabel("&Low limit:", low_, limitGroup), low_);
-    limitForm_->addRow(BuddyLabel("&Under limit:", under_, limitGroup), under_);
+    limitForm_->addRow("&Over limit:", over_);
+    limitForm_->addRow("&High limit:", high_);
+    limitForm_->addRow("&Low limit:", low_);
+    limitForm_->addRow("&Under limit:", under_);
 
     auto* counterGroup = new QGroupBox("Class counters", this);
     counterForm_ = new QFormLayout(counterGroup);

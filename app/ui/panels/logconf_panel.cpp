@@ -112,9 +112,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     blockGroup->setLayout(blocks);
 
     form_ = new QFormLayout;
-    auto* filterLabel = new QLabel("&Filter:", this);
-    filterLabel->setBuddy(filter_);
-    form_->addRow(filterLabel, filter_);
+    form_->addRow("&Filter:", filter_);
     interval_ = new QWidget(this);
     auto* interval = new QHBoxLayout(interval_);
     interval->setContentsMargins(0, 0, 0, 0);

@@ -89,12 +89,8 @@ MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool r
     interval->addWidget(seconds_);
     interval->addStretch();
     auto* form = new QFormLayout(layoutGroup);
-    auto* labelTextLabel = new QLabel("Label te&xt:", layoutGroup);
-    labelTextLabel->setBuddy(labelText_);
-    form->addRow(labelTextLabel, labelText_);
-    auto* headerLabel = new QLabel("&Header:", layoutGroup);
-    headerLabel->setBuddy(header_);
-    form->addRow(headerLabel, header_);
+    form->addRow("Label te&xt:", labelText_);
+    form->addRow("&Header:", header_);
     auto* intervalLabel = new QLabel("Print &interval:", layoutGroup);
     intervalLabel->setBuddy(hours_);
     form->addRow(intervalLabel, interval);

@@ -83,12 +83,6 @@ void OnRightClick(QListWidget* list, std::function<void()> act) {
     list->installEventFilter(filter);
 }
 
-QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 namespace {
 
 class LabelFollower final : public QObject {

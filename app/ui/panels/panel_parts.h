@@ -32,9 +32,6 @@ QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char*
 // The program's one session, model and platform for a sending function.
 TransferContext ProgramTransferContext();
 
-// A form label whose mnemonic moves the focus to its field.
-QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
-
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.
 void LabelFollowsField(QLabel* label, QWidget* field);

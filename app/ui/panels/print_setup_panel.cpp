@@ -50,10 +50,10 @@ PrintSetupPanel::PrintSetupPanel(const InterfaceSettings& settings, QWidget* par
     vertical_ = resolution(this, "PRINT_SETUP_V_RES", settings.printVerticalDpi);
 
     auto* form = new QFormLayout;
-    form->addRow(BuddyLabel("&Colour mode:", colour_, this), colour_);
-    form->addRow(BuddyLabel("&Orientation:", orientation_, this), orientation_);
-    form->addRow(BuddyLabel("&Horizontal resolution:", horizontal_, this), horizontal_);
-    form->addRow(BuddyLabel("&Vertical resolution:", vertical_, this), vertical_);
+    form->addRow("&Colour mode:", colour_);
+    form->addRow("&Orientation:", orientation_);
+    form->addRow("&Horizontal resolution:", horizontal_);
+    form->addRow("&Vertical resolution:", vertical_);
     QDialogButtonBox* buttons = MakeButtonBox(this, "PRINT_SETUP_OK", "PRINT_SETUP_CANCEL");
     connect(buttons, &QDialogButtonBox::accepted, this, &PrintSetupPanel::CB_PrinterOk);
 

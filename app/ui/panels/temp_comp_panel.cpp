@@ -98,15 +98,9 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     sensor_->setObjectName("TEMP_COMP_SENSOR");
     sensor_->addItems({"MAN", "PT100", "UINP", "IINP"});
     auto* settingsForm = new QFormLayout(settingsGroup);
-    auto* onLabel = new QLabel("Compensation &state:", settingsGroup);
-    onLabel->setBuddy(on_);
-    settingsForm->addRow(onLabel, on_);
-    auto* referenceLabel = new QLabel("&Reference temperature:", settingsGroup);
-    referenceLabel->setBuddy(reference_);
-    settingsForm->addRow(referenceLabel, reference_);
-    auto* sensorLabel = new QLabel("&Sensor:", settingsGroup);
-    sensorLabel->setBuddy(sensor_);
-    settingsForm->addRow(sensorLabel, sensor_);
+    settingsForm->addRow("Compensation &state:", on_);
+    settingsForm->addRow("&Reference temperature:", reference_);
+    settingsForm->addRow("&Sensor:", sensor_);
 
     // Manual temperature.
     manualGroup_ = new QGroupBox("Manual temperature", this);
@@ -114,9 +108,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     manual_ = numeric(manualGroup_, "TEMP_COMP_MANUAL", -9999.9, 9999.9, 2, " °C");
     auto* manualForm = new QFormLayout(manualGroup_);
     manualForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    auto* manualLabel = new QLabel("&Temperature:", manualGroup_);
-    manualLabel->setBuddy(manual_);
-    manualForm->addRow(manualLabel, manual_);
+    manualForm->addRow("&Temperature:", manual_);
 
     // PT100 scaling.
     pt100Group_ = new QGroupBox("PT100 scaling", this);

@@ -81,9 +81,7 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     duration_->setSuffix(" s");
 
     auto* form = new QFormLayout;
-    auto* blockLabel = new QLabel("&Block:", this);
-    blockLabel->setBuddy(block_);
-    form->addRow(blockLabel, block_);
+    form->addRow("&Block:", block_);
     form->addRow("Size (values stored):", blockInfo_);
     form->addRow(allValues_);
     auto* range = new QHBoxLayout;
