@@ -23,11 +23,6 @@ void SendEnvelopeState(TransferContext& context) {
     context.platform.pause(STEP_PAUSE);
 }
 
-void SendPrinterState(TransferContext& context) {
-    Meter_Print(context.handle, context.config.printer.printing);
-    context.platform.pause(STEP_PAUSE);
-}
-
 void ClearEnvelope(TransferContext& context) {
     Meter_ClearEnvelope(context.handle);
     context.platform.pause(STEP_PAUSE);

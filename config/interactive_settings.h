@@ -10,14 +10,12 @@
 
 namespace dlv {
 
-// Three function switches of the interactive panel (the logger state is in
-// logger/block_ops.h), each sent at once
-// from the model and followed by the 0.05 s pause; results not examined:
-// the comparator ("CALC:LIM:STAT %d"), the envelope
-// ("SENS:ENV:STAT %d"), the meter's printer output (start or abort).
+// Two function switches of the interactive panel (the logger state is in
+// logger/block_ops.h, the printer output in config/send_printer.h), each sent
+// at once from the model and followed by the 0.05 s pause; results not
+// examined: the comparator ("CALC:LIM:STAT %d"), the envelope ("SENS:ENV:STAT %d").
 void SendLimitCheckState(TransferContext& context);
 void SendEnvelopeState(TransferContext& context);
-void SendPrinterState(TransferContext& context);
 // Clears the envelope on the meter; the three texts become "Cleared".
 void ClearEnvelope(TransferContext& context);
 

@@ -26,6 +26,7 @@
 #include "app/ui/panels/strip_chart.h"
 #include "config/interactive_settings.h"
 #include "config/measurement_rules.h"
+#include "config/send_printer.h"
 #include "config/send_temperature.h"
 #include "config/transfer.h"
 #include "files/export_format.h"
@@ -700,7 +701,8 @@ void InteractivePanel::onPrinterSwitch(bool on) {
     AppState& app = App();
     app.config.printer.printing = on ? 1 : 0;
     TransferContext c = context();
-    SendPrinterState(c);
+    SendPrinting(c, App().config.printer);
+    c.platform.pause(STEP_PAUSE);
     if (on && !app.interface.isGpib()) AppPlatform().message(TITLE_MESSAGE, SERIAL_PRINTER_TEXT);
 }
 
