@@ -2,14 +2,14 @@
 
 #include <signal.h>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <istream>
 #include <ostream>
-#include <thread>
 
 #include <QCoreApplication>
+
+#include "platform/deadline_sleep.h"
 
 namespace dlv {
 
@@ -175,7 +175,7 @@ void ConsolePlatform::redraw() {
 }
 
 void ConsolePlatform::pause(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (seconds > 0) SleepUntilMonotonicNs(MonotonicNs() + SecondsToNs(seconds));
 }
 
 void ConsolePlatform::drawProgress() {

@@ -1,9 +1,7 @@
 #include "app/ui/qt_platform.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -121,17 +119,20 @@ void QtPlatform::redraw() {
 
 void QtPlatform::pause(double seconds) {
     if (seconds <= 0) return;
+    const std::int64_t start = monotonicNs();
+    const std::int64_t length = SecondsToNs(seconds);
     if (progress_ == nullptr || !progress_->isVisible()) {
-        sleepSeconds(seconds);
+        sleepUntilNs(start + length);
         return;
     }
     // During a transfer the wait is cut into slices of at most 10 ms with the
     // pending events dispatched between them: the window stays painted and a
-    // click on Cancel is seen.
+    // click on Cancel is seen. Each slice ends at its own deadline from the
+    // start, so the time the events take is not added to the pause.
     const int slices = std::max(1, static_cast<int>(std::ceil(seconds / 0.01 - 1e-9)));
-    for (int i = 0; i < slices; ++i) {
+    for (int i = 1; i <= slices; ++i) {
         progress_->pumpEvents();
-        sleepSeconds(seconds / slices);
+        sleepUntilNs(start + length * i / slices);
     }
     progress_->pumpEvents();
 }

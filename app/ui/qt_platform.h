@@ -8,13 +8,13 @@
 // pending events through the panel (ProgressPanel::pumpEvents): the windows
 // stay painted and the panel's Cancel works, nothing else starts.
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
-#include <thread>
 
 #include <QPointer>
 
 #include "app/ui/progress_panel.h"
+#include "platform/deadline_sleep.h"
 #include "platform/platform.h"
 
 class QPrinter;
@@ -31,10 +31,11 @@ class QtPlatform final : public Platform {
     void createProgressPanel(QWidget* parent);
     ProgressPanel* progressPanel() const { return progress_; }
 
-    // The sleep behind pause(); a test replaces it so that nothing waits.
-    std::function<void(double)> sleepSeconds = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    // The clock and the sleep behind pause(): a pause sleeps to the
+    // monotonic deadline computed at its start (its slices to theirs). A test
+    // replaces both so that nothing waits.
+    std::function<std::int64_t()> monotonicNs = MonotonicNs;
+    std::function<void(std::int64_t)> sleepUntilNs = SleepUntilMonotonicNs;
 
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& text) override;

@@ -3,7 +3,7 @@
 // with real pauses. Per rate it prints the measured time, the bound (the
 // pauses the transfer takes plus the wire time of the bytes actually
 // exchanged, 10 bits per byte, counted from meter-sim's wire log) and their
-// ratio.
+// ratio. Pauses sleep to their deadline as the program's do.
 //
 //   bench_config_read_all [baud ...]        (default: 9600 38400)
 //
@@ -12,9 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -24,7 +22,9 @@
 #include "config/device_config.h"
 #include "config/transfer.h"
 #include "hv7418/session.h"
+#include "platform/deadline_sleep.h"
 #include "platform/platform.h"
+#include "wire_log_bytes.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class BenchPlatform final : public dlv::Platform {
     void redraw() override {}
     void pause(double seconds) override {
         pausedSeconds += seconds;
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        if (seconds > 0) dlv::SleepUntilMonotonicNs(dlv::MonotonicNs() + dlv::SecondsToNs(seconds));
     }
     void progressShow(const std::string&, int) override {}
     void progressLabel(const std::string&) override {}
@@ -62,52 +62,6 @@ class BenchPlatform final : public dlv::Platform {
     void setPrintSettings(const dlv::PrintSettings&) override {}
     bool printWidget(QWidget*) override { return false; }
 };
-
-// Bytes in one spelled chunk of the wire log ("<STX>", "\r", "\x1F" are one).
-long SpelledBytes(const std::string& text) {
-    static const char* const names[] = {"<NUL>", "<SOH>", "<STX>", "<ETX>", "<EOT>",
-                                        "<ENQ>", "<ACK>", "<BEL>", "<NAK>", "<ESC>"};
-    long n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        if (text[i] == '<') {
-            bool named = false;
-            for (const char* name : names) {
-                if (text.compare(i, 5, name) == 0) {
-                    i += 5;
-                    named = true;
-                    break;
-                }
-            }
-            if (named) continue;
-        }
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'x') {
-            i += 4;
-        } else if (text[i] == '\\') {
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return n;
-}
-
-// Bytes of the serial link in both directions, from the wire log.
-long WireBytes(const std::string& logPath) {
-    std::ifstream in(logPath);
-    std::string line;
-    long bytes = 0;
-    for (std::string line2; std::getline(in, line2);) {
-        // "HH:MM:SS.mmm RS232 PC>    data" / "... METER> data"
-        for (const char* dir : {" PC>    ", " METER> "}) {
-            const std::size_t at = line2.find(dir);
-            if (at != std::string::npos && line2.find("RS232") != std::string::npos) {
-                bytes += SpelledBytes(line2.substr(at + 8));
-                break;
-            }
-        }
-    }
-    return bytes;
-}
 
 bool RunAt(int baud, const QString& simPath) {
     QTemporaryDir dir;
@@ -135,7 +89,7 @@ bool RunAt(int baud, const QString& simPath) {
         std::fprintf(stderr, "open at %d baud failed: %d\n", baud, opened);
         return false;
     }
-    const long bytesBefore = WireBytes(log.toStdString());
+    const long bytesBefore = dlvbench::WireBytes(log.toStdString());
 
     BenchPlatform platform;
     dlv::DeviceConfig config;
@@ -148,7 +102,7 @@ bool RunAt(int baud, const QString& simPath) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     hv7418::Meter_Close(handle);
 
-    const long bytes = WireBytes(log.toStdString()) - bytesBefore;
+    const long bytes = dlvbench::WireBytes(log.toStdString()) - bytesBefore;
     const double wire = static_cast<double>(bytes) * 10.0 / baud;
     const double bound = platform.pausedSeconds + wire;
     std::printf(

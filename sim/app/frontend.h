@@ -19,9 +19,12 @@ class FrontEnd {
     virtual void tick() {}
 };
 
-// Monotonic time in microseconds.
+// Monotonic time (CLOCK_MONOTONIC) in microseconds and in nanoseconds.
 long long monotonicUs();
-// Sleeps until the monotonic time reaches us.
+long long monotonicNs();
+// Sleep until the monotonic time reaches the given absolute deadline (no
+// drift from one sleep to the next; a deadline already past returns at once).
 void sleepUntilUs(long long us);
+void sleepUntilNs(long long ns);
 
 }  // namespace metersim::app

@@ -4,32 +4,61 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace metersim::app {
 
-long long monotonicUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000LL + ts.tv_nsec / 1000;
+namespace {
+
+constexpr long long NS_PER_S = 1000000000LL;
+
+// The wall-clock time `ns` nanoseconds after (or before) `tv`.
+timeval shifted(timeval tv, long long ns) {
+    long long us = static_cast<long long>(tv.tv_sec) * 1000000LL + tv.tv_usec + ns / 1000;
+    tv.tv_sec = static_cast<time_t>(us / 1000000LL);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000LL);
+    return tv;
 }
 
-void sleepUntilUs(long long us) {
+}  // namespace
+
+long long monotonicNs() {
     timespec ts{};
-    ts.tv_sec = static_cast<time_t>(us / 1000000LL);
-    ts.tv_nsec = static_cast<long>(us % 1000000LL) * 1000L;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
+}
+
+long long monotonicUs() {
+    return monotonicNs() / 1000;
+}
+
+void sleepUntilNs(long long ns) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / NS_PER_S);
+    ts.tv_nsec = static_cast<long>(ns % NS_PER_S);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
 
+void sleepUntilUs(long long us) {
+    sleepUntilNs(us * 1000);
+}
+
 PtyFrontEnd::PtyFrontEnd(Rs232Link& link, WireLog& log, int baud)
-    : link_(link), log_(log), baud_(baud) {}
+    : link_(link), log_(log), pacer_(baud) {
+    // The default timer slack (50 us) lets every sleep overshoot its
+    // deadline; a paced line wants its bytes on time.
+    if (pacer_.paced()) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 PtyFrontEnd::~PtyFrontEnd() {
     close();
@@ -119,6 +148,9 @@ void PtyFrontEnd::tick() {
 void PtyFrontEnd::ready(const pollfd& fd) {
     if (fd.fd != master_ || master_ < 0) return;
     if ((fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    const long long arrival = monotonicNs();
+    timeval arrivalWall{};
+    gettimeofday(&arrivalWall, nullptr);
     char buf[4096];
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) {
@@ -127,54 +159,60 @@ void PtyFrontEnd::ready(const pollfd& fd) {
         if (n < 0 && errno != EAGAIN && errno != EINTR) sleepUntilUs(monotonicUs() + 20000);
         return;
     }
-    keepRaw();
-    std::string_view in(buf, static_cast<std::size_t>(n));
-    if (baud_ > 0) {
-        // The bytes reach the meter only after their time on the wire.
-        long long byteUs = 10000000LL / baud_;
-        long long now = monotonicUs();
-        long long start = rxFreeUs_ > now ? rxFreeUs_ : now;
-        rxFreeUs_ = start + byteUs * n;
-        sleepUntilUs(rxFreeUs_);
+    keepRaw();  // a client that opened the slave may have set it cooked
+    const std::string_view in(buf, static_cast<std::size_t>(n));
+    // The PC speaks: what it left unread of the meter's earlier answers is
+    // stale (the line is half duplex). Dropped now, while the bytes are still
+    // on the wire, and only when the meter has sent since the last time.
+    if (sentSinceFlush_) {
+        tcflush(slave_, TCIFLUSH);
+        sentSinceFlush_ = false;
     }
-    log_.bytes("RS232", true, in);
-    std::string out = link_.receive(in);
-    if (link_.faults().pulled) {
+    // The meter works on the bytes at once; its answer is paced from the
+    // moment they end on the wire.
+    const long long received = pacer_.received(in.size(), arrival);
+    const std::string out = link_.receive(in);
+    const bool pulled = link_.faults().pulled;
+    long long firstByte = received;
+    if (!pulled) firstByte = send(out, received);
+
+    // The wire log is written after the answer is out, with the times the
+    // bytes crossed the wire.
+    log_.bytes("RS232", true, in, arrivalWall);
+    if (pulled) {
         log_.note("RS232", "cable pulled: the pseudo-terminal closes");
         std::fprintf(stderr, "meter-sim: cable pulled, %s closed\n", slavePath_.c_str());
         close();
         return;
     }
-    send(out);
+    log_.bytes("RS232", false, out, shifted(arrivalWall, firstByte - arrival));
 }
 
-void PtyFrontEnd::send(const std::string& bytes) {
-    if (bytes.empty() || master_ < 0) return;
-    log_.bytes("RS232", false, bytes);
-    // What the client left unread from earlier answers is stale by now (the
-    // line is half duplex); dropping it also keeps the queue from filling up
-    // while no client is there.
-    tcflush(slave_, TCIFLUSH);
-    long long byteUs = baud_ > 0 ? 10000000LL / baud_ : 0;
-    long long due = monotonicUs();
+long long PtyFrontEnd::send(const std::string& bytes, long long after) {
+    if (bytes.empty() || master_ < 0) return after;
+    pacer_.startAnswer(bytes.size(), after);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        std::size_t chunk = bytes.size() - done;
-        if (byteUs > 0) {
-            chunk = 1;
-            due += byteUs;
-            sleepUntilUs(due);
+        // Sleep to the next byte's deadline, then write every byte that is
+        // due by now (a late wake-up catches up instead of shifting the rest).
+        long long now = monotonicNs();
+        if (pacer_.paced() && now < pacer_.dueNs(done)) {
+            sleepUntilNs(pacer_.dueNs(done));
+            now = monotonicNs();
         }
-        ssize_t w = ::write(master_, bytes.data() + done, chunk);
+        const std::size_t due = std::max(pacer_.dueBy(now, bytes.size()), done + 1);
+        ssize_t w = ::write(master_, bytes.data() + done, due - done);
         if (w < 0) {
             if (errno == EAGAIN || errno == EINTR) {
                 pollfd p{master_, POLLOUT, 0};
                 if (::poll(&p, 1, 100) > 0) continue;
             }
-            return;  // nobody reads: the bytes are lost as on a real line
+            break;  // nobody reads: the bytes are lost as on a real line
         }
         done += static_cast<std::size_t>(w);
+        sentSinceFlush_ = true;
     }
+    return pacer_.paced() ? pacer_.dueNs(0) : after;
 }
 
 }  // namespace metersim::app

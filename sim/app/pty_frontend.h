@@ -1,12 +1,17 @@
 #pragma once
 // RS-232 on a pseudo-terminal. The slave side stays open in the simulator so
 // that a client may close and open it again; the pty is kept raw. With a baud
-// rate every byte takes its wire time (10 bits) in both directions.
+// rate every byte takes its wire time (10 bits) in both directions, paced by
+// a deadline clock in nanoseconds: received bytes end at max(line free,
+// arrival) + n byte times, the meter answers at once, and answer byte k goes
+// out at that end + (k + 1) byte times (absolute monotonic sleeps with 1 ns
+// timer slack). The wire log is written after the answer is out.
 
 #include <string>
 
 #include "frontend.h"
 #include "metersim/rs232_link.h"
+#include "metersim/wire_pacer.h"
 #include "wire_log.h"
 
 namespace metersim::app {
@@ -27,17 +32,19 @@ class PtyFrontEnd final : public FrontEnd {
 
   private:
     void keepRaw();
-    void send(const std::string& bytes);
+    // Sends the answer paced from `after` (monotonic ns); returns when its
+    // first byte was due.
+    long long send(const std::string& bytes, long long after);
     void close();
 
     Rs232Link& link_;
     WireLog& log_;
-    int baud_;
+    WirePacer pacer_;
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
     std::string linkPath_;
-    long long rxFreeUs_ = 0;  // when the incoming wire is free again
+    bool sentSinceFlush_ = false;
 };
 
 }  // namespace metersim::app

@@ -1,7 +1,5 @@
 #include "wire_log.h"
 
-#include <sys/time.h>
-
 #include <ctime>
 
 namespace metersim::app {
@@ -42,10 +40,18 @@ bool WireLog::open(const std::string& path) {
     return file_ != nullptr;
 }
 
-void WireLog::line(const char* link, const char* dir, const std::string& text) {
-    if (!file_) return;
+namespace {
+
+timeval wallNow() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
+    return tv;
+}
+
+}  // namespace
+
+void WireLog::line(const char* link, const char* dir, const std::string& text, const timeval& tv) {
+    if (!file_) return;
     tm local{};
     time_t secs = tv.tv_sec;
     localtime_r(&secs, &local);
@@ -56,12 +62,17 @@ void WireLog::line(const char* link, const char* dir, const std::string& text) {
 
 void WireLog::bytes(const char* link, bool fromPc, std::string_view data) {
     if (!file_ || data.empty()) return;
-    line(link, fromPc ? "PC>   " : "METER>", spelled(data));
+    bytes(link, fromPc, data, wallNow());
+}
+
+void WireLog::bytes(const char* link, bool fromPc, std::string_view data, const timeval& when) {
+    if (!file_ || data.empty()) return;
+    line(link, fromPc ? "PC>   " : "METER>", spelled(data), when);
 }
 
 void WireLog::note(const char* link, std::string_view text) {
     if (!file_) return;
-    line(link, "--    ", std::string(text));
+    line(link, "--    ", std::string(text), wallNow());
 }
 
 }  // namespace metersim::app

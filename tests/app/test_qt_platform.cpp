@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
@@ -133,6 +136,47 @@ TEST_F(QtPlatformTest, ProgressCancelButtonEscAndCloseAskTheTransferToStop) {
     }
 }
 
+// A pause sleeps to the deadline taken at its start: a late wake-up of one
+// slice is not carried into the next, and the time the pending events take
+// between slices is part of the pause, not added to it.
+TEST_F(QtPlatformTest, PauseEndsAtTheDeadlineTakenAtItsStart) {
+    QWidget parent;
+    qt.createProgressPanel(&parent);
+    constexpr std::int64_t LATE = 300'000;  // every wake-up 0.3 ms late
+    std::int64_t clockNs = 1'000'000'000;
+    std::vector<std::int64_t> deadlines;
+    qt.monotonicNs = [&] { return clockNs; };
+    qt.sleepUntilNs = [&](std::int64_t deadline) {
+        deadlines.push_back(deadline);
+        clockNs = std::max(clockNs, deadline) + LATE;
+    };
+    struct Case {
+        bool progressShown;
+        double seconds;
+        std::vector<std::int64_t> sliceEnds;  // after the start, ns
+    };
+    const Case cases[] = {
+        {false, 0.05, {50'000'000}},
+        {true, 0.05, {10'000'000, 20'000'000, 30'000'000, 40'000'000, 50'000'000}},
+        {true, 0.015, {7'500'000, 15'000'000}},
+    };
+    for (const Case& c : cases) {
+        if (c.progressShown) {
+            qt.progressShow("Read out the data logger", 1);
+        } else {
+            qt.progressHide();
+        }
+        deadlines.clear();
+        const std::int64_t start = clockNs;
+        qt.pause(c.seconds);
+        std::vector<std::int64_t> ends;
+        for (std::int64_t d : deadlines) ends.push_back(d - start);
+        EXPECT_EQ(ends, c.sliceEnds) << c.seconds;
+        EXPECT_EQ(clockNs - start, c.sliceEnds.back() + LATE) << c.seconds;
+    }
+    qt.progressHide();
+}
+
 // A read-all against the simulated meter with the real panel: a click on
 // Cancel while it runs stops it before its next command; a click on the
 // window behind and a timer tick wait until the transfer is over.
@@ -188,8 +232,9 @@ TEST_F(QtPlatformTest, CancelClickedDuringATransferStopsItAndNothingElseRuns) {
         QTest::keyClick(box, Qt::Key_Return);
     });
 
-    double pausedSeconds = 0.0;
-    qt.sleepSeconds = [&](double seconds) { pausedSeconds += seconds; };
+    std::int64_t clockNs = 0;  // moved by the pauses only, never slept
+    qt.monotonicNs = [&] { return clockNs; };
+    qt.sleepUntilNs = [&](std::int64_t deadline) { clockNs = std::max(clockNs, deadline); };
     DeviceConfig config;
     config.measurement.averageCount = 6;
     const auto before = EncodeConfigRecord(config);
@@ -200,7 +245,7 @@ TEST_F(QtPlatformTest, CancelClickedDuringATransferStopsItAndNothingElseRuns) {
 
     EXPECT_GT(linesAtCancel, 0u);
     EXPECT_EQ(sim.gpibLines().size(), linesAtCancel);
-    EXPECT_NEAR(pausedSeconds, 10 * 3 * 0.01, 1e-9);  // the ten blocks read, not slept
+    EXPECT_EQ(clockNs, 10 * 3 * 10'000'000);  // the ten blocks read, not slept
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(ticksDuringTransfer, 0);
     EXPECT_EQ(EncodeConfigRecord(config), before);
