@@ -32,6 +32,17 @@ bool isFolder(const std::string& path) {
     return std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
+// A stored path the program can use: not empty, absolute, and free of control
+// characters (bytes below 0x20 and 0x7F).
+bool isUsablePath(const std::string& path) {
+    if (path.empty() || !std::filesystem::path(path).is_absolute()) return false;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
 void createOneLevel(const std::string& path) {
     if (path.empty()) return;
     std::error_code ignored;  // a drive, an existing folder or a refused level: passed over
@@ -100,7 +111,22 @@ void LoadFilePaths(Platform& platform) {
             in.gcount() == static_cast<std::streamsize>(bytes.size())) {
             paths = DecodeFilePaths(bytes);
             in.close();
-            for (const std::string& folder : paths.path) EnsureDirectory(folder);
+            // A path that is empty, relative or holds control characters
+            // would create folders in unexpected places: its default instead.
+            std::string replaced;
+            for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+                std::string& folder = paths.path[static_cast<std::size_t>(i)];
+                if (!isUsablePath(folder)) {
+                    folder = DefaultFilePath(i);
+                    replaced += (replaced.empty() ? "" : ", ") + std::to_string(i);
+                }
+                EnsureDirectory(folder);
+            }
+            if (!replaced.empty()) {
+                platform.message(MESSAGE_PATHS_LOAD_TITLE,
+                                 "The stored file path " + replaced +
+                                     " is not usable! Its default file path will be set!");
+            }
             return;
         }
     }
@@ -119,7 +145,7 @@ void LoadFilePaths(Platform& platform) {
         SaveFilePaths(platform);
     } else {
         platform.message(
-            "Error loading file paths",
+            MESSAGE_PATHS_LOAD_TITLE,
             "The stored file paths could not be loaded! Default file paths will be set!");
     }
 }
