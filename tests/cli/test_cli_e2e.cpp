@@ -239,18 +239,14 @@ TEST_F(CliE2e, FileNamesKeepTheirExactBytes) {
                          QString::fromUtf8(p.readAllStandardError())};
     };
     ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
-    CliResult r = run(R"(read-config "$(printf 'c\377.cfg')") ");
-                  ASSERT_EQ(r.exitCode, 0)
-                  << r.err.toStdString();
-    r = run(R"(write-config "$(printf 'c\377.cfg')") ");
-        EXPECT_EQ(r.exitCode, 0)
-        << r.err.toStdString();
-    r = run(R"(measure --count 1 --record "$(printf 'm\377\376.txt')") ");
-        EXPECT_EQ(r.exitCode, 0)
-        << r.err.toStdString();
-    r = run(R"(logger-readout --block 0 "$(printf 'l\303\377.txt')") ");
-        EXPECT_EQ(r.exitCode, 0)
-        << r.err.toStdString();
+    CliResult r = run(R"sh(read-config "$(printf 'c\377.cfg')")sh");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run(R"sh(write-config "$(printf 'c\377.cfg')")sh");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run(R"sh(measure --count 1 --record "$(printf 'm\377\376.txt')")sh");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run(R"sh(logger-readout --block 0 "$(printf 'l\303\377.txt')")sh");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     std::map<std::string, std::uintmax_t> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString())) {
