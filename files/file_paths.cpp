@@ -1,13 +1,13 @@
 #include "files/file_paths.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_names.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -64,9 +64,8 @@ const char* DefaultSubfolder(int index) {
 std::string DefaultFilePath(int index) {
     // The platform's own separator, so a stored path reads as the user
     // expects on Windows (backslashes) as well.
-    return QDir::toNativeSeparators(
-               QString::fromStdString(ProgramDataFolder() + "/" + DefaultSubfolder(index)))
-        .toStdString();
+    return EncodeFileName(QDir::toNativeSeparators(
+        DecodeFileName(ProgramDataFolder() + "/" + DefaultSubfolder(index))));
 }
 
 std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths) {
@@ -154,7 +153,7 @@ bool SaveFilePaths(Platform& platform) {
     const auto bytes = EncodeFilePaths(programPaths());
     // Written beside and renamed into place, so a second instance starting
     // meanwhile never reads a half-written file.
-    QSaveFile out(QString::fromLocal8Bit(FilePathsFileName().c_str()));
+    SavedFile out(FilePathsFileName());
     const auto size = static_cast<qint64>(bytes.size());
     const bool ok =
         out.open(QIODevice::WriteOnly) && out.write(bytes.data(), size) == size && out.commit();

@@ -116,6 +116,22 @@ TEST_F(FilePathsTest, UnusableStoredPathsTakeTheirDefaultsWithOneMessage) {
     fs::current_path(cwd);
 }
 
+// A program data folder whose name is not valid UTF-8 keeps its bytes: the
+// working folders and "paths.stp" go into it, not into a look-alike.
+TEST_F(FilePathsTest, AProgramDataFolderNotValidUtf8KeepsItsBytes) {
+    const fs::path raw = data.parent_path() / "d\xff\xfe";
+    qputenv("DLV7418_DATA_DIR", QByteArray::fromStdString(raw.string()));
+
+    LoadFilePaths(platform);
+
+    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_EQ(GetFilePaths().path[PATH_CONFIG], (raw / "Config").string());
+    EXPECT_EQ(dlvtest::readBytes(raw / "paths.stp").size(), 1040u);
+    for (int i = 0; i < FILE_PATH_COUNT; ++i)
+        EXPECT_TRUE(fs::is_directory(raw / DefaultSubfolder(i)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.parent_path()), {}), 1);
+}
+
 TEST_F(FilePathsTest, AShortFileCountsAsMissing) {
     fs::create_directories(data);
     dlvtest::writeBytes(data / "paths.stp", std::string(1039, 'x'));
