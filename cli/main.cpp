@@ -108,8 +108,10 @@ int main(int argc, char* argv[]) {
     parser.addPositionalArgument("args", "Its arguments.", "[args...]");
     cli::addAllOptions(parser);
     // File names keep their exact bytes through parsing (cli::argBytes).
-    if (!parser.parse(cli::rawArguments(argc, argv)))
-        return cli::usageError(qPrintable(parser.errorText()));
+    if (!parser.parse(cli::rawArguments(argc, argv))) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return cli::usageError("dlv7418-cli COMMAND [ARGS] [OPTIONS]");
+    }
     if (parser.isSet(help)) parser.showHelp(0);
     if (parser.isSet(version)) parser.showVersion();
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
@@ -126,8 +128,9 @@ int main(int argc, char* argv[]) {
     const std::string problem = cli::checkCommandLine(parser, rule, args);
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
-        return cli::usageError(
-            (std::string("dlv7418-cli ") + rule.name + " " + rule.usage + " [OPTIONS]").c_str());
+        const std::string usage = std::string("dlv7418-cli ") + rule.name +
+                                  (*rule.usage != '\0' ? " " : "") + rule.usage + " [OPTIONS]";
+        return cli::usageError(usage.c_str());
     }
     return it->second.run(parser, args);
 }

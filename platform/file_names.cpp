@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -158,6 +159,14 @@ SavedFile::~SavedFile() {
 bool SavedFile::open(OpenMode mode) {
     if (isOpen() || mode != QIODevice::WriteOnly || path_.empty()) return false;
     failed_ = false;
+    // A symbolic link stays a link: the file it points to is replaced.
+    struct stat link {};
+    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(path_.c_str(), nullptr)) {
+            path_ = target;
+            std::free(target);
+        }
+    }
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", QRandomGenerator::global()->generate());
