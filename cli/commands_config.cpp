@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/core/identification.h"
+#include "arguments.h"
 #include "commands.h"
 #include "config/config_files.h"
 #include "config/device_config.h"
@@ -73,7 +74,7 @@ int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
     // A stopped read-all must not yield a file of stale settings.
     if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE)
         return done(run, false, context, "read-config");
-    const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, args[0].toStdString()) == 1;
+    const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, argBytes(args[0])) == 1;
     return done(run, saved, context, "read-config");
 }
 
@@ -83,7 +84,7 @@ int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
     // Load first: a file that cannot be loaded sends nothing.
     dlv::DeviceConfig loaded;
-    if (dlv::LoadConfigFileFrom(run.platform, loaded, args[0].toStdString()) != 1) return 1;
+    if (dlv::LoadConfigFileFrom(run.platform, loaded, argBytes(args[0])) != 1) return 1;
     if (!run.connect(parser)) return 1;
     run.config = loaded;
     dlv::TransferContext context = run.context();
@@ -96,7 +97,7 @@ int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
     ConfigRun run;
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
-    const bool ok = dlv::CreateBackupFileAt(context, args[0].toStdString()) == 1;
+    const bool ok = dlv::CreateBackupFileAt(context, argBytes(args[0])) == 1;
     return done(run, ok, context, "backup");
 }
 
@@ -106,7 +107,7 @@ int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
-    const bool ok = dlv::LoadBackupFileFrom(context, args[0].toStdString()) == 1;
+    const bool ok = dlv::LoadBackupFileFrom(context, argBytes(args[0])) == 1;
     return done(run, ok, context, "restore");
 }
 

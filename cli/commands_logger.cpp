@@ -1,7 +1,6 @@
 // logger-readout: the program's data-logger read-out (logger/readout.h)
 // through the console platform, progress on stderr.
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "app/core/ascii_export.h"
 #include "app/core/identification.h"
+#include "arguments.h"
 #include "commands.h"
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
@@ -19,6 +19,7 @@
 #include "hv7418/limits_logger.h"
 #include "logger/readout.h"
 #include "platform/console_platform.h"
+#include "platform/file_names.h"
 
 namespace cli {
 
@@ -39,7 +40,8 @@ bool intOption(const QCommandLineParser& parser, const char* name, int& value) {
 // The read-out in the layout of the program's data-logger export to OUT,
 // or to standard output for "-". A file is replaced only when complete.
 bool writeExport(const dlv::ReadoutBuffer& buffer, const dlv::LoggerSettings& logger,
-                 const dlv::ExportFormat& format, const std::string& remark, const QString& out) {
+                 const dlv::ExportFormat& format, const std::string& remark,
+                 const std::string& out) {
     dlv::BrokenDownTime now;
     dlv::ReadLocalTime(now);
     if (out == "-") {
@@ -47,10 +49,10 @@ bool writeExport(const dlv::ReadoutBuffer& buffer, const dlv::LoggerSettings& lo
         return stdoutFile.open(stdout, QIODevice::WriteOnly) &&
                dlv::WriteDataLoggerExport(stdoutFile, format, buffer, logger, remark, now);
     }
-    QSaveFile file(out);
+    dlv::SavedFile file(out);
     if (!file.open(QIODevice::WriteOnly) ||
         !dlv::WriteDataLoggerExport(file, format, buffer, logger, remark, now) || !file.commit()) {
-        std::fprintf(stderr, "logger-readout: cannot write %s\n", qPrintable(out));
+        std::fprintf(stderr, "logger-readout: cannot write %s\n", out.c_str());
         return false;
     }
     return true;
@@ -92,7 +94,8 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
                                                   formatFile, format) != 1) {
         return 1;
     }
-    const std::string remark = parser.value("remark").toLocal8Bit().toStdString();
+    const std::string remark = argBytes(parser.value("remark"));
+    const std::string out = argBytes(args[0]);
     dlv::DeviceConfig config;
     double queryTimeEstimate = 0.0;
     Connection connection;
@@ -116,7 +119,7 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
             std::fprintf(stderr, "block %d holds no values\n", block);
             dlv::ReadoutBuffer empty;
             empty.block = block;
-            return finish(writeExport(empty, config.logger, format, remark, args[0]) ? 0 : 1);
+            return finish(writeExport(empty, config.logger, format, remark, out) ? 0 : 1);
         }
         from = 1;
         to = count;
@@ -142,7 +145,7 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         config.logger.blockName[static_cast<std::size_t>(block)] = name;
     }
     // The read-out has said on stderr how many values it could not read.
-    if (!writeExport(buffer, config.logger, format, remark, args[0])) return finish(1);
+    if (!writeExport(buffer, config.logger, format, remark, out)) return finish(1);
     return finish(outcome.unread == 0 ? 0 : 1);
 }
 

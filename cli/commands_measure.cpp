@@ -15,6 +15,7 @@
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
+#include "arguments.h"
 #include "commands.h"
 #include "config/transfer.h"
 #include "hv7418/status.h"
@@ -87,9 +88,8 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     if (record) {
         const std::string format = exportFormatFile(parser, platform);
         if (format.empty() ||
-            dlv::StartRecordingTo(
-                platform, format, parser.value("record").toLocal8Bit().toStdString(),
-                parser.value("remark").toLocal8Bit().toStdString(), app.config.limits) != 1) {
+            dlv::StartRecordingTo(platform, format, argBytes(parser.value("record")),
+                                  argBytes(parser.value("remark")), app.config.limits) != 1) {
             closeConnection(connection);
             app.session = 0;
             app.platform = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "arguments.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
 
@@ -65,7 +66,7 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         const int port = parser.value("com").toInt();
         if (parser.isSet("serial") && port >= 1 && port <= 16) {
             qputenv(QStringLiteral("DLV7418_COM%1").arg(port).toLatin1().constData(),
-                    parser.value("serial").toLocal8Bit());
+                    QByteArray::fromStdString(argBytes(parser.value("serial"))));
         }
         status = hv7418::Meter_InitSerial(port, parser.value("baud").toInt(), timeout,
                                           connection.identification, reset, connection.handle);

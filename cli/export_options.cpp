@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/core/ascii_export.h"
+#include "arguments.h"
 #include "commands.h"
 #include "files/export_format.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@ void addExportOptions(QCommandLineParser& parser) {
 }
 
 std::string exportFormatFile(const QCommandLineParser& parser, dlv::Platform& platform) {
-    if (parser.isSet("format")) return parser.value("format").toStdString();
+    if (parser.isSet("format")) return argBytes(parser.value("format"));
     const std::vector<dlv::ExportType> types =
         dlv::LoadExportTypes(platform, dlv::ProgramFormatFolder(platform));
     if (types.empty()) {

@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include "config/config_record.h"
 #include "hv7418/hv7418.h"
+#include "platform/file_names.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -15,15 +15,11 @@ namespace tn = hv7418::textnum;
 
 namespace {
 
-QString Path(const std::string& path) {
-    return QString::fromLocal8Bit(path);
-}
-
 void CannotOpen(Platform& platform, const std::string& path) {
     platform.message(TITLE_ERROR, "Can not open File : " + path);
 }
 
-bool WriteRecord(QSaveFile& file, const DeviceConfig& config) {
+bool WriteRecord(SavedFile& file, const DeviceConfig& config) {
     const ConfigRecord image = EncodeConfigRecord(config);
     return file.write(reinterpret_cast<const char*>(image.data()),
                       static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
@@ -32,8 +28,8 @@ bool WriteRecord(QSaveFile& file, const DeviceConfig& config) {
 // Up to maxBytes from the start of the file (bytes after the image are not
 // read); false when it cannot be opened or read.
 bool ReadFileStart(const std::string& path, std::size_t maxBytes, QByteArray& bytes) {
-    QFile file(Path(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly)) return false;
     bytes = file.read(static_cast<qint64>(maxBytes));
     return file.error() == QFileDevice::NoError;
 }
@@ -54,7 +50,7 @@ bool IsTransportFailure(hv7418::MeterStatus status) {
 // --- configuration files ----------------------------------------------------------
 
 int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path) {
-    QSaveFile file(Path(path));
+    SavedFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         CannotOpen(platform, path);
         return -1;
@@ -191,7 +187,7 @@ hv7418::MeterStatus Save(hv7418::MeterHandle handle, int store) {
 
 int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
-    QSaveFile file(Path(path));
+    SavedFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         CannotOpen(platform, path);
         return -1;

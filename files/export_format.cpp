@@ -1,19 +1,15 @@
 #include "files/export_format.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/file_names.h"
 #include "platform/platform.h"
 
 namespace dlv {
 
 namespace {
-
-QString qpath(const std::string& path) {
-    return QString::fromLocal8Bit(path.c_str());
-}
 
 std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -32,8 +28,8 @@ bool isBlank(char c) {
 // The lines of a text file, each without its line end and cut to
 // MAX_FORMAT_LINE characters. False when the file cannot be opened.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    QFile file;
+    if (!OpenFileByName(file, path, QIODevice::ReadOnly)) return false;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r')) line.chop(1);
@@ -142,7 +138,7 @@ std::string UserFormatText(const ExportFormat& format) {
 
 int SaveUserFormat(Platform& platform, const std::string& formatFolder,
                    const ExportFormat& format) {
-    QSaveFile file(qpath(joinPath(formatFolder, USER_FORMAT_FILE_NAME)));
+    SavedFile file(joinPath(formatFolder, USER_FORMAT_FILE_NAME));
     const std::string text = UserFormatText(format);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=

@@ -60,9 +60,13 @@ void numberAndUnit(const std::string& text, std::string& number, std::string& un
 
 bool WriteExportPiece(QIODevice& out, const std::string& piece) {
     const auto size = static_cast<qint64>(piece.size());
-    if (out.write(piece.data(), size) != size) return false;
-    if (auto* file = qobject_cast<QFileDevice*>(&out)) return file->flush();
-    return true;
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    const qint64 before = file != nullptr ? file->pos() : 0;
+    if (out.write(piece.data(), size) == size && (file == nullptr || file->flush())) return true;
+    // A piece the system took only in part (a full disk, a file size limit)
+    // is cut off again, so the file ends with the last whole piece.
+    if (file != nullptr && file->resize(before)) file->seek(before);
+    return false;
 }
 
 std::string WithDecimalSeparator(std::string number, const ExportFormat& format) {

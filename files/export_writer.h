@@ -8,7 +8,9 @@
 // Each numbered piece of a layout is written with one write and handed to the
 // operating system at once (a file device is flushed), so a process killed
 // while writing leaves every earlier piece whole. Writing stops at the first
-// piece that fails; the functions then return false.
+// piece that fails; the functions then return false. A file device then ends
+// with the last whole piece: what the system took of the failed one is cut
+// off again.
 
 #include <QIODevice>
 #include <string>

@@ -1,13 +1,13 @@
 #include "files/file_paths.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_names.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -32,6 +32,17 @@ bool isFolder(const std::string& path) {
     return std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
+// A stored path the program can use: not empty, absolute, and free of control
+// characters (bytes below 0x20 and 0x7F).
+bool isUsablePath(const std::string& path) {
+    if (path.empty() || !std::filesystem::path(path).is_absolute()) return false;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
 void createOneLevel(const std::string& path) {
     if (path.empty()) return;
     std::error_code ignored;  // a drive, an existing folder or a refused level: passed over
@@ -53,9 +64,8 @@ const char* DefaultSubfolder(int index) {
 std::string DefaultFilePath(int index) {
     // The platform's own separator, so a stored path reads as the user
     // expects on Windows (backslashes) as well.
-    return QDir::toNativeSeparators(
-               QString::fromStdString(ProgramDataFolder() + "/" + DefaultSubfolder(index)))
-        .toStdString();
+    return EncodeFileName(QDir::toNativeSeparators(
+        DecodeFileName(ProgramDataFolder() + "/" + DefaultSubfolder(index))));
 }
 
 std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths) {
@@ -100,7 +110,22 @@ void LoadFilePaths(Platform& platform) {
             in.gcount() == static_cast<std::streamsize>(bytes.size())) {
             paths = DecodeFilePaths(bytes);
             in.close();
-            for (const std::string& folder : paths.path) EnsureDirectory(folder);
+            // A path that is empty, relative or holds control characters
+            // would create folders in unexpected places: its default instead.
+            std::string replaced;
+            for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+                std::string& folder = paths.path[static_cast<std::size_t>(i)];
+                if (!isUsablePath(folder)) {
+                    folder = DefaultFilePath(i);
+                    replaced += (replaced.empty() ? "" : ", ") + std::to_string(i);
+                }
+                EnsureDirectory(folder);
+            }
+            if (!replaced.empty()) {
+                platform.message(MESSAGE_PATHS_LOAD_TITLE,
+                                 "The stored file path " + replaced +
+                                     " is not usable! Its default file path will be set!");
+            }
             return;
         }
     }
@@ -119,7 +144,7 @@ void LoadFilePaths(Platform& platform) {
         SaveFilePaths(platform);
     } else {
         platform.message(
-            "Error loading file paths",
+            MESSAGE_PATHS_LOAD_TITLE,
             "The stored file paths could not be loaded! Default file paths will be set!");
     }
 }
@@ -128,7 +153,7 @@ bool SaveFilePaths(Platform& platform) {
     const auto bytes = EncodeFilePaths(programPaths());
     // Written beside and renamed into place, so a second instance starting
     // meanwhile never reads a half-written file.
-    QSaveFile out(QString::fromLocal8Bit(FilePathsFileName().c_str()));
+    SavedFile out(FilePathsFileName());
     const auto size = static_cast<qint64>(bytes.size());
     const bool ok =
         out.open(QIODevice::WriteOnly) && out.write(bytes.data(), size) == size && out.commit();

@@ -21,6 +21,7 @@ inline constexpr int FILE_PATH_COUNT = 4;
 inline constexpr std::size_t FILE_PATH_FIELD_SIZE = 260;
 inline constexpr std::size_t FILE_PATHS_FILE_SIZE = FILE_PATH_COUNT * FILE_PATH_FIELD_SIZE;
 inline constexpr const char* FILE_PATHS_FILE_NAME = "paths.stp";
+inline constexpr const char* MESSAGE_PATHS_LOAD_TITLE = "Error loading file paths";
 
 // Indexes into FilePathSet::path.
 enum FilePathIndex {
@@ -50,7 +51,9 @@ std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths)
 FilePathSet DecodeFilePaths(const std::array<char, FILE_PATHS_FILE_SIZE>& bytes);
 
 // Fills the program's FilePathSet at start-up: from "paths.stp" when it holds
-// 1040 bytes (the four folders are then created if missing); otherwise the
+// 1040 bytes (the four folders are then created if missing; a stored path
+// that is empty, relative or holds control characters takes its default, and
+// one message "Error loading file paths" names the indexes); otherwise the
 // defaults, created and saved (a "paths.stp" shorter than 1040 bytes counts as
 // missing). When "paths.stp" cannot be created the defaults are kept in memory
 // and the message "Error loading file paths" is shown.

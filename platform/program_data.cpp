@@ -5,20 +5,23 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include "platform/file_names.h"
+
 namespace dlv {
 
 std::string ProgramDataFolder() {
     const QByteArray env = qgetenv("DLV7418_DATA_DIR");
-    if (!env.isEmpty()) return QDir::cleanPath(QString::fromLocal8Bit(env)).toStdString();
+    // The folder keeps the exact bytes it was given.
+    if (!env.isEmpty()) return EncodeFileName(QDir::cleanPath(DecodeFileName(env.toStdString())));
 #ifdef Q_OS_WIN
     QString documents = qEnvironmentVariable("PUBLIC");
     documents = documents.isEmpty()
                     ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                     : documents + "/Documents";
-    return QDir::toNativeSeparators(documents + "/halvorn/Delvametra 7418").toStdString();
+    return EncodeFileName(QDir::toNativeSeparators(documents + "/halvorn/Delvametra 7418"));
 #else
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return (documents + "/halvorn/Delvametra 7418").toStdString();
+    return EncodeFileName(documents + "/halvorn/Delvametra 7418");
 #endif
 }
 

@@ -9,16 +9,24 @@
 #include "files/export_writer.h"
 #include "files/file_paths.h"
 #include "files/helpers.h"
+#include "platform/file_names.h"
 #include "platform/platform.h"
 
 namespace dlv {
 
 namespace {
 
+// The name of the open record file, for the message when a write fails.
+std::string& recordPath() {
+    static std::string path;
+    return path;
+}
+
 // Opens the record file, writes the header and hands the file to the session.
 int beginWith(Platform& platform, const std::string& path, const LimitSettings& limits) {
-    auto file = std::make_unique<QFile>(QString::fromLocal8Bit(path.c_str()));
-    bool ready = file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    auto file = std::make_unique<QFile>();
+    bool ready = OpenFileByName(*file, path,
+                                QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     if (ready) {
         BrokenDownTime now;
         ReadLocalTime(now);
@@ -30,6 +38,7 @@ int beginWith(Platform& platform, const std::string& path, const LimitSettings& 
         platform.message(TITLE_ERROR, "Can not open File : " + path);
         return -1;
     }
+    recordPath() = path;
     Session().beginRecording(std::move(file));
     return 1;
 }
@@ -39,6 +48,7 @@ int beginWith(Platform& platform, const std::string& path, const LimitSettings& 
 int StartRecording(Platform& platform, const std::string& formatFileName,
                    const LimitSettings& limits) {
     Session().endRecording();
+    recordPath().clear();
     const std::string path = ChooseExportFile(platform, formatFileName, PATH_MEASVAL);
     if (path.empty()) return -1;
     return beginWith(platform, path, limits);
@@ -47,6 +57,7 @@ int StartRecording(Platform& platform, const std::string& formatFileName,
 int StartRecordingTo(Platform& platform, const std::string& formatFileName, const std::string& path,
                      const std::string& remark, const LimitSettings& limits) {
     Session().endRecording();
+    recordPath().clear();
     ExportState& state = CurrentExport();
     state.formatFileName = formatFileName;
     if (ReadFormatFile(platform, ProgramFormatFolder(platform), formatFileName, state.format) !=
@@ -65,8 +76,11 @@ int RecordMeasuredValue(Platform& platform, const std::string& displayText) {
         ReadLocalTime(now);
         if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, now) == 1) return 1;
     }
+    // The file ends with the last whole line (WriteExportPiece).
     const auto* named = qobject_cast<QFile*>(file);
-    const std::string path = named != nullptr ? named->fileName().toLocal8Bit().toStdString() : "";
+    const std::string path = named != nullptr && !named->fileName().isEmpty()
+                                 ? EncodeFileName(named->fileName())
+                                 : recordPath();
     Session().endRecording();
     platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path);
     return -1;

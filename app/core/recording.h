@@ -49,8 +49,9 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
 
 // Writes one value line (WriteMeasuredValueLine of files/export_writer.h) with
 // the local time to Session().recordFile(). 1 on success. -1 when not
-// recording, or when the write failed: then the file is closed, recording
-// ends and "Can not write File : <path>" is shown once.
+// recording, or when the write failed: then the file is closed holding only
+// whole lines (the part of the failed line the system took is cut off),
+// recording ends and "Can not write File : <path>" is shown once.
 int RecordMeasuredValue(Platform& platform, const std::string& displayText);
 
 // Closes the record file and ends recording (nothing when not recording).

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <algorithm>
 #include <csignal>
 #include <regex>
 
@@ -18,6 +19,7 @@
 #include "app/core/recording.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/ascii_export_panel.h"
+#include "file_size_limit.h"
 #include "files/export_format.h"
 #include "files/file_paths.h"
 #include "shell_fixture.h"
@@ -317,6 +319,54 @@ TEST_F(ExportPanels, UserFormatPanelFromTheMenu) {
     EXPECT_EQ(platform.ofKind("message")[0].text, "Can not open File : user.for");
     EXPECT_FALSE(std::filesystem::exists(formats / "user.for"));
     EXPECT_EQ(CurrentExport().format.extension, ".dat");
+}
+
+std::string digitsMasked(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\d)"), "#");
+}
+
+// A record file whose writes fail at any byte (a full disk, a file size
+// limit): the file keeps only whole lines, every value recorded before is in
+// it, and recording ends with one message.
+TEST_F(ExportPanels, ARecordWriteFailingAtAnyByteLeavesOnlyWholeLines) {
+    LimitSettings limits;
+    limits.limitCheckOn = 1;
+    const std::string path = (measured / "run.csv").string();
+    constexpr int VALUES = 3;
+    ASSERT_EQ(StartRecordingTo(platform, "csv_semi.for", path, "Lot 5", limits), 1);
+    for (int i = 0; i < VALUES; ++i) ASSERT_EQ(RecordMeasuredValue(platform, "1.5 Ohm,GO"), 1);
+    StopRecording();
+    const std::string full = contentOf(path);
+    ASSERT_TRUE(platform.shown.empty());
+
+    for (std::size_t limit = 0; limit < full.size(); ++limit) {
+        SCOPED_TRACE(limit);
+        platform.shown.clear();
+        int started = -1;
+        int recorded = 0;
+        {
+            dlvtest::FileSizeLimit cap(limit);
+            ASSERT_TRUE(cap.active());
+            started = StartRecordingTo(platform, "csv_semi.for", path, "Lot 5", limits);
+            while (started == 1 && recorded < VALUES &&
+                   RecordMeasuredValue(platform, "1.5 Ohm,GO") == 1) {
+                ++recorded;
+            }
+            StopRecording();
+        }
+        const std::string content = contentOf(path);
+        ASSERT_LE(content.size(), limit);
+        ASSERT_TRUE(content.empty() || content.ends_with("\r\n")) << content;
+        ASSERT_EQ(digitsMasked(content), digitsMasked(full.substr(0, content.size())));
+        const auto valueLines = static_cast<int>(std::count(content.begin(), content.end(), '\n')) -
+                                static_cast<int>(std::count(full.begin(), full.end(), '\n')) +
+                                VALUES;
+        ASSERT_EQ(std::max(valueLines, 0), recorded);
+        ASSERT_FALSE(Session().recording());
+        ASSERT_EQ(platform.shown.size(), 1u);
+        EXPECT_EQ(platform.shown[0].text,
+                  (started == 1 ? "Can not write File : " : "Can not open File : ") + path);
+    }
 }
 
 TEST(WithExtension, AddsTheExtensionOnlyWhenMissing) {

@@ -7,11 +7,41 @@
 #include <gtest/gtest.h>
 
 #include "platform/console_platform.h"
+#include "platform/file_names.h"
 #include "scripted_platform.h"
 
 using namespace dlv;
 
 namespace {
+
+// File names survive Qt strings byte for byte, valid in the encoding or not;
+// a valid name reads as its text.
+TEST(FileNames, EveryByteSequenceRoundTrips) {
+    const std::string names[] = {
+        "plain.cfg",
+        "Mess\xc3\xa4.cfg",
+        "a\xff"
+        "b",
+        "\xff\xfe",
+        "cut\xc3",
+        "\xc3(",
+        "\xed\xb2\x80",
+        "\xf0\x9f\x98\x80.txt",
+        "\xc0\xaf",
+        "\xf4\x90\x80\x80",
+        "\xef\xbf\xbd",
+        "",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(QByteArray::fromStdString(name).toHex().toStdString());
+        const QString text = DecodeFileName(name);
+        EXPECT_EQ(EncodeFileName(text), name);
+        const QByteArray raw = QByteArray::fromStdString(name);
+        if (QString::fromUtf8(raw).toUtf8() == raw) {
+            EXPECT_EQ(text, QString::fromUtf8(raw));
+        }
+    }
+}
 
 TEST(AskYesNo, ShowsYesAndNoWithEnterOnYesAndEscOnNo) {
     ScriptedPlatform platform;

@@ -66,6 +66,72 @@ TEST_F(FilePathsTest, StoredPathsAreReadBackAndTheirFoldersRecreated) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(image.begin(), image.end()));
 }
 
+// A garbled "paths.stp": every field that is empty, relative or holds a
+// control character takes its default, with one message naming the indexes;
+// nothing is created relative to the working folder.
+TEST_F(FilePathsTest, UnusableStoredPathsTakeTheirDefaultsWithOneMessage) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(data / "work");
+    fs::current_path(data / "work");
+    struct Case {
+        FilePathSet stored;
+        std::string named;  // the indexes the message names
+    };
+    const std::string good = (data / "kept").string();
+    const Case cases[] = {
+        {{{"", good, "relative/folder", good}}, "0, 2"},
+        {{{good,
+           "/abs/with\x01"
+           "ctl",
+           good, "/abs/del\x7f"}},
+         "1, 3"},
+        {{{good, good, good, "\x1b[31m"}}, "3"},
+        {{{good, good, good, good}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ResetFilePathsForTests();
+        platform.shown.clear();
+        const auto image = EncodeFilePaths(c.stored);
+        dlvtest::writeBytes(data / "paths.stp", std::string(image.begin(), image.end()));
+
+        LoadFilePaths(platform);
+
+        for (int i = 0; i < FILE_PATH_COUNT; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const bool replaced = c.named.find(std::to_string(i)) != std::string::npos;
+            EXPECT_EQ(GetFilePaths().path[index], replaced ? DefaultFilePath(i) : good) << i;
+        }
+        if (c.named.empty()) {
+            EXPECT_TRUE(platform.shown.empty());
+        } else {
+            ASSERT_EQ(platform.shown.size(), 1u);
+            EXPECT_EQ(platform.shown[0].title, "Error loading file paths");
+            EXPECT_EQ(platform.shown[0].text, "The stored file path " + c.named +
+                                                  " is not usable! Its default file path will be "
+                                                  "set!");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(data / "work"));
+    fs::current_path(cwd);
+}
+
+// A program data folder whose name is not valid UTF-8 keeps its bytes: the
+// working folders and "paths.stp" go into it, not into a look-alike.
+TEST_F(FilePathsTest, AProgramDataFolderNotValidUtf8KeepsItsBytes) {
+    const fs::path raw = data.parent_path() / "d\xff\xfe";
+    qputenv("DLV7418_DATA_DIR", QByteArray::fromStdString(raw.string()));
+
+    LoadFilePaths(platform);
+
+    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_EQ(GetFilePaths().path[PATH_CONFIG], (raw / "Config").string());
+    EXPECT_EQ(dlvtest::readBytes(raw / "paths.stp").size(), 1040u);
+    for (int i = 0; i < FILE_PATH_COUNT; ++i)
+        EXPECT_TRUE(fs::is_directory(raw / DefaultSubfolder(i)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.parent_path()), {}), 1);
+}
+
 TEST_F(FilePathsTest, AShortFileCountsAsMissing) {
     fs::create_directories(data);
     dlvtest::writeBytes(data / "paths.stp", std::string(1039, 'x'));

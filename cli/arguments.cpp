@@ -1,0 +1,168 @@
+#include "arguments.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "commands.h"
+#include "logger/readout.h"
+#include "platform/file_names.h"
+
+namespace cli {
+
+namespace {
+
+enum class Kind { Flag, Int, Real, Text, OptionalText, Choice };
+
+// The value rule of each option. Int: whole decimal numbers in [min, max];
+// Real: decimal numbers greater than min, at most max; Text: not empty.
+struct OptionRule {
+    const char* name;
+    Kind kind;
+    double min = 0;
+    double max = 0;
+    const char* choices = nullptr;  // Choice: "yes|no"
+};
+
+const OptionRule OPTION_RULES[] = {
+    {"com", Kind::Int, 1, 16},
+    {"serial", Kind::Text},
+    {"baud", Kind::Int, 1200, 38400},
+    {"gpib", Kind::Int, 0, 30},
+    {"gpib-backend", Kind::Text},
+    {"timeout", Kind::Real, 0, 72000},
+    {"reset", Kind::Flag},
+    {"logger", Kind::Choice, 0, 0, "yes|no"},
+    {"count", Kind::Int, 1, INT_MAX},
+    {"duration", Kind::Real, 0, 1e9},
+    {"record", Kind::Text},
+    {"format", Kind::Text},
+    {"remark", Kind::OptionalText},
+    {"block", Kind::Int, 0, 31},
+    {"from", Kind::Int, 1, dlv::MEMORY_NUMBER_MAX},
+    {"to", Kind::Int, 1, dlv::MEMORY_NUMBER_MAX},
+    {"values-only", Kind::Flag},
+    {"statistics", Kind::Flag},
+};
+
+// Every command takes these.
+const char* const CONNECTION_OPTIONS[] = {"com",          "serial",  "baud", "gpib",
+                                          "gpib-backend", "timeout", "reset"};
+// GPIB or RS-232: the options of the one exclude those of the other.
+const std::pair<const char*, const char*> EXCLUSIVE[] = {
+    {"gpib", "com"}, {"gpib", "serial"}, {"gpib", "baud"}};
+
+const OptionRule* ruleOf(const QString& name) {
+    for (const OptionRule& rule : OPTION_RULES)
+        if (name == QLatin1String(rule.name)) return &rule;
+    return nullptr;
+}
+
+std::string valueProblem(const OptionRule& rule, const QString& value) {
+    const std::string option = std::string("--") + rule.name;
+    static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,12}$"));
+    static const QRegularExpression real(
+        QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]{1,3})?$"));
+    switch (rule.kind) {
+        case Kind::Flag:
+        case Kind::OptionalText:
+            return {};
+        case Kind::Text:
+            return value.isEmpty() ? option + " needs a value" : std::string();
+        case Kind::Choice:
+            return QString::fromLatin1(rule.choices).split('|').contains(value.toLower())
+                       ? std::string()
+                       : option + " takes " + rule.choices;
+        case Kind::Int: {
+            const std::string range = option + " takes a whole number " +
+                                      std::to_string(static_cast<long long>(rule.min)) + ".." +
+                                      std::to_string(static_cast<long long>(rule.max));
+            if (!integer.match(value).hasMatch()) return range;
+            const long long number = value.toLongLong();
+            return number < rule.min || number > rule.max ? range : std::string();
+        }
+        case Kind::Real: {
+            const std::string range = option + " takes a number above " +
+                                      QString::number(rule.min).toStdString() + " up to " +
+                                      QString::number(rule.max).toStdString();
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!real.match(value).hasMatch() || !ok || !std::isfinite(number)) return range;
+            return number <= rule.min || number > rule.max ? range : std::string();
+        }
+    }
+    return {};
+}
+
+bool listed(const std::vector<const char*>& names, const QString& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const char* n) { return name == QLatin1String(n); });
+}
+
+}  // namespace
+
+QStringList rawArguments(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << dlv::DecodeFileName(argv[i]);
+    return arguments;
+}
+
+std::string argBytes(const QString& argument) {
+    return dlv::EncodeFileName(argument);
+}
+
+void addAllOptions(QCommandLineParser& parser) {
+    addConnectionOptions(parser);
+    parser.addOption({"logger",
+                      "write-config, restore: also send the data-logger blocks and store names "
+                      "(yes clears the meter's data logger; default no).",
+                      "yes|no"});
+    parser.addOption({"count", "measure: stop after N values.", "N"});
+    parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
+    addLoggerOptions(parser);
+    addExportOptions(parser);
+}
+
+std::string checkCommandLine(const QCommandLineParser& parser, const CommandRule& rule,
+                             const QStringList& args) {
+    const std::string command = rule.name;
+    QStringList seen;
+    for (const QString& name : parser.optionNames()) {
+        const OptionRule* option = ruleOf(name);
+        const bool connection =
+            std::any_of(std::begin(CONNECTION_OPTIONS), std::end(CONNECTION_OPTIONS),
+                        [&](const char* n) { return name == QLatin1String(n); });
+        if (option == nullptr || (!connection && !listed(rule.options, name)))
+            return command + " does not take --" + name.toStdString();
+        if (seen.contains(name)) return "--" + name.toStdString() + " given twice";
+        seen << name;
+        const std::string problem = valueProblem(*option, parser.value(name));
+        if (!problem.empty()) return problem;
+    }
+    for (const auto& [one, other] : EXCLUSIVE) {
+        if (parser.isSet(one) && parser.isSet(other))
+            return std::string("--") + one + " and --" + other + " exclude each other";
+    }
+    if (parser.isSet("gpib-backend") && !parser.isSet("gpib")) return "--gpib-backend needs --gpib";
+    for (const char* name : rule.required) {
+        if (!parser.isSet(name)) return command + " needs --" + name;
+    }
+    for (const auto& [one, other] : rule.needs) {
+        if (parser.isSet(one) && !parser.isSet(other))
+            return std::string("--") + one + " needs --" + other;
+    }
+    if (args.size() != rule.arguments) {
+        return command + (rule.arguments == 0 ? " takes no arguments"
+                                              : " takes " + std::to_string(rule.arguments) +
+                                                    " argument" + (rule.arguments > 1 ? "s" : ""));
+    }
+    for (const QString& arg : args) {
+        if (arg.isEmpty()) return command + ": an argument is empty";
+    }
+    return {};
+}
+
+}  // namespace cli
