@@ -67,6 +67,10 @@ int main(int argc, char* argv[]) {
                       "yes|no"});
     parser.addOption({"count", "measure: stop after N values.", "N"});
     parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
+    parser.addOption({"reconnect",
+                      "measure: when the link to the meter is lost, open it again every 3 s "
+                      "until the meter answers (or Ctrl-C), then go on measuring; with --record "
+                      "one line in the file marks the gap."});
     cli::addLoggerOptions(parser);
     cli::addExportOptions(parser);
     parser.process(app);

@@ -127,6 +127,7 @@ void PtyFrontEnd::ready(const pollfd& fd) {
         if (n < 0 && errno != EAGAIN && errno != EINTR) sleepUntilUs(monotonicUs() + 20000);
         return;
     }
+    if (unplugged_) return;  // the cable is out: the bytes reach nobody
     keepRaw();
     std::string_view in(buf, static_cast<std::size_t>(n));
     if (baud_ > 0) {

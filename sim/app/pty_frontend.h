@@ -2,6 +2,11 @@
 // RS-232 on a pseudo-terminal. The slave side stays open in the simulator so
 // that a client may close and open it again; the pty is kept raw. With a baud
 // rate every byte takes its wire time (10 bits) in both directions.
+//
+// A pulled cable looks to the PC as it does on a real line: its port stays
+// open, what it sends goes nowhere and nothing comes back, so every exchange
+// waits out its timeout. The pty stays; the meter falls silent until the
+// cable is plugged in again.
 
 #include <string>
 
@@ -24,6 +29,14 @@ class PtyFrontEnd final : public FrontEnd {
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
     void tick() override;
+    void pull() override {
+        unplugged_ = true;
+        log_.note("RS232", "cable pulled: the meter falls silent");
+    }
+    void plugIn() override {
+        unplugged_ = false;
+        log_.note("RS232", "cable plugged in again");
+    }
 
   private:
     void keepRaw();
@@ -38,6 +51,7 @@ class PtyFrontEnd final : public FrontEnd {
     std::string slavePath_;
     std::string linkPath_;
     long long rxFreeUs_ = 0;  // when the incoming wire is free again
+    bool unplugged_ = false;  // bytes from the PC reach nobody
 };
 
 }  // namespace metersim::app
