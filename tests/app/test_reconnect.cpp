@@ -227,8 +227,8 @@ TEST_P(Reconnect, TheSameMeterGoesOnAndAnotherIsAnnouncedAndReadAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, Reconnect, ::testing::Values(SimLink::Gpib, SimLink::Rs232),
-                         [](const auto& info) {
-                             return info.param == SimLink::Gpib ? std::string("Gpib")
+                         [](const ::testing::TestParamInfo<SimLink>& link) {
+                             return link.param == SimLink::Gpib ? std::string("Gpib")
                                                                 : std::string("Rs232");
                          });
 

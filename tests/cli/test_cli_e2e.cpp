@@ -255,7 +255,7 @@ TEST_F(CliE2e, MeasureEndsWithAMessageWhenTheCableIsPulled) {
 
 // A measurement that runs on while the link goes and comes back: the output
 // so far and whether the condition was met within a generous bound.
-struct Run {
+struct LiveRun {
     QProcess process;
     QString out;
     QString err;
@@ -298,11 +298,11 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
     const pid_t simPid = static_cast<pid_t>(sim->processId());
     const QString data = dir.path() + "/data";
 
-    Run plain;
+    LiveRun plain;
     plain.start(data, QStringList{"measure", "--duration", "600"} + serial());
     ASSERT_TRUE(plain.waitFor([&] { return plain.values() >= 2; })) << plain.err.toStdString();
     ::kill(simPid, SIGUSR1);
-    ASSERT_TRUE(plain.process.waitForFinished(60000));
+    ASSERT_TRUE(plain.waitFor([&] { return plain.process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(plain.process.exitCode(), 1);
     EXPECT_TRUE(plain.err.contains("does not answer")) << plain.err.toStdString();
     ::kill(simPid, SIGUSR2);
@@ -310,7 +310,7 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
     for (const bool overGpib : {false, true}) {
         SCOPED_TRACE(overGpib ? "controller restarted" : "RS-232 cable pulled");
         const QString record = file(overGpib ? "gpib.txt" : "serial.txt");
-        Run run;
+        LiveRun run;
         run.start(data, QStringList{"measure", "--count", "14", "--reconnect", "--record", record,
                                     "--format", "csv_semi.for"} +
                             (overGpib ? gpib() : serial()));
