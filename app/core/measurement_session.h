@@ -2,8 +2,8 @@
 // The program-wide state that several panels follow: whether a measurement
 // runs, whether measured values are being recorded (with the open record
 // file), whether the interactive panel is open, whether the link to the meter
-// is lost, and that the device model was replaced. Each change is a signal; the menu dimming, the interactive panel
-// and the read-out follow them instead of polling or installing hooks.
+// is lost, and that the device model was replaced. Each change is a signal; the menu dimming, the
+// interactive panel and the read-out follow them instead of polling or installing hooks.
 //
 // One instance for the program (Session()); tests reset it with
 // ResetAppForTests().

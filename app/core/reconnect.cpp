@@ -102,8 +102,8 @@ bool LinkKeeper::attempt(bool quiet) {
     auto status = openStored(std::min(RECONNECT_PROBE_SECONDS, timeouts_.serialSeconds),
                              probeTimeoutCode(timeouts_.gpibTimeoutCode), identification, handle);
     if (status == hv7418::METER_SUCCESS) {
-        status = openStored(timeouts_.serialSeconds, timeouts_.gpibTimeoutCode, identification,
-                            handle);
+        status =
+            openStored(timeouts_.serialSeconds, timeouts_.gpibTimeoutCode, identification, handle);
     }
     if (!quiet) platform.setBusyCursor(false);
     if (status != hv7418::METER_SUCCESS) {

@@ -5,15 +5,15 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
+#include "app/core/connection.h"
 #include "app/core/file_menu.h"
 #include "app/core/identification.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
-#include "app/core/connection.h"
 #include "app/core/reconnect.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/main_window.h"
@@ -204,7 +204,8 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndOfferedForReconnect) {
     EXPECT_TRUE(entry("MAINMENU_RECONNECT")->isEnabled());
     EXPECT_FALSE(entry("MAINMENU_SETUP")->isEnabled());
     EXPECT_FALSE(button->isHidden());
-    EXPECT_TRUE(status->text().startsWith("Link to the meter lost at ")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().startsWith("Link to the meter lost at "))
+        << status->text().toStdString();
     EXPECT_TRUE(status->text().contains("(error 231)"));
 
     button->click();
@@ -218,7 +219,8 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndOfferedForReconnect) {
     EXPECT_EQ(platform.ofKind("message").size(), 1u);  // the same meter: nothing to announce
     EXPECT_FALSE(entry("MAINMENU_RECONNECT")->isEnabled());
     EXPECT_TRUE(button->isHidden());
-    EXPECT_TRUE(status->text().startsWith("Connected: GPIB address 5")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().startsWith("Connected: GPIB address 5"))
+        << status->text().toStdString();
     Session().setMeasuring(false);
     Loop().reset();
     sim.uninstall();
