@@ -38,6 +38,7 @@ const OptionRule OPTION_RULES[] = {
     {"logger", Kind::Choice, 0, 0, "yes|no"},
     {"count", Kind::Int, 1, INT_MAX},
     {"duration", Kind::Real, 0, 1e9},
+    {"reconnect", Kind::Flag},
     {"record", Kind::Text},
     {"format", Kind::Text},
     {"remark", Kind::OptionalText},
@@ -122,6 +123,10 @@ void addAllOptions(QCommandLineParser& parser) {
                       "yes|no"});
     parser.addOption({"count", "measure: stop after N values.", "N"});
     parser.addOption({"duration", "measure: stop after SECONDS.", "SECONDS"});
+    parser.addOption({"reconnect",
+                      "measure: when the link to the meter is lost, open it again every 3 s "
+                      "until the meter answers (or Ctrl-C), then go on measuring; with --record "
+                      "one line in the file marks the gap."});
     addLoggerOptions(parser);
     addExportOptions(parser);
 }

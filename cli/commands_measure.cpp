@@ -14,6 +14,7 @@
 #include "app/core/identification.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "app/core/recording.h"
 #include "arguments.h"
 #include "commands.h"
@@ -45,6 +46,32 @@ bool positiveNumber(const QCommandLineParser& parser, const char* name, double& 
     return ok && value > 0;
 }
 
+// With --reconnect the session is opened again as the options describe.
+void storeInterface(const QCommandLineParser& parser, const Connection& connection) {
+    dlv::AppState& app = dlv::App();
+    app.interface.interfaceKind = connection.gpib ? dlv::INTERFACE_GPIB : dlv::INTERFACE_RS232;
+    app.interface.comPort = static_cast<std::int16_t>(parser.value("com").toInt());
+    app.interface.baudRate = parser.value("baud").toInt();
+    app.interface.gpibAddress = parser.value("gpib").toInt();
+    const double timeout = parser.value("timeout").toDouble();
+    dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
+}
+
+// Tells on stderr when the link is lost and when it is back.
+void reportLink(bool& reported) {
+    const bool lost = dlv::Session().linkLost();
+    if (lost == reported) return;
+    reported = lost;
+    if (lost) {
+        std::fprintf(stderr, "measure: %s; reconnecting every %d s (Ctrl-C ends)\n",
+                     dlv::Reconnector().lostText().c_str(),
+                     dlv::RECONNECT_EVERY_TICKS * dlv::MEAS_TICK_MS / 1000);
+    } else {
+        std::fprintf(stderr, "measure: link back at %s\n",
+                     qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
+    }
+}
+
 void printValue(const dlv::TickResult& tick) {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
@@ -60,8 +87,8 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     double duration = 0;
     if (!positiveNumber(parser, "count", count) || !positiveNumber(parser, "duration", duration)) {
         return usageError(
-            "measure [--count N] [--duration SECONDS] [--record FILE [--format FILE.for] "
-            "[--remark TEXT]]");
+            "measure [--count N] [--duration SECONDS] [--reconnect] [--record FILE "
+            "[--format FILE.for] [--remark TEXT]]");
     }
 
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
@@ -72,6 +99,8 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     app.session = connection.handle;
     dlv::SplitIdentification(connection.identification, app.config.identity);
     dlv::UpdateExtendedFirmware(app.config.identity);
+    const bool reconnect = parser.isSet("reconnect");
+    if (reconnect) storeInterface(parser, connection);
 
     // The meter's current settings decide the measurement, as on the panel.
     dlv::TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
@@ -105,6 +134,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     long values = 0;
     int failures = 0;
     int exitCode = 0;
+    bool lostReported = false;
     loop.CB_STARTorSTOP(true, false);
     while (interrupted == 0) {
         const qint64 tickStart = clock.elapsed();
@@ -113,7 +143,9 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             printValue(tick);
             ++values;
         }
-        failures = isTransportFailure(tick.status) ? failures + 1 : 0;
+        // With --reconnect the loop itself retries while the link is lost.
+        failures = !reconnect && isTransportFailure(tick.status) ? failures + 1 : 0;
+        if (reconnect) reportLink(lostReported);
         if (failures >= MAX_TRANSPORT_FAILURES) {
             platform.message(dlv::TITLE_ERROR,
                              "The meter does not answer any more (" +
@@ -141,10 +173,16 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         const qint64 rest = dlv::MEAS_TICK_MS - (clock.elapsed() - tickStart);
         if (rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rest));
     }
+    if (reconnect && dlv::Session().linkLost()) {
+        std::fprintf(stderr, "measure: ended while the link to the meter is lost\n");
+        exitCode = 1;
+    }
     if (loop.measuring()) loop.StopMeasurement();
     dlv::StopRecording();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // A reconnect replaced the session the connection opened.
+    connection.handle = app.session;
     closeConnection(connection);
     app.session = 0;
     app.platform = nullptr;

@@ -28,16 +28,11 @@ void printStatus(const char* what, hv7418::MeterStatus status) {
     std::fprintf(stderr, "%s: error %d: %s\n", what, status, hv7418::Meter_StatusText(status));
 }
 
-namespace {
-
-// The GPIB timeout code nearest above a number of seconds.
 int gpibTimeoutCode(double seconds) {
     for (int code = 1; code <= 17; ++code)
         if (hv7418::gpib::timeoutCodeToMs(code) >= seconds * 1000.0) return code;
     return 17;
 }
-
-}  // namespace
 
 hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection) {
     bool ok = true;

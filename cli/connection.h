@@ -22,6 +22,9 @@ struct Connection {
 hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection);
 void closeConnection(Connection& connection);
 
+// The GPIB timeout code nearest above a number of seconds.
+int gpibTimeoutCode(double seconds);
+
 // "error 231: read from the meter failed or timed out" on stderr.
 void printStatus(const char* what, hv7418::MeterStatus status);
 

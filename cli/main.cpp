@@ -74,8 +74,9 @@ int main(int argc, char* argv[]) {
           "writes the export file",
           {"measure",
            0,
-           "[--count N] [--duration SECONDS] [--record FILE [--format FILE.for] [--remark TEXT]]",
-           {"count", "duration", "record", "format", "remark"},
+           "[--count N] [--duration SECONDS] [--reconnect] [--record FILE [--format FILE.for] "
+           "[--remark TEXT]]",
+           {"count", "duration", "reconnect", "record", "format", "remark"},
            {},
            {{"format", "record"}, {"remark", "record"}}}}},
         {"logger-readout",

@@ -121,6 +121,13 @@ int WriteMeasuredValueLine(QIODevice& out, const ExportFormat& format,
     return WriteExportPiece(out, line) ? 1 : -1;
 }
 
+int WriteRecordGapLine(QIODevice& out, const ExportFormat& format, const BrokenDownTime& from,
+                       const BrokenDownTime& to) {
+    const std::string line = "# link lost " + TimeStamp(from) + " - " + TimeStamp(to) +
+                             col(format) + col(format) + col(format) + last(format) + EOL;
+    return WriteExportPiece(out, line) ? 1 : -1;
+}
+
 bool WriteDataLoggerExport(QIODevice& out, const ExportFormat& format, const ReadoutBuffer& buffer,
                            const LoggerSettings& logger, const std::string& remark,
                            const BrokenDownTime& now) {

@@ -42,6 +42,13 @@ bool WriteRecordHeader(QIODevice& out, const ExportFormat& format, const LimitSe
 int WriteMeasuredValueLine(QIODevice& out, const ExportFormat& format,
                            const std::string& displayText, const BrokenDownTime& now);
 
+// The line that marks a gap in the measured values (the link to the meter was
+// lost from `from` to `to`), in the columns of a record line: the text
+// "# link lost hh:mm:ss - hh:mm:ss" in the time column, the other three
+// columns empty. Returns 1, or -1 when the write failed.
+int WriteRecordGapLine(QIODevice& out, const ExportFormat& format, const BrokenDownTime& from,
+                       const BrokenDownTime& to);
+
 // The data-logger export of a read-out: the meter line, the block line
 // ("number, name" of the buffer's block), the statistics when the read-out
 // had them, the remark, then the heading and one line per memory number,

@@ -4,6 +4,7 @@
 
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "files/export_format.h"
 #include "files/file_paths.h"
 
@@ -25,6 +26,7 @@ void ResetAppForTests() {
     ResetExportStateForTests();
     Session().reset();
     Loop().reset();
+    Reconnector().reset();
     // Listeners of an earlier case are gone with it.
     QObject::disconnect(&Session(), nullptr, nullptr, nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "app/core/recording.h"
 #include "app/core/startup.h"
 #include "config/value_text.h"
@@ -183,7 +184,13 @@ void MeasurementLoop::outputStep() {
 
 TickResult MeasurementLoop::CB_TimerInterrupt() {
     TickResult result;
-    if (busy_ || !measuring_) return result;
+    if (busy_) return result;
+    if (Session().linkLost()) {
+        BusyGuard guard(busy_);
+        Reconnector().tick();
+        return result;
+    }
+    if (!measuring_) return result;
     BusyGuard guard(busy_);
     result.ran = true;
     AppState& app = App();
@@ -194,6 +201,7 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     std::string valueText;
     result.status = Meter_FetchValueText(app.session, valueText);
     AppPlatform().pause(COMMAND_PAUSE);
+    Reconnector().noteResult(result.status);
     // A fetch that succeeds without a text (a failed "FE?" on RS-232, a
     // questionable event without a fault on GPIB) has no value: the next
     // tick tries again, nothing is shown, recorded or plotted.
@@ -272,7 +280,7 @@ void MeasurementLoop::chartUpdate(double ohms) {
 }
 
 void MeasurementLoop::CB_TempTimerInterrupt() {
-    if (busy_ || !measuring_) return;
+    if (busy_ || !measuring_ || Session().linkLost()) return;
     BusyGuard guard(busy_);
     double celsius = 0.0;
     if (Meter_ReadTemperature(App().session, celsius) != METER_SUCCESS) {
@@ -288,11 +296,29 @@ void MeasurementLoop::StopMeasurement() {
     stopSequence();
 }
 
+void MeasurementLoop::resumeAfterReconnect() {
+    cyclePending_ = true;
+    lastRangeIndex_ = -1;
+    Meter_Initiate(App().session);
+    AppPlatform().pause(COMMAND_PAUSE);
+}
+
 void MeasurementLoop::stopSequence() {
     AppState& app = App();
     Platform& platform = AppPlatform();
     DeviceConfig& config = app.config;
 
+    if (Session().linkLost()) {
+        // Nobody to send to: the panel comes back, the results stay as shown.
+        Session().setMeasuring(false);
+        panel().lockSettings(false);
+        panel().enableResults();
+        if (workingShown_) {
+            workingShown_ = false;
+            panel().setWorking(false);
+        }
+        return;
+    }
     Meter_Abort(app.session);
     Session().setMeasuring(false);
     panel().lockSettings(false);

@@ -125,12 +125,18 @@ class MeasurementLoop {
     // CB_STARTorSTOP: the switch turned on starts, off stops. outputCycling is
     // the value of the output-cycling switch.
     void CB_STARTorSTOP(bool switchOn, bool outputCycling);
-    // CB_TimerInterrupt: nothing while not measuring.
+    // CB_TimerInterrupt: nothing while not measuring. While the link to the
+    // meter is lost (app/core/reconnect.h) a tick fetches nothing and counts
+    // towards the next quiet reconnect attempt instead, measuring or not.
     TickResult CB_TimerInterrupt();
     // CB_TempTimerInterrupt: nothing while not measuring.
     void CB_TempTimerInterrupt();
-    // The stop sequence; also run by the close of the panel.
+    // The stop sequence; also run by the close of the panel. While the link
+    // is lost it only brings the panel back (nothing is sent).
     void StopMeasurement();
+    // The link came back while measuring: "IN" again as at the start; the
+    // output step and the automatic-range axis start afresh.
+    void resumeAfterReconnect();
 
     bool measuring() const { return measuring_; }
     bool outputCycling() const { return outputCycling_; }

@@ -18,6 +18,12 @@ void MeasurementSession::setInteractivePanelOpen(bool open) {
     emit interactivePanelOpenChanged(open);
 }
 
+void MeasurementSession::setLinkLost(bool lost) {
+    if (linkLost_ == lost) return;
+    linkLost_ = lost;
+    emit linkLostChanged(lost);
+}
+
 void MeasurementSession::beginRecording(std::unique_ptr<QIODevice> file) {
     recordFile_ = std::move(file);
     if (recording_) return;
@@ -39,6 +45,7 @@ void MeasurementSession::reset() {
     endRecording();
     setMeasuring(false);
     setInteractivePanelOpen(false);
+    setLinkLost(false);
 }
 
 MeasurementSession& Session() {

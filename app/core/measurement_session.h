@@ -1,9 +1,9 @@
 #pragma once
 // The program-wide state that several panels follow: whether a measurement
 // runs, whether measured values are being recorded (with the open record
-// file), whether the interactive panel is open, and that the device model was
-// replaced. Each change is a signal; the menu dimming, the interactive panel
-// and the read-out follow them instead of polling or installing hooks.
+// file), whether the interactive panel is open, whether the link to the meter
+// is lost, and that the device model was replaced. Each change is a signal; the menu dimming, the
+// interactive panel and the read-out follow them instead of polling or installing hooks.
 //
 // One instance for the program (Session()); tests reset it with
 // ResetAppForTests().
@@ -24,11 +24,15 @@ class MeasurementSession final : public QObject {
     bool measuring() const { return measuring_; }
     bool recording() const { return recording_; }
     bool interactivePanelOpen() const { return interactivePanelOpen_; }
+    // The link to the meter failed and has not come back yet (app/core/reconnect.h).
+    bool linkLost() const { return linkLost_; }
 
     // The measurement loop starts and stops measuring.
     void setMeasuring(bool on);
     // The interactive panel reports that it opened or closed.
     void setInteractivePanelOpen(bool open);
+    // The reconnect logic reports the link lost or back.
+    void setLinkLost(bool lost);
 
     // Recording starts with the measured-value file the recording code has
     // opened and written the header to; the session owns it from then on.
@@ -51,12 +55,14 @@ class MeasurementSession final : public QObject {
     void measuringChanged(bool measuring);
     void recordingChanged(bool recording);
     void interactivePanelOpenChanged(bool open);
+    void linkLostChanged(bool lost);
     void modelReplaced();
 
   private:
     bool measuring_ = false;
     bool recording_ = false;
     bool interactivePanelOpen_ = false;
+    bool linkLost_ = false;
     std::unique_ptr<QIODevice> recordFile_;
 };
 

@@ -68,6 +68,23 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
     return beginWith(platform, path, limits);
 }
 
+namespace {
+
+// A line that could not be written ends recording with one message.
+int writeFailed(Platform& platform) {
+    QIODevice* file = Session().recordFile();
+    const auto* named = qobject_cast<QFile*>(file);
+    // The file ends with the last whole line (WriteExportPiece).
+    const std::string path = named != nullptr && !named->fileName().isEmpty()
+                                 ? EncodeFileName(named->fileName())
+                                 : recordPath();
+    Session().endRecording();
+    platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path);
+    return -1;
+}
+
+}  // namespace
+
 int RecordMeasuredValue(Platform& platform, const std::string& displayText) {
     if (!Session().recording()) return -1;
     QIODevice* file = Session().recordFile();
@@ -76,14 +93,16 @@ int RecordMeasuredValue(Platform& platform, const std::string& displayText) {
         ReadLocalTime(now);
         if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, now) == 1) return 1;
     }
-    // The file ends with the last whole line (WriteExportPiece).
-    const auto* named = qobject_cast<QFile*>(file);
-    const std::string path = named != nullptr && !named->fileName().isEmpty()
-                                 ? EncodeFileName(named->fileName())
-                                 : recordPath();
-    Session().endRecording();
-    platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path);
-    return -1;
+    return writeFailed(platform);
+}
+
+int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDownTime& back) {
+    if (!Session().recording()) return -1;
+    QIODevice* file = Session().recordFile();
+    if (file != nullptr && WriteRecordGapLine(*file, CurrentExport().format, lost, back) == 1) {
+        return 1;
+    }
+    return writeFailed(platform);
 }
 
 void StopRecording() {

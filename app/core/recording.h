@@ -12,6 +12,8 @@
 //    RecordMeasuredValue(platform, displayText). On -1 recording has ended
 //    already (file closed, user told, recordingChanged(false) emitted, which
 //    switches INTERACTIVE_RECORD off); the loop needs no more.
+//  - The reconnect logic (app/core/reconnect.h), when the link to the meter
+//    came back while recording: RecordLinkGap once, before the next value.
 //  - Wherever recording ends (switch off, panel closed, read-out entry,
 //    shutdown): StopRecording().
 //  - dlv7418-cli measure --record FILE: StartRecordingTo with the format file
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "config/device_config.h"
+#include "files/helpers.h"
 
 namespace dlv {
 
@@ -53,6 +56,11 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
 // whole lines (the part of the failed line the system took is cut off),
 // recording ends and "Can not write File : <path>" is shown once.
 int RecordMeasuredValue(Platform& platform, const std::string& displayText);
+
+// Writes the line that marks the gap "# link lost hh:mm:ss - hh:mm:ss" in the
+// record's columns (WriteRecordGapLine of files/export_writer.h). 1 on success;
+// -1 when not recording, or when the write failed (handled as for a value).
+int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDownTime& back);
 
 // Closes the record file and ends recording (nothing when not recording).
 void StopRecording();

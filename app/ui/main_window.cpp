@@ -4,13 +4,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/core/file_menu.h"
+#include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "app/core/shell_view.h"
 #include "app/core/startup.h"
 #include "app/ui/dirs_panel.h"
@@ -104,6 +107,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         StopRecordingForReadout();
         OpenUploadPanel(this);
     });
+    // Offered while the link to the meter is lost; usable during a measurement.
+    addEntry(nullptr, "MAINMENU_RECONNECT", "&Reconnect", [] { Reconnector().reconnectNow(); });
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");
@@ -131,6 +136,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connection_ = new QLabel(this);
     connection_->setObjectName("MAIN_CONNECTION");
     statusBar()->addWidget(connection_, 1);
+    reconnect_ = new QPushButton("&Reconnect", this);
+    reconnect_->setObjectName("MAIN_RECONNECT");
+    statusBar()->addPermanentWidget(reconnect_);
+    connect(reconnect_, &QPushButton::clicked, this,
+            [this] { entry("MAINMENU_RECONNECT")->trigger(); });
 
     // No marks until the first successful connection.
     entry("MAINMENU_GPIB")->setChecked(false);
@@ -139,6 +149,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&Session(), &MeasurementSession::measuringChanged, this, [this] { refreshEnabled(); });
     connect(&Session(), &MeasurementSession::interactivePanelOpenChanged, this,
             [this] { refreshEnabled(); });
+    connect(&Session(), &MeasurementSession::linkLostChanged, this, [this] {
+        refreshEnabled();
+        refreshConnectionText();
+    });
     refreshEnabled();
     refreshConnectionText();
     currentWindow = this;
@@ -179,6 +193,7 @@ void MainWindow::refreshEnabled() {
         bool available = built_[name];
         if (name == "MAINMENU_INTERACTIVE" && session.interactivePanelOpen()) available = false;
         if (session.measuring() && dimmedWhileMeasuring(name)) available = false;
+        if (name == "MAINMENU_RECONNECT" && !session.linkLost()) available = false;
         action->setEnabled(available);
     }
 }
@@ -186,7 +201,12 @@ void MainWindow::refreshEnabled() {
 void MainWindow::refreshConnectionText() {
     const AppState& app = App();
     QString text;
-    if (app.session == 0) {
+    reconnect_->setVisible(Session().linkLost());
+    if (Session().linkLost()) {
+        text = QString::fromStdString(Reconnector().lostText()) +
+               QString("  -  retrying every %1 s while the interactive panel is open")
+                   .arg(RECONNECT_EVERY_TICKS * MEAS_TICK_MS / 1000);
+    } else if (app.session == 0) {
         text = "Not connected";
     } else {
         const auto& id = app.config.identity;

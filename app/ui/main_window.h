@@ -15,6 +15,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 namespace dlv {
 
@@ -29,7 +30,8 @@ class MainWindow final : public QMainWindow {
     // Check marks of the two interface entries.
     void setInterfaceChecks(bool gpib);
 
-    // The status line: connection state and the meter's identification.
+    // The status line: connection state and the meter's identification; while
+    // the link is lost, since when, and the Reconnect button beside it.
     void refreshConnectionText();
 
   protected:
@@ -50,6 +52,7 @@ class MainWindow final : public QMainWindow {
     bool gpibChecked_ = false;
     bool rs232Checked_ = false;
     QLabel* connection_ = nullptr;
+    QPushButton* reconnect_ = nullptr;
 };
 
 // The main window of the running program (nullptr before start-up and after

@@ -17,6 +17,9 @@ class FrontEnd {
     virtual void ready(const pollfd& fd) = 0;
     // Called at least every 100 ms.
     virtual void tick() {}
+    // The cable pulled (SIGUSR1) and plugged in again (SIGUSR2).
+    virtual void pull() {}
+    virtual void plugIn() {}
 };
 
 // Monotonic time (CLOCK_MONOTONIC) in microseconds and in nanoseconds.

@@ -26,8 +26,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    char b = 1;
+// The signal's number goes through the pipe to the main loop.
+void onSignal(int number) {
+    char b = static_cast<char>(number);
     ssize_t ignored = ::write(signalPipe[1], &b, 1);
     (void)ignored;
 }
@@ -70,7 +71,10 @@ Settings parse(QCoreApplication& app) {
         "The simulated Delvametra 7418 four-wire resistance meter.\n\n"
         "RS-232 is served on a pseudo-terminal whose path is printed first (\"pty: /dev/pts/N\").\n"
         "GPIB is served through a GPIB-Ethernet controller on 127.0.0.1 with --prologix.\n"
-        "Stops cleanly on SIGINT and SIGTERM.");
+        "Stops cleanly on SIGINT and SIGTERM. SIGUSR1 pulls the cable: the meter falls silent on\n"
+        "the pseudo-terminal (which stays), the controller drops its connections and stops\n"
+        "listening. SIGUSR2 plugs it in again: the meter answers, the controller listens again\n"
+        "on its port.");
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
@@ -206,6 +210,8 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGUSR1, &sa, nullptr);
+    sigaction(SIGUSR2, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::vector<app::FrontEnd*> frontEnds;
@@ -233,7 +239,21 @@ int main(int argc, char** argv) {
         for (app::FrontEnd* f : frontEnds) f->watch(fds);
         int n = ::poll(fds.data(), fds.size(), 100);
         if (n < 0 && errno != EINTR) break;
-        if (fds[0].revents) running = false;
+        if (fds[0].revents) {
+            char arrived[16];
+            const ssize_t got = ::read(signalPipe[0], arrived, sizeof arrived);
+            for (ssize_t i = 0; i < got; ++i) {
+                if (arrived[i] == SIGUSR1) {
+                    std::fprintf(stderr, "meter-sim: cable pulled\n");
+                    for (app::FrontEnd* f : frontEnds) f->pull();
+                } else if (arrived[i] == SIGUSR2) {
+                    std::fprintf(stderr, "meter-sim: cable plugged in again\n");
+                    for (app::FrontEnd* f : frontEnds) f->plugIn();
+                } else {
+                    running = false;
+                }
+            }
+        }
         for (std::size_t i = 1; i < fds.size() && running; ++i) {
             if (fds[i].revents == 0) continue;
             for (app::FrontEnd* f : frontEnds) f->ready(fds[i]);

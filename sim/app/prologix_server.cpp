@@ -109,6 +109,18 @@ void PrologixServer::accept() {
     log_.note("GPIB", "controller connected");
 }
 
+void PrologixServer::pull() {
+    for (Client& c : clients_) drop(c);
+    clients_.clear();
+    if (listen_ >= 0) ::close(listen_);
+    listen_ = -1;
+    log_.note("GPIB", "controller restarting: connections dropped");
+}
+
+void PrologixServer::plugIn() {
+    if (listen_ < 0 && listen(port_)) log_.note("GPIB", "controller listening again");
+}
+
 void PrologixServer::drop(Client& c) {
     if (c.fd >= 0) ::close(c.fd);
     c.fd = -1;

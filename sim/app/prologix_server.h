@@ -25,6 +25,10 @@ class PrologixServer final : public FrontEnd {
 
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
+    // A controller restart: every connection dropped and nothing listening
+    // (pull), then listening again on the same port (plugIn).
+    void pull() override;
+    void plugIn() override;
 
   private:
     struct Client {

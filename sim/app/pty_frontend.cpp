@@ -159,7 +159,8 @@ void PtyFrontEnd::ready(const pollfd& fd) {
         if (n < 0 && errno != EAGAIN && errno != EINTR) sleepUntilUs(monotonicUs() + 20000);
         return;
     }
-    keepRaw();  // a client that opened the slave may have set it cooked
+    if (unplugged_) return;  // the cable is out: the bytes reach nobody
+    keepRaw();               // a client that opened the slave may have set it cooked
     const std::string_view in(buf, static_cast<std::size_t>(n));
     // The PC speaks: what it left unread of the meter's earlier answers is
     // stale (the line is half duplex). Dropped now, while the bytes are still

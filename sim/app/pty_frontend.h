@@ -6,6 +6,11 @@
 // arrival) + n byte times, the meter answers at once, and answer byte k goes
 // out at that end + (k + 1) byte times (absolute monotonic sleeps with 1 ns
 // timer slack). The wire log is written after the answer is out.
+//
+// A pulled cable looks to the PC as it does on a real line: its port stays
+// open, what it sends goes nowhere and nothing comes back, so every exchange
+// waits out its timeout. The pty stays; the meter falls silent until the
+// cable is plugged in again.
 
 #include <string>
 
@@ -29,6 +34,14 @@ class PtyFrontEnd final : public FrontEnd {
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
     void tick() override;
+    void pull() override {
+        unplugged_ = true;
+        log_.note("RS232", "cable pulled: the meter falls silent");
+    }
+    void plugIn() override {
+        unplugged_ = false;
+        log_.note("RS232", "cable plugged in again");
+    }
 
   private:
     void keepRaw();
@@ -45,6 +58,7 @@ class PtyFrontEnd final : public FrontEnd {
     std::string slavePath_;
     std::string linkPath_;
     bool sentSinceFlush_ = false;
+    bool unplugged_ = false;  // bytes from the PC reach nobody
 };
 
 }  // namespace metersim::app

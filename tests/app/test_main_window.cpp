@@ -3,16 +3,23 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
+#include "app/core/connection.h"
 #include "app/core/file_menu.h"
+#include "app/core/identification.h"
+#include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "app/ui/info_panels.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "shell_fixture.h"
+#include "simulated_meter.h"
 
 using namespace dlv;
 
@@ -38,7 +45,8 @@ TEST_F(MainWindowTest, MenuEntriesComeInTheirOrderAndGroups) {
     EXPECT_EQ(mainWindow()->objectName(), "PANEL_MAIN");
     EXPECT_EQ(names(mainWindow()->menuBar()->actions()),
               (std::vector<std::string>{"MAINMENU_SETUP", "MAINMENU_INTERACTIVE",
-                                        "MAINMENU_LOGGER_READOUT", "MAINMENU_INFO"}));
+                                        "MAINMENU_LOGGER_READOUT", "MAINMENU_RECONNECT",
+                                        "MAINMENU_INFO"}));
     EXPECT_EQ(names(entry("MAINMENU_SETUP")->menu()->actions()),
               (std::vector<std::string>{"MAINMENU_PRINTER_SETTINGS",
                                         "MAINMENU_EXPORT_FORMAT",
@@ -80,12 +88,14 @@ TEST_F(MainWindowTest, EveryEntryIsEnabledWhileIdle) {
         pending.pop_back();
         if (action->isSeparator()) continue;
         ++entries;
-        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        // Reconnect is offered only while the link to the meter is lost.
+        EXPECT_EQ(action->isEnabled(), action->objectName() != "MAINMENU_RECONNECT")
+            << action->objectName().toStdString();
         if (action->menu() != nullptr) {
             for (QAction* child : action->menu()->actions()) pending.push_back(child);
         }
     }
-    EXPECT_EQ(entries, 24);
+    EXPECT_EQ(entries, 25);
 }
 
 // A click on each entry reaches its own function: the panel it opens or the
@@ -169,6 +179,51 @@ TEST_F(MainWindowTest, MeasuringAndTheInteractivePanelDimTheMenusThroughTheSessi
     EXPECT_FALSE(entry("MAINMENU_INTERACTIVE")->isEnabled());
     panel->close();
     EXPECT_TRUE(entry("MAINMENU_INTERACTIVE")->isEnabled());
+}
+
+// The link lost: the status line says since when and why, Reconnect is
+// offered in the menu (also during a measurement) and beside the status line;
+// it says so when the meter still does not answer, and all goes back once it does.
+TEST_F(MainWindowTest, ALostLinkIsShownAndOfferedForReconnect) {
+    dlvtest::SimulatedMeter sim;
+    sim.install();
+    App().interface = gpibAt(5);
+    std::string identification;
+    ASSERT_EQ(sim.open(dlvtest::SimLink::Gpib, App().session, &identification), 0);
+    SplitIdentification(identification, App().config.identity);
+    auto* status = mainWindow()->findChild<QLabel*>("MAIN_CONNECTION");
+    auto* button = mainWindow()->findChild<QPushButton*>("MAIN_RECONNECT");
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden());
+
+    Session().setMeasuring(true);
+    sim.gpib().faults().dropped = true;
+    for (int i = 0; i < LINK_FAILURES_TO_LOSE; ++i) Reconnector().noteResult(231);
+    ASSERT_TRUE(Session().linkLost());
+    EXPECT_TRUE(entry("MAINMENU_RECONNECT")->isEnabled());
+    EXPECT_FALSE(entry("MAINMENU_SETUP")->isEnabled());
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_TRUE(status->text().startsWith("Link to the meter lost at "))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("(error 231)"));
+
+    button->click();
+    ASSERT_EQ(platform.ofKind("message").size(), 1u);
+    EXPECT_EQ(platform.ofKind("message")[0].text, NO_CONNECTION_TEXT);
+    EXPECT_TRUE(Session().linkLost());
+
+    sim.gpib().faults().dropped = false;
+    entry("MAINMENU_RECONNECT")->trigger();
+    EXPECT_FALSE(Session().linkLost());
+    EXPECT_EQ(platform.ofKind("message").size(), 1u);  // the same meter: nothing to announce
+    EXPECT_FALSE(entry("MAINMENU_RECONNECT")->isEnabled());
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(status->text().startsWith("Connected: GPIB address 5"))
+        << status->text().toStdString();
+    Session().setMeasuring(false);
+    Loop().reset();
+    sim.uninstall();
 }
 
 TEST_F(MainWindowTest, EndingRecordingClosesTheFileBeforeThePanelsHearOfIt) {

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -396,6 +398,90 @@ TEST_F(CliE2e, MeasureEndsWithAMessageWhenTheCableIsPulled) {
     EXPECT_TRUE(r.err.contains("Error-Message :")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("does not answer")) << r.err.toStdString();
     EXPECT_LT(took.elapsed(), 60000);
+}
+
+// A measurement that runs on while the link goes and comes back: the output
+// so far and whether the condition was met within a generous bound.
+struct LiveRun {
+    QProcess process;
+    QString out;
+    QString err;
+
+    void start(const QString& data, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DLV7418_DATA_DIR", data);
+        process.setProcessEnvironment(env);
+        process.start(CLI_PATH, args);
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 60000) {
+            process.waitForReadyRead(100);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            err += QString::fromUtf8(process.readAllStandardError());
+            if (process.state() == QProcess::NotRunning) {
+                out += QString::fromUtf8(process.readAllStandardOutput());
+                err += QString::fromUtf8(process.readAllStandardError());
+                break;
+            }
+        }
+        return done();
+    }
+    // Printed lines that carry a number of ohms (not a fault text).
+    int values() const {
+        int n = 0;
+        for (const QString& line : out.split('\n')) n += line.section('\t', 2).isEmpty() ? 0 : 1;
+        return n;
+    }
+};
+
+// The cable pulled and plugged in again (RS-232: the meter falls silent), the
+// GPIB-Ethernet controller restarted: without --reconnect the run ends with a
+// message; with it the run goes on, and the record file gets every value
+// printed and the gap marked once, where it happened.
+TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const pid_t simPid = static_cast<pid_t>(sim->processId());
+    const QString data = dir.path() + "/data";
+
+    LiveRun plain;
+    plain.start(data, QStringList{"measure", "--duration", "600"} + serial());
+    ASSERT_TRUE(plain.waitFor([&] { return plain.values() >= 2; })) << plain.err.toStdString();
+    ::kill(simPid, SIGUSR1);
+    ASSERT_TRUE(plain.waitFor([&] { return plain.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(plain.process.exitCode(), 1);
+    EXPECT_TRUE(plain.err.contains("does not answer")) << plain.err.toStdString();
+    ::kill(simPid, SIGUSR2);
+
+    for (const bool overGpib : {false, true}) {
+        SCOPED_TRACE(overGpib ? "controller restarted" : "RS-232 cable pulled");
+        const QString record = file(overGpib ? "gpib.txt" : "serial.txt");
+        LiveRun run;
+        run.start(data, QStringList{"measure", "--count", "14", "--reconnect", "--record", record,
+                                    "--format", "csv_semi.for"} +
+                            (overGpib ? gpib() : serial()));
+        ASSERT_TRUE(run.waitFor([&] { return run.values() >= 4; })) << run.err.toStdString();
+        ::kill(simPid, SIGUSR1);
+        ASSERT_TRUE(run.waitFor([&] { return run.err.contains("Link to the meter lost at"); }))
+            << run.err.toStdString();
+        const int before = run.values();
+        ::kill(simPid, SIGUSR2);
+        ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("link back at")) << run.err.toStdString();
+        EXPECT_GT(run.values(), before);
+
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+        const QRegularExpression value(R"(^\d\d:\d\d:\d\d ; 1,2345 ; Ohm ;  ;$)");
+        const QRegularExpression gap(R"(^# link lost \d\d:\d\d:\d\d - \d\d:\d\d:\d\d ;  ;  ;  ;$)");
+        EXPECT_EQ(lines.filter(value).size(), run.values()) << lines.join("\n").toStdString();
+        ASSERT_EQ(lines.filter(gap).size(), 1) << lines.join("\n").toStdString();
+        const int gapAt = static_cast<int>(lines.indexOf(lines.filter(gap).first()));
+        EXPECT_EQ(lines.mid(0, gapAt).filter(value).size(), before);
+    }
 }
 
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {

@@ -142,6 +142,32 @@ TEST(RecordFile, ValueLinesSplitTheDisplayText) {
     }
 }
 
+TEST(RecordFile, GapLineKeepsTheColumnsOfAValueLine) {
+    const BrokenDownTime back{9, 15, 10, 5, 2, 2013, 0, 0, 0};
+    struct Case {
+        char decimal;
+        char column;
+        const char* line;
+    };
+    const Case cases[] = {
+        {',', ';', "# link lost 10:15:02 - 10:15:09 ;  ;  ;  ;\r\n"},
+        {'.', '\t', "# link lost 10:15:02 - 10:15:09 \t  \t  \t  \t\r\n"},
+    };
+    for (const Case& c : cases) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_EQ(WriteRecordGapLine(out, formatOf(c.decimal, c.column), AT_10_15_02, back), 1);
+        EXPECT_EQ(out.data().toStdString(), c.line);
+        // As many separators as an empty value line of the same format.
+        QBuffer value;
+        value.open(QIODevice::WriteOnly);
+        WriteMeasuredValueLine(value, formatOf(c.decimal, c.column), "", back);
+        EXPECT_EQ(out.data().count(c.column), value.data().count(c.column));
+    }
+    FailingDevice none(0);
+    EXPECT_EQ(WriteRecordGapLine(none, formatOf('.', ';'), AT_10_15_02, back), -1);
+}
+
 ReadoutBuffer readout(bool valuesOnly, bool statistics) {
     ReadoutBuffer b;
     b.block = 3;
