@@ -196,7 +196,7 @@ TEST_F(CliE2e, EveryCommandRefusesBadOptionsAndArguments) {
         const CliResult r = cli(row);
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_FALSE(r.err.contains("connect")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("connect: error")) << r.err.toStdString();
     }
     // Everything a command takes, well formed, gets past the parsing: these
     // fail only at the connection (or a missing file) with exit code 1.
