@@ -726,7 +726,6 @@ void InteractivePanel::onRecordSwitch(bool on) {
 
 void InteractivePanel::onPrintChart() {
     ApplyPrintSettings(AppPlatform(), App().interface);
-    chart_->flush();
     AppPlatform().printWidget(chart_->printable());
 }
 
