@@ -1,13 +1,14 @@
 // PANEL_INTERACTIVE driven by control name, offscreen, against the simulated
 // meter in process: opening rules, the switch with the lock and the menu
 // dimming, the function switches of CB_INTERACTIVE with their refusal and
-// notices, the chart's axis, traces and bounds, remark and print, closing;
-// the strip chart's window and drawing.
+// notices, the chart's axis, traces and bounds, remark and print, closing,
+// the block rename and size change; the strip chart's window and drawing.
 
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -550,6 +551,117 @@ TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {
     EXPECT_TRUE(sent("*RCL 3"));
     EXPECT_EQ(App().config.measurement.range, 6);
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 6);
+}
+
+// A right click on the block selector renames the selected block and a click
+// on the count text changes its size, through the block operations the
+// data-logger configuration panel uses; both only while no measurement runs.
+TEST_F(PanelTest, BlockSelectorRenamesAndCountTextResizesTheSelectedBlock) {
+    meter({});
+    // Values stored in block 3 (40000 values of memory, 1250 a block, none free).
+    for (const char* command : {"DAT:SEL:BLOCK 3", "DAT:STAT 1", "IN"}) {
+        ASSERT_TRUE(sim->meter().execute(command)) << command;
+    }
+    sim->clock().advance(2000);
+    for (const char* command : {"AB", "DAT:STAT 0", "DAT:SEL:BLOCK 0"}) {
+        ASSERT_TRUE(sim->meter().execute(command)) << command;
+    }
+    // The blocks as the read-all with the logger fills them.
+    LoggerSettings& logger = App().config.logger;
+    logger.blockSize.fill(1250);
+    logger.freeMemory = 0;
+    logger.blockName[3] = "LINE_B";
+    open();
+    auto* ring = c<QComboBox>("INTERACTIVE_LOGGER_BLOCK");
+    auto* count = c<QPushButton>("INTERACTIVE_LOGGER_COUNT");
+    ring->setCurrentIndex(3);
+    emit ring->activated(3);
+    ASSERT_EQ(logger.selectedBlock, 3);
+    const int n = logger.selectedCount;
+    ASSERT_GT(n, 1);
+    EXPECT_EQ(count->text().toStdString(), std::to_string(1250) + "(" + std::to_string(n) + ")");
+    auto rightClick = [](QWidget* widget) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                widget->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+    };
+
+    // Rename: Esc changes nothing; a name with blanks is trimmed, its inner
+    // blank sent as "_", and the entry shows the name the meter gives back.
+    sim->clearLog();
+    platform.promptAnswers = {""};
+    rightClick(ring);
+    EXPECT_TRUE(sim->gpibLines().empty());
+    platform.promptAnswers = {" NEW NAME "};
+    rightClick(ring);
+    const auto prompts = platform.ofKind("prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].title, "Change Label");
+    EXPECT_EQ(prompts[1].text.rfind("The current name of this memory block is: \n\nLINE_B\n\n", 0),
+              0u)
+        << prompts[1].text;
+    EXPECT_EQ(sim->gpibLines(),
+              (std::vector<std::string>{"DAT:STATE:DEF NEW_NAME,3", "DAT:STATE:NAME? 3"}));
+    EXPECT_EQ(ring->itemText(3), "3,NEW_NAME");
+    EXPECT_EQ(logger.blockName[3], "NEW_NAME");
+
+    // Size: each answer in turn, with the message it gives and what reaches
+    // the meter.
+    struct Case {
+        std::string answer;
+        const char* message;  // nullptr: none
+        int size;             // the block's size afterwards
+        int free;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"", nullptr, 1250, 0, false},
+        {"many", nullptr, 1250, 0, false},
+        {std::to_string(n - 1), "Value too small\n\nNo changes were made.", 1250, 0, false},
+        {" " + std::to_string(n) + " ", nullptr, n, 1250 - n, true},
+        {"1251", "No memory avaible\n\nNo changes were made.", n, 1250 - n, false},
+        {"1250", nullptr, 1250, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.answer);
+        sim->clearLog();
+        const std::size_t messages = platform.ofKind("message").size();
+        const std::size_t promptsBefore = platform.ofKind("prompt").size();
+        platform.promptAnswers = {k.answer};
+        dlvtest::click(panel, "INTERACTIVE_LOGGER_COUNT");
+        ASSERT_EQ(platform.ofKind("prompt").size(), promptsBefore + 1);
+        EXPECT_EQ(platform.ofKind("prompt").back().title, "Change Block Size");
+        const auto shown = platform.ofKind("message");
+        if (k.message != nullptr) {
+            ASSERT_EQ(shown.size(), messages + 1);
+            EXPECT_EQ(shown.back().title, "Error-Message :");
+            EXPECT_EQ(shown.back().text, k.message);
+        } else {
+            EXPECT_EQ(shown.size(), messages);
+        }
+        if (k.sent) {
+            EXPECT_EQ(
+                sim->gpibLines(),
+                (std::vector<std::string>{"DAT:SIZE 3," + std::to_string(k.size), "DAT:COUNT? 3"}));
+        } else {
+            EXPECT_TRUE(sim->gpibLines().empty());
+        }
+        EXPECT_EQ(logger.blockSize[3], k.size);
+        EXPECT_EQ(logger.freeMemory, k.free);
+        EXPECT_EQ(count->text().toStdString(),
+                  std::to_string(k.size) + "(" + std::to_string(n) + ")");
+    }
+
+    // While measuring both are indicators: no prompt, nothing sent.
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    ASSERT_TRUE(Loop().measuring());
+    sim->clearLog();
+    const std::size_t asked = platform.ofKind("prompt").size();
+    platform.promptAnswers = {"X", "100"};
+    rightClick(ring);
+    dlvtest::click(panel, "INTERACTIVE_LOGGER_COUNT");
+    EXPECT_EQ(platform.ofKind("prompt").size(), asked);
+    EXPECT_TRUE(sim->gpibLines().empty());
 }
 
 TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {
