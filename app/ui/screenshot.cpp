@@ -61,7 +61,6 @@ bool SaveMainWindowPicture(MainWindow* window, const QString& fileName) {
 
 bool SaveInteractivePanelPicture(InteractivePanel* panel, const QString& fileName) {
     if (panel == nullptr) return false;
-    panel->chart()->flush();
     QApplication::processEvents();
     return panel->grab().toImage().save(fileName);
 }

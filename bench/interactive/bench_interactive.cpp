@@ -1,7 +1,7 @@
 // Prints the host cost of one measurement tick of the interactive panel:
 // the fetch from the simulated meter in process (virtual clock, unpaced),
-// the value shown, the chart point handed to the series; and, apart from it,
-// the cost of drawing the chart (which Qt does at most 25 times a second). Measured
+// the value shown, the chart point written into the chart's ring; and, apart
+// from it, the cost of drawing the chart (at most 25 times a second). Measured
 // over the first minute (600 values at 10 values a second) and again after
 // feeding a day's worth of values (864,000 by default) as fast as possible;
 // the resident memory after the first minute and at the end.
@@ -130,14 +130,13 @@ double since(Clock::time_point t0) {
 }
 
 // Ticks as the panel runs them (fetch, value shown, chart point into the
-// series), and separately the chart drawn after each: milliseconds of each.
+// ring), and separately the chart drawn after each: milliseconds of each.
 std::pair<Figures, Figures> timedTicks(dlv::InteractivePanel& panel, int count) {
     std::vector<double> tick;
     std::vector<double> draw;
     for (int i = 0; i < count; ++i) {
         const auto t0 = Clock::now();
         dlv::Loop().CB_TimerInterrupt();
-        panel.chart()->flush();
         tick.push_back(since(t0));
         const auto t1 = Clock::now();
         panel.chart()->repaint();
@@ -197,10 +196,7 @@ int main(int argc, char** argv) {
     auto feedTo = [&](long until) {
         for (; fed < until; ++fed) {
             dlv::Loop().CB_TimerInterrupt();
-            if (fed % 1000 == 0) {
-                panel->chart()->flush();
-                QApplication::processEvents();
-            }
+            if (fed % 1000 == 0) QApplication::processEvents();
         }
     };
     // Until the chart's window is full: from here on a tick costs the same.

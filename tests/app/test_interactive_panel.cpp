@@ -1,12 +1,14 @@
 // PANEL_INTERACTIVE driven by control name, offscreen, against the simulated
 // meter in process: opening rules, the switch with the lock and the menu
 // dimming, the function switches of CB_INTERACTIVE with their refusal and
-// notices, the chart's axis, traces and bounds, remark and print, closing.
+// notices, the chart's axis, traces and bounds, remark and print, closing,
+// the block rename and size change; the strip chart's window and drawing.
 
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -418,7 +420,6 @@ TEST_F(PanelTest, ChartBoundsApplyOnlyInOrder) {
     // The measurement feeds it.
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
     for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
-    chart->flush();
     ASSERT_EQ(chart->points(0).size(), 3u);
     EXPECT_NEAR(chart->points(0)[2].y(), 1.2345, 0.001);
 }
@@ -552,6 +553,117 @@ TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_RANGE")->currentData().toInt(), 6);
 }
 
+// A right click on the block selector renames the selected block and a click
+// on the count text changes its size, through the block operations the
+// data-logger configuration panel uses; both only while no measurement runs.
+TEST_F(PanelTest, BlockSelectorRenamesAndCountTextResizesTheSelectedBlock) {
+    meter({});
+    // Values stored in block 3 (40000 values of memory, 1250 a block, none free).
+    for (const char* command : {"DAT:SEL:BLOCK 3", "DAT:STAT 1", "IN"}) {
+        ASSERT_TRUE(sim->meter().execute(command)) << command;
+    }
+    sim->clock().advance(2000);
+    for (const char* command : {"AB", "DAT:STAT 0", "DAT:SEL:BLOCK 0"}) {
+        ASSERT_TRUE(sim->meter().execute(command)) << command;
+    }
+    // The blocks as the read-all with the logger fills them.
+    LoggerSettings& logger = App().config.logger;
+    logger.blockSize.fill(1250);
+    logger.freeMemory = 0;
+    logger.blockName[3] = "LINE_B";
+    open();
+    auto* ring = c<QComboBox>("INTERACTIVE_LOGGER_BLOCK");
+    auto* count = c<QPushButton>("INTERACTIVE_LOGGER_COUNT");
+    ring->setCurrentIndex(3);
+    emit ring->activated(3);
+    ASSERT_EQ(logger.selectedBlock, 3);
+    const int n = logger.selectedCount;
+    ASSERT_GT(n, 1);
+    EXPECT_EQ(count->text().toStdString(), std::to_string(1250) + "(" + std::to_string(n) + ")");
+    auto rightClick = [](QWidget* widget) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                widget->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(widget, &event);
+    };
+
+    // Rename: Esc changes nothing; a name with blanks is trimmed, its inner
+    // blank sent as "_", and the entry shows the name the meter gives back.
+    sim->clearLog();
+    platform.promptAnswers = {""};
+    rightClick(ring);
+    EXPECT_TRUE(sim->gpibLines().empty());
+    platform.promptAnswers = {" NEW NAME "};
+    rightClick(ring);
+    const auto prompts = platform.ofKind("prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].title, "Change Label");
+    EXPECT_EQ(prompts[1].text.rfind("The current name of this memory block is: \n\nLINE_B\n\n", 0),
+              0u)
+        << prompts[1].text;
+    EXPECT_EQ(sim->gpibLines(),
+              (std::vector<std::string>{"DAT:STATE:DEF NEW_NAME,3", "DAT:STATE:NAME? 3"}));
+    EXPECT_EQ(ring->itemText(3), "3,NEW_NAME");
+    EXPECT_EQ(logger.blockName[3], "NEW_NAME");
+
+    // Size: each answer in turn, with the message it gives and what reaches
+    // the meter.
+    struct Case {
+        std::string answer;
+        const char* message;  // nullptr: none
+        int size;             // the block's size afterwards
+        int free;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"", nullptr, 1250, 0, false},
+        {"many", nullptr, 1250, 0, false},
+        {std::to_string(n - 1), "Value too small\n\nNo changes were made.", 1250, 0, false},
+        {" " + std::to_string(n) + " ", nullptr, n, 1250 - n, true},
+        {"1251", "No memory avaible\n\nNo changes were made.", n, 1250 - n, false},
+        {"1250", nullptr, 1250, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.answer);
+        sim->clearLog();
+        const std::size_t messages = platform.ofKind("message").size();
+        const std::size_t promptsBefore = platform.ofKind("prompt").size();
+        platform.promptAnswers = {k.answer};
+        dlvtest::click(panel, "INTERACTIVE_LOGGER_COUNT");
+        ASSERT_EQ(platform.ofKind("prompt").size(), promptsBefore + 1);
+        EXPECT_EQ(platform.ofKind("prompt").back().title, "Change Block Size");
+        const auto shown = platform.ofKind("message");
+        if (k.message != nullptr) {
+            ASSERT_EQ(shown.size(), messages + 1);
+            EXPECT_EQ(shown.back().title, "Error-Message :");
+            EXPECT_EQ(shown.back().text, k.message);
+        } else {
+            EXPECT_EQ(shown.size(), messages);
+        }
+        if (k.sent) {
+            EXPECT_EQ(
+                sim->gpibLines(),
+                (std::vector<std::string>{"DAT:SIZE 3," + std::to_string(k.size), "DAT:COUNT? 3"}));
+        } else {
+            EXPECT_TRUE(sim->gpibLines().empty());
+        }
+        EXPECT_EQ(logger.blockSize[3], k.size);
+        EXPECT_EQ(logger.freeMemory, k.free);
+        EXPECT_EQ(count->text().toStdString(),
+                  std::to_string(k.size) + "(" + std::to_string(n) + ")");
+    }
+
+    // While measuring both are indicators: no prompt, nothing sent.
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    ASSERT_TRUE(Loop().measuring());
+    sim->clearLog();
+    const std::size_t asked = platform.ofKind("prompt").size();
+    platform.promptAnswers = {"X", "100"};
+    rightClick(ring);
+    dlvtest::click(panel, "INTERACTIVE_LOGGER_COUNT");
+    EXPECT_EQ(platform.ofKind("prompt").size(), asked);
+    EXPECT_TRUE(sim->gpibLines().empty());
+}
+
 TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {
     meter({});
     open();
@@ -560,6 +672,115 @@ TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {
     Session().announceModelReplaced();
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_LOGGER_BLOCK")->itemText(3), "3,SHIFT_B");
     EXPECT_FALSE(c<QCheckBox>("INTERACTIVE_CONTINUOUS")->isChecked());
+}
+
+// The chart's ring: a bounded window of the newest points per trace, kept
+// through a resize; a trace switched on starts empty.
+TEST(StripChartTest, KeepsTheNewestPointsOfEachTraceInItsWindow) {
+    dlvtest::ensureApplication();
+    StripChart chart;
+    chart.resize(300, 200);
+    chart.show();
+    const int capacity = chart.capacity();
+    ASSERT_EQ(capacity, 600);  // twice the width
+    chart.setTraceCount(3);
+    const long long total = 2 * capacity + 37;  // the ring wraps twice and more
+    for (long long i = 0; i < total; ++i) {
+        chart.append({static_cast<float>(i), 1.0f, 2.0f, 0.0f, 0.0f});
+    }
+    EXPECT_EQ(chart.appended(), total);
+    std::vector<QPointF> value = chart.points(0);
+    ASSERT_EQ(value.size(), static_cast<std::size_t>(capacity));
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        const double seq = static_cast<double>(total - capacity) + static_cast<double>(k);
+        ASSERT_EQ(value[k], QPointF(seq, seq)) << k;
+    }
+    EXPECT_EQ(chart.points(2).back(), QPointF(static_cast<double>(total - 1), 2.0));
+
+    // Five traces: the two new ones begin with the next point.
+    chart.setTraceCount(5);
+    chart.append({-1.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+    EXPECT_EQ(chart.points(3), (std::vector<QPointF>{QPointF(static_cast<double>(total), 3.0)}));
+    EXPECT_EQ(chart.points(0).size(), static_cast<std::size_t>(capacity));
+    // Back to one and up again: the limits shown before are gone.
+    chart.setTraceCount(1);
+    EXPECT_TRUE(chart.points(1).empty());
+    EXPECT_FALSE(chart.traceVisible(1));
+    chart.setTraceCount(3);
+    EXPECT_TRUE(chart.points(1).empty());
+
+    // A wider chart keeps the newest points in a larger ring and fills it.
+    chart.resize(500, 200);
+    ASSERT_EQ(chart.capacity(), 1000);
+    value = chart.points(0);
+    ASSERT_EQ(value.size(), static_cast<std::size_t>(capacity));
+    EXPECT_EQ(value.back(), QPointF(static_cast<double>(total), -1.0));
+    for (int i = 0; i < 1000; ++i) chart.append({static_cast<float>(i), 0, 0, 0, 0});
+    value = chart.points(0);
+    ASSERT_EQ(value.size(), 1000u);
+    EXPECT_EQ(value.front(), QPointF(static_cast<double>(total + 1), 0.0));
+    EXPECT_EQ(value.back(), QPointF(static_cast<double>(total + 1000), 999.0));
+    // Narrower again: only the newest fit.
+    chart.resize(300, 200);
+    value = chart.points(0);
+    ASSERT_EQ(value.size(), static_cast<std::size_t>(capacity));
+    EXPECT_EQ(value.front().y(), 1000.0 - capacity);
+    EXPECT_EQ(value.back().y(), 999.0);
+
+    chart.clear();
+    EXPECT_TRUE(chart.points(0).empty());
+    EXPECT_EQ(chart.appended(), 0);
+}
+
+// Drawn over a full window (more points than pixel columns), every column
+// still reaches the highest and the lowest of its values, and the limits are
+// straight lines outside the values' band.
+TEST(StripChartTest, DenseWindowDrawsTheExtremesOfEveryColumn) {
+    dlvtest::ensureApplication();
+    StripChart chart;
+    chart.resize(400, 300);
+    chart.show();
+    chart.setYAxis(0, 10);
+    chart.setTraceCount(3);
+    for (int i = 0; i < chart.capacity(); ++i) {
+        chart.append({i % 2 == 0 ? 2.0f : 8.0f, 1.0f, 9.0f, 0.0f, 0.0f});
+    }
+    const QImage picture = chart.grab().toImage();
+    const QRgb green = chart.traceColor(0).rgb();
+    int top = picture.height();
+    int bottom = -1;
+    std::vector<std::pair<int, int>> columns;  // green extent of each column that has green
+    for (int x = 0; x < picture.width(); ++x) {
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < picture.height(); ++y) {
+            if (picture.pixel(x, y) != green) continue;
+            if (first < 0) first = y;
+            last = y;
+        }
+        if (first < 0) continue;
+        columns.emplace_back(first, last);
+        top = std::min(top, first);
+        bottom = std::max(bottom, last);
+    }
+    ASSERT_GT(columns.size(), 300u);
+    ASSERT_GT(bottom - top, 100);  // 8 and 2 on a 0..10 axis: 60 % of the plot
+    const auto spanning = std::count_if(columns.begin(), columns.end(), [&](const auto& c) {
+        return c.first <= top + 1 && c.second >= bottom - 1;
+    });
+    EXPECT_GE(spanning, static_cast<long>(columns.size()) - 2);
+
+    std::vector<int> blackRows;
+    for (int y = 0; y < picture.height(); ++y) {
+        int black = 0;
+        for (int x = 0; x < picture.width(); ++x) black += picture.pixel(x, y) == qRgb(0, 0, 0);
+        if (black > 300) blackRows.push_back(y);
+    }
+    ASSERT_EQ(blackRows.size(), 2u);
+    EXPECT_LT(blackRows[0], top);
+    EXPECT_GT(blackRows[1], bottom);
+    // Symmetric about the middle of the axis: 9 and 1 against 8 and 2.
+    EXPECT_NEAR(top - blackRows[0], blackRows[1] - bottom, 2);
 }
 
 }  // namespace

@@ -322,7 +322,12 @@ QGroupBox* InteractivePanel::buildLoggerGroup() {
     auto* form = new QFormLayout(group);
     loggerOn_ = named(new QCheckBox("Lo&gger on"), "INTERACTIVE_LOGGER_ON");
     loggerBlock_ = named(new QComboBox, "INTERACTIVE_LOGGER_BLOCK");
-    loggerCount_ = display("INTERACTIVE_LOGGER_COUNT");
+    loggerBlock_->setContextMenuPolicy(Qt::CustomContextMenu);
+    loggerBlock_->setToolTip("Right click: rename the block");
+    // The count text: a click changes the block size.
+    loggerCount_ = named(new QPushButton, "INTERACTIVE_LOGGER_COUNT");
+    loggerCount_->setFlat(true);
+    loggerCount_->setToolTip("Click: change the block size");
     form->addRow(loggerOn_);
     auto* blockLabel = new QLabel("&Block:");
     blockLabel->setBuddy(loggerBlock_);
@@ -380,6 +385,9 @@ void InteractivePanel::connectControls() {
     connect(math_, &QComboBox::activated, this, [this](int index) { onMath(index); });
     connect(reference_, &QDoubleSpinBox::editingFinished, this, [this] { onReference(); });
     connect(loggerBlock_, &QComboBox::activated, this, [this](int index) { onLoggerBlock(index); });
+    connect(loggerBlock_, &QComboBox::customContextMenuRequested, this,
+            [this] { onRenameBlock(); });
+    connect(loggerCount_, &QPushButton::clicked, this, [this] { onBlockSize(); });
     connect(envelopeClear_, &QPushButton::clicked, this, [this] { onEnvelopeClear(); });
     connect(tcOn_, &QCheckBox::clicked, this, [this] { onTempComp(); });
     connect(tcReference_, &QDoubleSpinBox::editingFinished, this, [this] { onTempComp(); });
@@ -402,9 +410,7 @@ void InteractivePanel::rebuildBlockList() {
     QSignalBlocker block(loggerBlock_);
     loggerBlock_->clear();
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        loggerBlock_->addItem(QStringLiteral("%1,%2").arg(i).arg(
-                                  latin(logger.blockName[static_cast<std::size_t>(i)].str())),
-                              i);
+        loggerBlock_->addItem(latin(BlockEntryText(logger, i)), i);
     }
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
@@ -726,7 +732,6 @@ void InteractivePanel::onRecordSwitch(bool on) {
 
 void InteractivePanel::onPrintChart() {
     ApplyPrintSettings(AppPlatform(), App().interface);
-    chart_->flush();
     AppPlatform().printWidget(chart_->printable());
 }
 
@@ -793,6 +798,21 @@ void InteractivePanel::onLoggerBlock(int index) {
     TransferContext c = context();
     if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
     loggerCount_->setText(latin(App().config.logger.countText.str()));
+}
+
+void InteractivePanel::onRenameBlock() {
+    TransferContext c = context();
+    if (!RenameSelectedBlock(c)) return;
+    const LoggerSettings& logger = App().config.logger;
+    const int entry = loggerBlock_->findData(logger.selectedBlock);
+    if (entry >= 0)
+        loggerBlock_->setItemText(entry, latin(BlockEntryText(logger, logger.selectedBlock)));
+}
+
+void InteractivePanel::onBlockSize() {
+    TransferContext c = context();
+    if (ChangeSelectedBlockSize(c))
+        loggerCount_->setText(latin(App().config.logger.countText.str()));
 }
 
 void InteractivePanel::onEnvelopeClear() {

@@ -95,6 +95,9 @@ class InteractivePanel final : public QWidget, public MeasurementView {
     void onMath(int index);
     void onReference();
     void onLoggerBlock(int index);
+    // Right click on the block selector; click on the count text.
+    void onRenameBlock();
+    void onBlockSize();
     void onEnvelopeClear();
     void onTempComp();
 
@@ -138,7 +141,7 @@ class InteractivePanel final : public QWidget, public MeasurementView {
     QPushButton* envelopeClear_ = nullptr;
     QCheckBox* loggerOn_ = nullptr;
     QComboBox* loggerBlock_ = nullptr;
-    QLineEdit* loggerCount_ = nullptr;
+    QPushButton* loggerCount_ = nullptr;
     QCheckBox* tcOn_ = nullptr;
     QLineEdit* tcSensor_ = nullptr;
     QDoubleSpinBox* tcReference_ = nullptr;
