@@ -1,6 +1,10 @@
 // Reading the meter's state into the model.
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/transfer_steps.h"
 #include "config/value_text.h"
@@ -34,6 +38,39 @@ TextOut<N> Out(FixedText<N>& field) {
     return TextOut<N>(field);
 }
 
+// The whole reply as a decimal integer within [lowest, highest] (blanks
+// around it allowed); nothing when it is anything else.
+std::optional<int> WholeInt(std::string_view text, int lowest, int highest) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + (ch - '0');
+    }
+    if (negative) value = -value;
+    if (value < lowest || value > highest) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A block size the meter reports lies in 0..20000; anything else does not
+// count (the field keeps its value).
+bool BlockSizeInRange(int size) {
+    return size >= 0 && size <= 20000;
+}
+
+int ClampToInt(std::int64_t value) {
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 bool ReadLoggerPart(Run& run, bool measureQueryTime) {
@@ -41,25 +78,37 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     auto& log = c.config.logger;
     const MeterHandle h = c.handle;
 
-    // Total logger memory; blocks are subtracted from it below.
+    // Total logger memory; blocks are subtracted from it below. Without a
+    // readable answer the total of the older firmware is assumed, so free
+    // memory is never computed from a stale figure. Every number is bounded
+    // to its field's range before it is used, and the sum is kept in 64 bits.
+    std::int64_t freeMemory = ASSUMED_LOGGER_MEMORY;
     if (c.config.identity.extendedFirmware == 1) {
         std::string reply;
         MeterStatus status = METER_SUCCESS;
         if (!run.send("DAT:SIZE?", [&] { return status = Meter_Query(h, "DAT:SIZE?", reply); }))
             return false;
-        // Without an answer the total of the older firmware is assumed, so
-        // free memory is never computed from a stale figure.
-        log.freeMemory =
-            status == METER_SUCCESS ? textnum::leadingInt(reply) : ASSUMED_LOGGER_MEMORY;
+        if (status == METER_SUCCESS) {
+            if (const auto total = WholeInt(reply, 0, std::numeric_limits<int>::max()))
+                freeMemory = *total;
+            else
+                run.unreadable("DAT:SIZE?", -1, reply);
+        }
         run.pause(STEP_PAUSE);
-    } else {
-        log.freeMemory = ASSUMED_LOGGER_MEMORY;
     }
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
+        int size = log.blockSize[i];
+        MeterStatus sizeStatus = METER_SUCCESS;
         if (!run.send("DAT:SIZE?", i,
-                      [&] { return Meter_GetLoggerBlockSize(h, i, log.blockSize[i]); }))
+                      [&] { return sizeStatus = Meter_GetLoggerBlockSize(h, i, size); }))
             return false;
+        if (sizeStatus == METER_SUCCESS) {
+            if (BlockSizeInRange(size))
+                log.blockSize[i] = size;
+            else
+                run.unreadable("DAT:SIZE?", i, std::to_string(size));
+        }
         run.pause(LOOP_PAUSE);
         if (!run.send("DAT:STATE:NAME?", i,
                       [&] { return Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])); }))
@@ -72,9 +121,10 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
             }))
             return false;
         run.pause(LOOP_PAUSE);
-        log.freeMemory -= log.blockSize[i];
+        if (BlockSizeInRange(log.blockSize[i])) freeMemory -= log.blockSize[i];
         run.advance();
     }
+    log.freeMemory = ClampToInt(freeMemory);
 
     const double t0 = measureQueryTime ? c.clockSeconds() : 0.0;
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
@@ -110,7 +160,14 @@ bool ReadLimits(Run& run) {
     if (!run.send("CALC:LIM:COUN?",
                   [&] { return status = Meter_Query(h, "CALC:LIM:COUN?", reply); }))
         return false;
-    if (status == METER_SUCCESS) lim.limitCount = textnum::leadingInt(reply);
+    // Two or four limits; any other reply leaves the count as it was.
+    if (status == METER_SUCCESS) {
+        const auto count = WholeInt(reply, 2, 4);
+        if (count && *count != 3)
+            lim.limitCount = *count;
+        else
+            run.unreadable("CALC:LIM:COUN?", -1, reply);
+    }
     run.pause(STEP_PAUSE);
 
     if (lim.limitCount == 4) {
