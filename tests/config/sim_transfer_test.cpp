@@ -301,7 +301,7 @@ TEST_F(SimRs232Test, WriteAllCountsCommandsTheMeterDidNotAcknowledge) {
     config.identity.extendedFirmware = 1;
     auto c = context();
     ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
-    ASSERT_TRUE(ui.s.ofKind("message").empty());
+    ASSERT_TRUE(ui.s.ofKind("message").empty()) << ui.s.ofKind("message").front().text;
     sim->rs232().faults().nak = 2;  // the next two frames
     ui.s.buttonAnswers = {1};
     EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_DONE);

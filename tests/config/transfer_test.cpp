@@ -246,6 +246,34 @@ TEST_F(TransferTest, UnreadableRepliesLeaveTheirFieldsAndAreReported) {
              EXPECT_EQ(c.access.limEval, 0);
              EXPECT_EQ(c.access.manr, 1);  // the others are read
          }},
+        // Junk where a flag, a word, a resistance or a list belongs.
+        {{{"acc:meas?", "l"}},
+         "\"acc:meas?\" answered \"l\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.access.meas, 0);
+             EXPECT_EQ(c.access.expr, 1);
+         }},
+        {{{"sens:fres:nplc?", "maxi"}},
+         "\"sens:fres:nplc?\" answered \"maxi\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.measurement.nplcSetting, 0); }},
+        {{{"calc:lim:faul?", "N0NE"}},
+         "\"calc:lim:faul?\" answered \"N0NE\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.limits.limitFault, 0); }},
+        {{{"CALC:LIM:COUN?", "4"}, {"CALC:LIM:GW2?", "2O.000OHM"}},
+         "\"CALC:LIM:GW2?\" answered \"2O.000OHM\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.lowLimit, 0.0);
+             EXPECT_EQ(c.limits.highLimit, 30.0);
+         }},
+        {{{"SCAL:CURR?", "4.0MA,20.0MA,-50.0"}},
+         "\"SCAL:CURR?\" answered \"4.0MA,20.0MA,-50.0\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.currentScaling[0], 0.0); }},
+        {{{"DAT:FILT:YTIM? 2", "01,02"}},
+         "\"DAT:FILT:YTIM? 2\" answered \"01,02\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.logger.filterYtimeHours[2], 0);
+             EXPECT_EQ(c.logger.filterYtimeHours[3], 1);
+         }},
         {{{"SENS:TCOM:TEMP:REF?", "1e300"}},
          "read tempComp.referenceTemperature = 1e+300",
          [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.referenceTemperature, 21.0); }},
