@@ -429,8 +429,8 @@ bool ReadMeasurementAndAccess(Run& run) {
             ask("SENSE:FRES:RANG:AUTO?", [&](std::string_view r) {
                 const std::size_t comma = r.find(',');
                 const auto v = reply::WholeInt(r.substr(0, comma), 0, 1);
-                if (!v || (comma != std::string_view::npos &&
-                           !reply::RangeName(r.substr(comma + 1))))
+                if (!v ||
+                    (comma != std::string_view::npos && !reply::RangeName(r.substr(comma + 1))))
                     return false;
                 automatic = *v;
                 return true;
