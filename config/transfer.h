@@ -19,6 +19,10 @@
 //   - the first transport failure (230 write failed, 231 read failed or timed
 //     out, which is also how a GPIB time-out ends): a silent meter is not
 //     asked the remaining few hundred commands.
+// Commands refused by the driver, not acknowledged by the meter, and replies
+// that do not read as what their query asks for (the field keeps its value)
+// do not stop a transfer: they are counted in the context and reported once
+// at its end, naming the first few.
 // A stopped transfer puts back the model (and queryTimeEstimate) it started
 // with, hides the progress panel, says so once (title "Message :" after a
 // cancel, "Error-Message :" naming the command after a failure) and returns
