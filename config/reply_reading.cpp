@@ -1,9 +1,11 @@
 #include "config/reply_reading.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "config/model_rules.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/textnum.h"
 
@@ -51,14 +53,18 @@ std::optional<double> Real(std::string_view text) {
     text = Trimmed(text);
     std::size_t consumed = 0;
     const double value = hv7418::textnum::leadingReal(text, consumed);
-    if (consumed == 0 || !Letters(text.substr(consumed))) return std::nullopt;
+    if (consumed == 0 || !Letters(text.substr(consumed)) || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 std::optional<double> Ohms(std::string_view text) {
     text = Trimmed(text);
     if (!Real(text)) return std::nullopt;
-    return hv7418::Meter_ParseOhmValue(std::string(text));
+    // Bounded before anything is computed from it (the limit texts).
+    const double ohms = hv7418::Meter_ParseOhmValue(std::string(text));
+    if (std::fabs(ohms) > MAX_REAL_MAGNITUDE) return std::nullopt;
+    return ohms;
 }
 
 std::optional<int> Word(std::string_view text, std::initializer_list<const char*> words) {

@@ -17,10 +17,11 @@ namespace dlv::reply {
 std::optional<int> WholeInt(std::string_view text, int lowest, int highest);
 // The whole text as an int of the int range.
 std::optional<int> WholeInt(std::string_view text);
-// A real number, optionally followed by a unit word of letters only
-// ("4.0MA", "60.000OHM", "-200.0").
+// A finite real number, optionally followed by a unit word of letters only
+// ("4.0MA", "60.000OHM", "-200.0"); "nan" and "inf" do not count.
 std::optional<double> Real(std::string_view text);
-// A resistance with its unit word, in ohms ("12.345MOHM" is 0.012345).
+// A resistance with its unit word, in ohms ("12.345MOHM" is 0.012345),
+// within MAX_REAL_MAGNITUDE.
 std::optional<double> Ohms(std::string_view text);
 // The index of the word (compared without regard to case) in words.
 std::optional<int> Word(std::string_view text, std::initializer_list<const char*> words);

@@ -274,6 +274,17 @@ TEST_F(TransferTest, UnreadableRepliesLeaveTheirFieldsAndAreReported) {
              EXPECT_EQ(c.logger.filterYtimeHours[2], 0);
              EXPECT_EQ(c.logger.filterYtimeHours[3], 1);
          }},
+        // A limit too large to be a resistance: not taken, so the limit
+        // texts are built from the earlier value.
+        {{{"CALC:LIM:COUN?", "4"}, {"CALC:LIM:GW4?", "1e300KOHM"}},
+         "\"CALC:LIM:GW4?\" answered \"1e300KOHM\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.overLimit, 0.0);
+             EXPECT_EQ(c.limits.overLimitText.str(), "R>0.00 mOhm");
+         }},
+        {{{"SCAL:PT100?", "1.0,nan,3.0"}},
+         "\"SCAL:PT100?\" answered \"1.0,nan,3.0\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.pt100Scaling[0], 0.0); }},
         {{{"SENS:TCOM:TEMP:REF?", "1e300"}},
          "read tempComp.referenceTemperature = 1e+300",
          [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.referenceTemperature, 21.0); }},
