@@ -53,13 +53,15 @@ bool presetLoggerAnswer(const QCommandLineParser& parser, dlv::ConsolePlatform& 
 
 // 0 when the command did its work, else 1. A transfer that stopped (Ctrl-C,
 // or the meter stopped answering) has said so on stderr and written no file;
-// a transport failure also prints its status code.
+// a transport failure also prints its status code. So is a transfer in which
+// commands were refused or not acknowledged, or replies could not be read:
+// it has named the first few on stderr (and a read wrote no file).
 int done(ConfigRun& run, bool ok, const dlv::TransferContext& context, const char* what) {
     if (context.transportFailure != 0) {
         printStatus(what, context.transportFailure);
         ok = false;
     }
-    if (context.cancelled) ok = false;
+    if (context.cancelled || dlv::HasTroubles(context)) ok = false;
     closeConnection(run.connection);
     return ok ? 0 : 1;
 }
@@ -71,8 +73,9 @@ int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
     ConfigRun run;
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
-    // A stopped read-all must not yield a file of stale settings.
-    if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE)
+    // A stopped read-all, or one with replies that could not be read, must
+    // not yield a file of stale settings.
+    if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE || dlv::HasTroubles(context))
         return done(run, false, context, "read-config");
     const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, argBytes(args[0])) == 1;
     return done(run, saved, context, "read-config");

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QString>
 
+#include <vector>
+
 #include "config/config_record.h"
+#include "config/model_rules.h"
 #include "hv7418/hv7418.h"
 #include "platform/file_names.h"
 #include "platform/platform.h"
@@ -83,7 +86,18 @@ int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::stri
                                                  CONFIG_RECORD_SIZE));
         return -1;
     }
-    DecodeConfigRecord(RecordAt(bytes, 0), config);
+    // A record that breaks the model's rules is refused whole: nothing of it
+    // reaches the model, so nothing of it can be sent.
+    DeviceConfig loaded;
+    DecodeConfigRecord(RecordAt(bytes, 0), loaded);
+    if (const std::string broken = FirstBrokenField(loaded); !broken.empty()) {
+        platform.message(TITLE_ERROR,
+                         tn::format("The File %s holds a value the meter cannot take: %s.\n"
+                                    "Nothing was loaded.",
+                                    path.c_str(), broken.c_str()));
+        return -1;
+    }
+    config = loaded;
     return 1;
 }
 
@@ -126,6 +140,7 @@ class StoreLoop {
         c_.cancelled = false;
         c_.transportFailure = 0;
         c_.failedCommand.clear();
+        ClearTroubles(c_);
     }
     ~StoreLoop() { c_.reportStop = reportBefore_; }
     StoreLoop(const StoreLoop&) = delete;
@@ -138,10 +153,23 @@ class StoreLoop {
         if (c_.platform.progressCancelRequested()) c_.cancelled = true;
         if (c_.cancelled) return false;
         const hv7418::MeterStatus status = op(c_.handle, store);
-        if (!IsTransportFailure(status)) return true;
-        c_.transportFailure = status;
-        c_.failedCommand = command;
-        return false;
+        if (status == hv7418::METER_SUCCESS) return true;
+        if (IsTransportFailure(status)) {
+            c_.transportFailure = status;
+            c_.failedCommand = command;
+            return false;
+        }
+        NoteTrouble(c_, status == hv7418::METER_ERR_NAK ? c_.notAcknowledged : c_.refused,
+                    "\"" + command + "\" (" + hv7418::Meter_StatusText(status) + ")");
+        return true;
+    }
+
+    // The one report of what did not take effect over the whole loop;
+    // leftBehind says what that means for the operation.
+    void reportTroubles(const std::string& leftBehind) {
+        if (!HasTroubles(c_)) return;
+        c_.platform.setBusyCursor(false);
+        c_.platform.message(TITLE_ERROR, TroublesText(c_) + "\n" + leftBehind);
     }
     bool stopped() const { return c_.cancelled || c_.transportFailure != 0; }
 
@@ -214,6 +242,13 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
         loop.reportStop(store, "No backup file was written.");
         return -1;
     }
+    // A store whose settings did not all come through would be kept as if
+    // they had: no file then.
+    if (HasTroubles(context)) {
+        file.cancelWriting();
+        loop.reportTroubles("No backup file was written.");
+        return -1;
+    }
     if (!written || !file.commit()) {
         file.cancelWriting();
         CannotOpen(platform, path);
@@ -240,10 +275,26 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         return -1;
     }
 
+    // Every record is checked before anything is sent: a file with one
+    // broken record restores nothing.
+    std::vector<DeviceConfig> records(BACKUP_STORES);
+    for (int n = 0; n < BACKUP_STORES; ++n) {
+        DecodeConfigRecord(RecordAt(bytes, static_cast<std::size_t>(n)),
+                           records[static_cast<std::size_t>(n)]);
+        const std::string broken = FirstBrokenField(records[static_cast<std::size_t>(n)]);
+        if (broken.empty()) continue;
+        platform.message(TITLE_ERROR,
+                         tn::format("The File %s holds a value the meter cannot take in the "
+                                    "record of Store Number %d: %s.\n"
+                                    "Nothing was transmitted into the device.",
+                                    path.c_str(), n, broken.c_str()));
+        return -1;
+    }
+
     StoreLoop loop(context);
     int store = 0;
     for (; store < BACKUP_STORES; ++store) {
-        DecodeConfigRecord(RecordAt(bytes, static_cast<std::size_t>(store)), context.config);
+        context.config = records[static_cast<std::size_t>(store)];
         if (WriteStoreState(context, store) != TRANSFER_DONE) break;
         if (!loop.send(tn::format("*SAV %d", store), Save, store)) break;
     }
@@ -264,6 +315,7 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
                                           "program were not changed."));
         return -1;
     }
+    loop.reportTroubles("The other settings of every store number were restored.");
     return 1;
 }
 

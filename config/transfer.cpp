@@ -1,9 +1,9 @@
 #include "config/transfer.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
 
+#include "config/model_rules.h"
 #include "config/transfer_steps.h"
 #include "hv7418/textnum.h"
 #include "platform/platform.h"
@@ -21,6 +21,44 @@ std::string TransportFailureText(const TransferContext& context) {
                                    context.failedCommand.c_str());
 }
 
+void NoteTrouble(TransferContext& context, int& counter, std::string what) {
+    ++counter;
+    if (context.firstTroubles.size() < TROUBLES_NAMED)
+        context.firstTroubles.push_back(std::move(what));
+}
+
+void ClearTroubles(TransferContext& context) {
+    context.refused = 0;
+    context.notAcknowledged = 0;
+    context.unreadable = 0;
+    context.firstTroubles.clear();
+}
+
+bool HasTroubles(const TransferContext& context) {
+    return context.refused + context.notAcknowledged + context.unreadable > 0;
+}
+
+std::string TroublesText(const TransferContext& context) {
+    namespace tn = hv7418::textnum;
+    std::string text;
+    if (context.unreadable > 0)
+        text += tn::format(
+            "%d %s of the meter could not be read; those settings keep their "
+            "earlier values.\n",
+            context.unreadable, context.unreadable == 1 ? "reply" : "replies");
+    if (context.refused > 0)
+        text += tn::format("%d %s refused and not sent.\n", context.refused,
+                           context.refused == 1 ? "command was" : "commands were");
+    if (context.notAcknowledged > 0)
+        text += tn::format("%d %s not acknowledged by the meter (NAK).\n", context.notAcknowledged,
+                           context.notAcknowledged == 1 ? "command was" : "commands were");
+    text += "First: ";
+    for (std::size_t i = 0; i < context.firstTroubles.size(); ++i)
+        text += (i > 0 ? "; " : "") + context.firstTroubles[i];
+    const int total = context.refused + context.notAcknowledged + context.unreadable;
+    return text + (static_cast<std::size_t>(total) > context.firstTroubles.size() ? "; ..." : ".");
+}
+
 namespace transfer_detail {
 
 bool Run::mayGoOn() {
@@ -30,10 +68,30 @@ bool Run::mayGoOn() {
 }
 
 bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
-    if (status != hv7418::METER_ERR_WRITE && status != hv7418::METER_ERR_READ) return true;
-    c.transportFailure = status;
-    c.failedCommand = index >= 0 ? hv7418::textnum::format("%s %d", command, index) : command;
-    return false;
+    if (status == hv7418::METER_SUCCESS) return true;
+    const std::string named =
+        index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
+    if (status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ) {
+        c.transportFailure = status;
+        c.failedCommand = named;
+        return false;
+    }
+    // Any other status: the command did not take effect, the transfer goes
+    // on. A query gave no value; a setting was refused or not acknowledged.
+    const std::string what = "\"" + named + "\" (" + hv7418::Meter_StatusText(status) + ")";
+    const bool query = named.find('?') != std::string::npos;
+    NoteTrouble(c,
+                query                             ? c.unreadable
+                : status == hv7418::METER_ERR_NAK ? c.notAcknowledged
+                                                  : c.refused,
+                what);
+    return true;
+}
+
+void Run::unreadable(const char* command, int index, const std::string& reply) {
+    const std::string named =
+        index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
+    NoteTrouble(c, c.unreadable, "\"" + named + "\" answered \"" + reply + "\"");
 }
 
 void Run::pause(double seconds) {
@@ -60,17 +118,26 @@ class Outcome {
         c_.cancelled = false;
         c_.transportFailure = 0;
         c_.failedCommand.clear();
-        if (c_.reportStop) {
-            before_ = c_.config;
-            estimateBefore_ = c_.queryTimeEstimate;
-        }
+        if (c_.reportStop) ClearTroubles(c_);
+        before_ = c_.config;
+        estimateBefore_ = c_.queryTimeEstimate;
     }
 
     // Call after the panel is handled; gives the transfer's result.
     int finish(Direction direction) {
-        if (!c_.cancelled && c_.transportFailure == 0) return TRANSFER_DONE;
-        if (before_) {
-            c_.config = *before_;
+        if (!c_.cancelled && c_.transportFailure == 0) {
+            // A value read that breaks the model's rules (a number out of its
+            // field's range) is not taken: the field keeps its earlier value.
+            for (std::string& field : PutBackBrokenChanges(c_.config, before_))
+                NoteTrouble(c_, c_.unreadable, "read " + field);
+            if (c_.reportStop && HasTroubles(c_)) {
+                c_.platform.setBusyCursor(false);  // the message waits for the user
+                c_.platform.message(TITLE_ERROR, TroublesText(c_));
+            }
+            return TRANSFER_DONE;
+        }
+        if (c_.reportStop) {
+            c_.config = before_;
             c_.queryTimeEstimate = estimateBefore_;
             Platform& ui = c_.platform;
             ui.setBusyCursor(false);  // the message waits for the user
@@ -91,7 +158,7 @@ class Outcome {
 
   private:
     TransferContext& c_;
-    std::optional<DeviceConfig> before_;
+    DeviceConfig before_;
     double estimateBefore_ = 0.0;
 };
 

@@ -19,6 +19,10 @@
 //   - the first transport failure (230 write failed, 231 read failed or timed
 //     out, which is also how a GPIB time-out ends): a silent meter is not
 //     asked the remaining few hundred commands.
+// Commands refused by the driver, not acknowledged by the meter, and replies
+// that do not read as what their query asks for (the field keeps its value)
+// do not stop a transfer: they are counted in the context and reported once
+// at its end, naming the first few.
 // A stopped transfer puts back the model (and queryTimeEstimate) it started
 // with, hides the progress panel, says so once (title "Message :" after a
 // cancel, "Error-Message :" naming the command after a failure) and returns
@@ -30,6 +34,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/device_config.h"
 #include "hv7418/status.h"
@@ -55,6 +60,14 @@ struct TransferContext {
     hv7418::MeterStatus transportFailure = 0;  // 230 or 231: the meter did not answer
     std::string failedCommand{};               // the command it stopped at ("DAT:SIZE? 5")
 
+    // Commands that did not take effect, though the transfer went on: counted
+    // over the whole transfer (the backup and the restore count over their
+    // whole loop) and reported once at its end.
+    int refused = 0;          // the driver refused (argument out of range, ...): not sent
+    int notAcknowledged = 0;  // the meter answered NAK
+    int unreadable = 0;       // replies that do not read as what the query asks for
+    std::vector<std::string> firstTroubles{};  // the first TROUBLES_NAMED of them, named
+
     // A transfer that stops restores the model and reports once. The backup
     // and the restore run 33 transfers as one operation: they clear this for
     // the inner transfers, keep the model themselves and report once for the
@@ -78,6 +91,9 @@ inline constexpr const char* TEXT_WRITE_CANCELLED =
     "Transfer cancelled. Only part of the settings reached the meter; the settings in the "
     "program were not changed.";
 
+// How many troubles (refused, not acknowledged, unreadable) a report names.
+inline constexpr std::size_t TROUBLES_NAMED = 3;
+
 inline constexpr const char* LABEL_DEVICE_STATE = "Download the device state";
 inline constexpr const char* QUESTION_SEND_LOGGER =
     "Do you want to transmit all datalogger settings and the measure program names?\n\n"
@@ -86,6 +102,16 @@ inline constexpr const char* QUESTION_SEND_LOGGER =
 // "The meter does not answer (<status text>) at \"<command>\"" for the
 // failure noted in the context (no full stop: callers may add where).
 std::string TransportFailureText(const TransferContext& context);
+
+// Counts one trouble and names it while fewer than TROUBLES_NAMED are named.
+void NoteTrouble(TransferContext& context, int& counter, std::string what);
+// Clears the counts and names of the troubles.
+void ClearTroubles(TransferContext& context);
+bool HasTroubles(const TransferContext& context);
+// The one report of a transfer's troubles, e.g.
+//   "2 replies of the meter could not be read; those settings keep their
+//    earlier values.\n1 command was refused and not sent.\nFirst: ..."
+std::string TroublesText(const TransferContext& context);
 
 int ReadDeviceState(TransferContext& context, int includeLogger);
 int WriteDeviceState(TransferContext& context);

@@ -2,6 +2,8 @@
 // The parts of the transfers, shared by the four procedures of transfer.h.
 // Internal to config/.
 
+#include <string>
+
 #include "config/transfer.h"
 
 namespace dlv::transfer_detail {
@@ -24,6 +26,10 @@ class Run {
     bool send(const char* command, Operation operation) {
         return send(command, -1, operation);
     }
+
+    // A reply that does not read as what the query asks for: counted and
+    // named; the caller leaves the field as it was.
+    void unreadable(const char* command, int index, const std::string& reply);
 
     bool stopped() const { return c.cancelled || c.transportFailure != 0; }
     void pause(double seconds);

@@ -34,6 +34,7 @@ class FileMenuTest : public dlvtest::ShellFixture {
     std::string savedConfig(const char* idn3) {
         DeviceConfig config;
         config.identity.idn3 = idn3;
+        config.limits.limitCount = 2;
         const std::string path = (data.parent_path() / "saved.cfg").string();
         EXPECT_EQ(SaveConfigFileTo(platform, config, path), 1);
         return path;

@@ -56,7 +56,16 @@ TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrin
     EXPECT_FALSE(checked("MAINMENU_RS232"));
     EXPECT_TRUE(mainWindow()->isVisible());
     EXPECT_FALSE(platform.busy);
-    EXPECT_TRUE(platform.shown.empty()) << platform.shown[0].text;
+    // Every query but the identification and the poll was answered "0", which
+    // is no word of a keyword list nor a count of limits: one message at the
+    // end of the read-all names the first few.
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+    EXPECT_NE(platform.shown[0].text.find("replies of the meter could not be read; those "
+                                          "settings keep their earlier values.\nFirst: "
+                                          "\"DAT:FILT? 0\" answered \"0\"; "),
+              std::string::npos)
+        << platform.shown[0].text;
     // Pauses: 0.05 after the open and after the abort, 0.01 after each poll.
     ASSERT_GE(platform.pauses.size(), 5u);
     EXPECT_EQ(std::vector<double>(platform.pauses.begin(), platform.pauses.begin() + 5),
@@ -223,7 +232,7 @@ TEST_F(StartupTest, IdleWaitEndsAfterThreeFailedPollsWithAMessage) {
     ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
 
     EXPECT_EQ(meter->only({"STAT:OPER?"}).size(), 4u);
-    ASSERT_EQ(platform.shown.size(), 1u);
+    ASSERT_EQ(platform.shown.size(), 2u);  // then the read-all's report of the "0" replies
     EXPECT_EQ(platform.shown[0].title, "Error-Message :");
     EXPECT_EQ(platform.shown[0].text, IDLE_POLL_SILENT_TEXT);
     EXPECT_EQ(meter->only({"HCOP:ABOR"}).size(), 1u);  // start-up went on
@@ -239,7 +248,7 @@ TEST_F(StartupTest, IdleWaitEndsAfterSixtySecondsOfPollsWithAMessage) {
 
     EXPECT_EQ(meter->only({"STAT:OPER?"}).size(),
               static_cast<std::size_t>(IDLE_POLL_MAX_BUSY_POLLS));
-    ASSERT_EQ(platform.shown.size(), 1u);
+    ASSERT_EQ(platform.shown.size(), 2u);  // then the read-all's report of the "0" replies
     EXPECT_EQ(platform.shown[0].text, IDLE_POLL_BUSY_TEXT);
     const double polled =
         static_cast<double>(std::count(platform.pauses.begin(), platform.pauses.end(), 0.01));

@@ -276,6 +276,47 @@ TEST_F(CliE2e, ConfigurationRoundTripThroughAFile) {
     EXPECT_EQ(r.out.trimmed().toInt(), 7) << r.out.toStdString();
 }
 
+// The exit code tells a script whether every setting got through: a
+// refused command, a record that breaks the model's rules and a reply out of
+// its field's range each give 1 with the reason on stderr.
+TEST_F(CliE2e, ConfigurationCommandsExitOneWhenSettingsDidNotGetThrough) {
+    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 7"} + serial()).exitCode, 0);
+    ASSERT_EQ(cli(QStringList{"read-config", file("good.cfg")} + serial()).exitCode, 0);
+    QFile good(file("good.cfg"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray image = good.readAll();
+    good.close();
+    auto patched = [&](const QString& name, int offset, qint32 value) {
+        QByteArray bytes = image;
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        QFile out(file(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file(name);
+    };
+    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 3"} + serial()).exitCode, 0);
+
+    // filterXval of block 5 (logger record at 188, filterXval at 132): 0 is
+    // a model value the driver does not send.
+    CliResult r = cli(QStringList{"write-config", patched("refused.cfg", 188 + 132 + 5 * 4, 0),
+                                  "--logger", "yes"} +
+                      serial());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 command was refused and not sent.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("\"DAT:FILT 5\"")) << r.err.toStdString();
+    // The rest went through.
+    EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 7);
+
+    // limitCount (limit record at 2444, count at 12) of 3: refused whole.
+    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 3"} + serial()).exitCode, 0);
+    r = cli(QStringList{"write-config", patched("broken.cfg", 2444 + 12, 3)} + serial());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("limits.limitCount = 3")) << r.err.toStdString();
+    EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 3);
+}
+
 TEST_F(CliE2e, ShortConfigurationFileSendsNothing) {
     QFile shortFile(file("short.cfg"));
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));

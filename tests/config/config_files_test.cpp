@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "config/config_files.h"
 #include "config/config_record.h"
 #include "counting_platform.h"
+#include "hv7418/status.h"
 #include "table_meter.h"
 
 namespace {
@@ -65,6 +68,7 @@ class FilesTest : public dlvtest::TableMeterFixture {
 
 TEST_F(FilesTest, SaveAndLoadConfigurationFile) {
     config.identity.extendedFirmware = 1;
+    config.limits.limitCount = 2;
     config.identity.idn4 = "02.10";
     config.limits.highLimit = 150.0;
     ui.s.fileAnswers = {path("a.cfg")};
@@ -227,11 +231,92 @@ TEST_F(FilesTest, BackupStopsWhenTheMeterStopsAnswering) {
     EXPECT_TRUE(c.reportStop);  // given back after the loop
 }
 
+// A record whose fields break the model's rules is refused whole, with the
+// first bad field named; the model stays and nothing is sent.
+TEST_F(FilesTest, BrokenRecordsAreRefusedWhole) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::function<void(dlv::DeviceConfig&)> breakIt;
+        const char* named;
+    };
+    const Case cases[] = {
+        {[](dlv::DeviceConfig& c) { c.limits.limitCount = -1; }, "limits.limitCount = -1"},
+        {[](dlv::DeviceConfig& c) { c.limits.limitCount = 3; }, "limits.limitCount = 3"},
+        {[&](dlv::DeviceConfig& c) { c.limits.lowLimit = nan; }, "limits.lowLimit = nan"},
+        {[&](dlv::DeviceConfig& c) { c.tempComp.pt100Scaling[1] = inf; },
+         "tempComp.pt100Scaling[1] = inf"},
+        {[](dlv::DeviceConfig& c) { c.measurement.referenceValue = 1e300; },
+         "measurement.referenceValue = 1e+300"},
+        {[&](dlv::DeviceConfig& c) { c.logger.filterDelta[4] = -inf; },
+         "logger.filterDelta[4] = -inf"},
+        {[](dlv::DeviceConfig& c) { c.logger.filterType[5] = 6; }, "logger.filterType[5] = 6"},
+        {[](dlv::DeviceConfig& c) { c.logger.blockSize[0] = -2147483647 - 1; },
+         "logger.blockSize[0] = -2147483648"},
+        {[](dlv::DeviceConfig& c) { c.measurement.nplcSetting = 4; },
+         "measurement.nplcSetting = 4"},
+        {[](dlv::DeviceConfig& c) {
+             c.measurement.autoRangeLow = 5;
+             c.measurement.autoRangeHigh = 3;
+         },
+         "measurement.autoRangeHigh (not above autoRangeLow) = 3"},
+        {[](dlv::DeviceConfig& c) { c.tempComp.voltageScaling[1] = 10.5; },
+         "tempComp.voltageScaling[1] = 10.5"},
+        {[](dlv::DeviceConfig& c) { c.stores.selectedStore = 33; }, "stores.selectedStore = 33"},
+        {[](dlv::DeviceConfig& c) { c.access.manr = 2; }, "access.manr = 2"},
+    };
+    dlv::DeviceConfig good;
+    good.limits.limitCount = 4;
+    good.measurement.averageCount = 5;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.named);
+        dlv::DeviceConfig broken = good;
+        k.breakIt(broken);
+        WriteBytes(path("broken.cfg"), Image(broken));
+        config = good;
+        config.measurement.averageCount = 6;
+        ui.s.shown.clear();
+        ui.s.fileAnswers = {path("broken.cfg")};
+        ui.s.buttonAnswers = {1, 1};  // would transmit
+        auto c = context();
+        EXPECT_EQ(dlv::LoadConfigFileAndOffer(c, folder), -1);
+        EXPECT_EQ(config.measurement.averageCount, 6);
+        EXPECT_TRUE(meter->lines.empty());
+        const auto messages = ui.s.ofKind("message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].title, "Error-Message :");
+        EXPECT_EQ(messages[0].text, "The File " + path("broken.cfg") +
+                                        " holds a value the meter cannot take: " + k.named +
+                                        ".\nNothing was loaded.");
+        EXPECT_TRUE(ui.s.ofKind("buttons").empty());  // no question to transmit
+    }
+
+    // A backup with one broken record restores no store number at all.
+    std::string file;
+    for (int n = 0; n < 32; ++n) {
+        dlv::DeviceConfig r = good;
+        if (n == 17) r.printer.tdstMinutes = 60;
+        file += Image(r);
+    }
+    WriteBytes(path("broken.bak"), file);
+    ui.s.shown.clear();
+    auto c = context();
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("broken.bak")), -1);
+    EXPECT_TRUE(meter->lines.empty());
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The File " + path("broken.bak") +
+                                    " holds a value the meter cannot take in the record of Store "
+                                    "Number 17: printer.tdstMinutes = 60.\nNothing was "
+                                    "transmitted into the device.");
+}
+
 TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     std::string file;
     for (int n = 0; n < 32; ++n) {
         dlv::DeviceConfig r;
         r.measurement.averageCount = n;
+        r.limits.limitCount = 2;
         file += Image(r);
     }
     WriteBytes(path("r.bak"), file);
@@ -305,6 +390,56 @@ TEST_F(FilesTest, RestoreWritesEachRecordAndAsksAtStore31) {
     EXPECT_EQ(meter->linesStartingWith("*RCL").back(), "*RCL 0");
     EXPECT_GT(meter->indexOf("*RCL 0"), meter->indexOf("*SAV 31"));
     EXPECT_EQ(config.measurement.averageCount, 16);  // the meter's state after the read-all
+}
+
+// Commands refused during a restore do not stop it: counted over the whole
+// loop and reported once at its end.
+TEST_F(FilesTest, RestoreReportsRefusedCommandsOnce) {
+    std::string file;
+    for (int n = 0; n < 32; ++n) {
+        dlv::DeviceConfig r;
+        r.limits.limitCount = 2;
+        r.limits.highLimit = 1.0;
+        r.printer.header = 1;
+        r.tempComp.selectedCoefficient = 1;
+        r.measurement.autoRangeLow = 0;  // not known yet: the driver does not send it
+        r.measurement.autoRangeHigh = 7;
+        file += Image(r);
+    }
+    WriteBytes(path("r.bak"), file);
+    ui.s.buttonAnswers = {2};  // no logger blocks at store 31
+    auto c = context();
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), 1);
+    EXPECT_EQ(meter->saved.size(), 32u);
+    EXPECT_EQ(c.refused, 32);
+    EXPECT_EQ(c.notAcknowledged + c.unreadable, 0);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    const std::string refused =
+        "\"SENSE:FRES:RANG:LOW\" (" + std::string(hv7418::Meter_StatusText(-2)) + ")";
+    EXPECT_EQ(messages[0].text, "32 commands were refused and not sent.\nFirst: " + refused + "; " +
+                                    refused + "; " + refused +
+                                    "; ...\nThe other settings of every store number were "
+                                    "restored.");
+}
+
+// A backup in which a reply could not be read writes no file: that store's
+// record would hold a stale value as if it were the meter's.
+TEST_F(FilesTest, BackupWithAnUnreadableReplyWritesNoFile) {
+    WriteBytes(path("b.bak"), "earlier");
+    meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
+        if (line == "*RCL 10") m.answers["sens:aver:coun? "] = "250";
+    };
+    auto c = context();
+    EXPECT_EQ(dlv::CreateBackupFileAt(c, path("b.bak")), -1);
+    EXPECT_EQ(ReadBytes(path("b.bak")), "earlier");
+    EXPECT_EQ(meter->linesStartingWith("*RCL").back(), "*RCL 0");  // the backup ran to its end
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    EXPECT_NE(messages[0].text.find("No backup file was written."), std::string::npos)
+        << messages[0].text;
 }
 
 TEST_F(FilesTest, RestoreDeclinedOrCutShort) {

@@ -295,6 +295,30 @@ TEST_F(SimRs232Test, WriteAllStopsAtTheFirstTransportFailure) {
     EXPECT_FALSE(ui.s.progressVisible);
 }
 
+// Commands the meter answers with NAK do not stop a write-all: counted,
+// named, reported once at the end.
+TEST_F(SimRs232Test, WriteAllCountsCommandsTheMeterDidNotAcknowledge) {
+    config.identity.extendedFirmware = 1;
+    auto c = context();
+    ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+    ASSERT_TRUE(ui.s.ofKind("message").empty()) << ui.s.ofKind("message").front().text;
+    sim->rs232().faults().nak = 2;  // the next two frames
+    ui.s.buttonAnswers = {1};
+    EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_DONE);
+
+    EXPECT_EQ(c.notAcknowledged, 2);
+    EXPECT_EQ(c.refused + c.unreadable, 0);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    const std::string nak = hv7418::Meter_StatusText(hv7418::METER_ERR_NAK);
+    EXPECT_EQ(messages[0].text,
+              "2 commands were not acknowledged by the meter (NAK).\nFirst: "
+              "\"DAT:CLEAR 0\" (" +
+                  nak + "); \"DAT:SIZE 0\" (" + nak + ").");
+    EXPECT_EQ(sim->serialLines().back().rfind("acc:manr", 0), 0u);  // went on to the end
+}
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,144 @@ TEST_F(TransferTest, ReadWithoutLoggerPart) {
     EXPECT_EQ(meter->lines.front(), "DAT:SEL:BLOCK?");
 }
 
+// A reply that does not read as what its query asks for (not a number, a
+// number outside its field's range, a count other than 2 or 4) leaves its
+// field as it was, is counted and named, and the read-all ends with one
+// message. Numbers are bounded before the free-memory sum.
+TEST_F(TransferTest, UnreadableRepliesLeaveTheirFieldsAndAreReported) {
+    int sizes = 0;
+    for (int i = 0; i < 32; ++i) sizes += 100 + i;
+    struct Case {
+        std::map<std::string, std::string> replies;
+        const char* named;  // in the message
+        std::function<void(const dlv::DeviceConfig&)> check;
+    };
+    const Case cases[] = {
+        {{{"DAT:SIZE?", "abc"}},
+         "\"DAT:SIZE?\" answered \"abc\"",
+         [&](const dlv::DeviceConfig& c) { EXPECT_EQ(c.logger.freeMemory, 20000 - sizes); }},
+        // The largest total with a block the meter reports as negative: no
+        // overflow, the block keeps its size and is not subtracted.
+        {{{"DAT:SIZE?", "2147483647"}, {"DAT:SIZE? 0", "-2147483647"}},
+         "\"DAT:SIZE? 0\" answered \"-2147483647\"",
+         [&](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.logger.blockSize[0], 7);
+             EXPECT_EQ(c.logger.freeMemory, 2147483647 - (sizes - 100) - 7);
+         }},
+        {{{"DAT:SIZE? 4", "25000"}},
+         "\"DAT:SIZE? 4\" answered \"25000\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.logger.blockSize[4], 7); }},
+        {{{"CALC:LIM:COUN?", "3"}},
+         "\"CALC:LIM:COUN?\" answered \"3\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.limitCount, 4);
+             EXPECT_EQ(c.limits.overLimit, 40.0);  // read as four limits
+         }},
+        {{{"CALC:LIM:COUN?", "4x"}},
+         "\"CALC:LIM:COUN?\" answered \"4x\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.limits.limitCount, 4); }},
+        {{{"sens:aver:coun? ", "250"}},
+         "read measurement.averageCount = 250",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.measurement.averageCount, 9); }},
+        {{{"acc:lim:eval?", "7"}},
+         "read access.lim:eval = 7",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.access.limEval, 0);
+             EXPECT_EQ(c.access.manr, 1);  // the others are read
+         }},
+        // Junk where a flag, a word, a resistance or a list belongs.
+        {{{"acc:meas?", "l"}},
+         "\"acc:meas?\" answered \"l\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.access.meas, 0);
+             EXPECT_EQ(c.access.expr, 1);
+         }},
+        {{{"sens:fres:nplc?", "maxi"}},
+         "\"sens:fres:nplc?\" answered \"maxi\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.measurement.nplcSetting, 0); }},
+        {{{"calc:lim:faul?", "N0NE"}},
+         "\"calc:lim:faul?\" answered \"N0NE\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.limits.limitFault, 0); }},
+        {{{"CALC:LIM:COUN?", "4"}, {"CALC:LIM:GW2?", "2O.000OHM"}},
+         "\"CALC:LIM:GW2?\" answered \"2O.000OHM\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.lowLimit, 0.0);
+             EXPECT_EQ(c.limits.highLimit, 30.0);
+         }},
+        {{{"SCAL:CURR?", "4.0MA,20.0MA,-50.0"}},
+         "\"SCAL:CURR?\" answered \"4.0MA,20.0MA,-50.0\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.currentScaling[0], 0.0); }},
+        {{{"DAT:FILT:YTIM? 2", "01,02"}},
+         "\"DAT:FILT:YTIM? 2\" answered \"01,02\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.logger.filterYtimeHours[2], 0);
+             EXPECT_EQ(c.logger.filterYtimeHours[3], 1);
+         }},
+        // A limit too large to be a resistance: not taken, so the limit
+        // texts are built from the earlier value.
+        {{{"CALC:LIM:COUN?", "4"}, {"CALC:LIM:GW4?", "1e300KOHM"}},
+         "\"CALC:LIM:GW4?\" answered \"1e300KOHM\"",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.overLimit, 0.0);
+             EXPECT_EQ(c.limits.overLimitText.str(), "R>0.00 mOhm");
+         }},
+        {{{"SCAL:PT100?", "1.0,nan,3.0"}},
+         "\"SCAL:PT100?\" answered \"1.0,nan,3.0\"",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.pt100Scaling[0], 0.0); }},
+        {{{"SENS:TCOM:TEMP:REF?", "1e300"}},
+         "read tempComp.referenceTemperature = 1e+300",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.referenceTemperature, 21.0); }},
+    };
+    for (const Case& k : cases) {
+        const std::string label = k.named;
+        SCOPED_TRACE(label);
+        auto defaults = meter->answers;
+        for (const auto& [query, reply] : k.replies) meter->answers[query] = reply;
+        config = dlv::DeviceConfig{};
+        config.identity.extendedFirmware = 1;
+        config.logger.blockSize.fill(7);
+        config.limits.limitCount = 4;
+        config.measurement.averageCount = 9;
+        config.tempComp.referenceTemperature = 21.0;
+        ui.s.shown.clear();
+        auto c = context();
+        EXPECT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+
+        k.check(config);
+        EXPECT_EQ(c.unreadable, 1);
+        EXPECT_EQ(c.refused + c.notAcknowledged, 0);
+        EXPECT_EQ(meter->lines.back(), "acc:manr?");  // the read went on to the end
+        const auto messages = ui.s.ofKind("message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].title, "Error-Message :");
+        EXPECT_EQ(messages[0].text,
+                  "1 reply of the meter could not be read; those settings keep their earlier "
+                  "values.\nFirst: " +
+                      label + ".");
+        EXPECT_EQ(ui.trace.back(), "message Error-Message :");  // at the end
+        meter->answers = defaults;
+        meter->lines.clear();
+    }
+}
+
+// Many unreadable replies: the count and the first three, in order.
+TEST_F(TransferTest, TheReportNamesTheFirstThreeTroubles) {
+    for (const char* k : {"meas", "expr", "prin", "comp", "mem"})
+        meter->answers[std::string("acc:") + k + "?"] = "9";
+    meter->answers["DAT:SEL:BLOCK?"] = "40";
+    auto c = context();
+    dlv::ReadDeviceState(c, 0);
+    EXPECT_EQ(c.unreadable, 6);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "6 replies of the meter could not be read; those settings keep their earlier "
+              "values.\nFirst: read logger.selectedBlock = 40; read access.meas = 9; read "
+              "access.expr = 9; ...");
+    EXPECT_EQ(config.logger.selectedBlock, 0);
+    EXPECT_EQ(config.access.meas, 0);
+}
+
 TEST_F(TransferTest, ATransportFailureStopsTheReadAndPutsTheModelBack) {
     meter->answers.erase("CALC:LIM:COUN?");  // no answer: the read times out
     config.identity.extendedFirmware = 1;
@@ -380,6 +519,20 @@ TEST_F(WriteAllTest, RejectedArgumentsAreSkipped) {
     EXPECT_EQ(meter->linesStartingWith("mem:stat:def ELEVENCHARS").size(), 0u);
     EXPECT_EQ(meter->lines.back().rfind("acc:manr", 0), 0u);
     EXPECT_EQ(c.transportFailure, 0);
+
+    // Counted, and named in the one message at the end.
+    EXPECT_EQ(c.refused, 2);
+    EXPECT_EQ(c.notAcknowledged + c.unreadable, 0);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, "Error-Message :");
+    EXPECT_EQ(messages[0].text.rfind("2 commands were refused and not sent.\nFirst: \"DAT:FILT "
+                                     "5\" (",
+                                     0),
+              0u)
+        << messages[0].text;
+    EXPECT_NE(messages[0].text.find("; \"mem:stat:def 6\" ("), std::string::npos);
+    EXPECT_EQ(ui.trace.back(), "message Error-Message :");
 }
 
 TEST_F(TransferTest, StoreVariantsSpanOnePanel) {
