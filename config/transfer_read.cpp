@@ -1,5 +1,6 @@
 // Reading the meter's state into the model.
 
+#include <algorithm>
 #include <string>
 
 #include "config/transfer_steps.h"
@@ -36,6 +37,11 @@ TextOut<N> Out(FixedText<N>& field) {
 
 }  // namespace
 
+// The figures of the free-memory sum are bound to what a meter can hold
+// before the arithmetic, so no answer can overflow it.
+constexpr int MAX_BLOCK_SIZE = 20000;
+constexpr int MAX_LOGGER_MEMORY = LOGGER_BLOCKS * MAX_BLOCK_SIZE;
+
 bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     auto& c = run.c;
     auto& log = c.config.logger;
@@ -49,8 +55,9 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
             return false;
         // Without an answer the total of the older firmware is assumed, so
         // free memory is never computed from a stale figure.
-        log.freeMemory =
-            status == METER_SUCCESS ? textnum::leadingInt(reply) : ASSUMED_LOGGER_MEMORY;
+        log.freeMemory = status == METER_SUCCESS
+                             ? std::clamp(textnum::leadingInt(reply), 0, MAX_LOGGER_MEMORY)
+                             : ASSUMED_LOGGER_MEMORY;
         run.pause(STEP_PAUSE);
     } else {
         log.freeMemory = ASSUMED_LOGGER_MEMORY;
@@ -72,7 +79,8 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
             }))
             return false;
         run.pause(LOOP_PAUSE);
-        log.freeMemory -= log.blockSize[i];
+        // A size the query left as it was (from a loaded file) is bound too.
+        log.freeMemory -= std::clamp(log.blockSize[i], 0, MAX_BLOCK_SIZE);
         run.advance();
     }
 

@@ -173,6 +173,34 @@ TEST_F(TransferTest, ReadAllVariants) {
     EXPECT_EQ(config.envelope.envelopeText3.str(), "Cleared");
 }
 
+TEST_F(TransferTest, FreeMemoryIsSummedFromFiguresInTheirRanges) {
+    // The total and each block size are bound to what a meter can hold
+    // (32 blocks of at most 20000 values) before the sum, so no answer can
+    // overflow it.
+    struct Case {
+        const char* what;
+        const char* total;
+        const char* blockSize;
+        int freeMemory;
+    };
+    const Case cases[] = {
+        {"plain figures", "40000", "1000", 40000 - 32 * 1000},
+        {"the largest total", "2147483647", "20000", 0},
+        {"the smallest total", "-2147483648", "20000", -32 * 20000},
+        {"the largest block size", "40000", "2147483647", 40000 - 32 * 20000},
+        {"a negative block size", "40000", "-2147483648", 40000},
+    };
+    config.identity.extendedFirmware = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        meter->answers["DAT:SIZE?"] = k.total;
+        for (int i = 0; i < 32; ++i) meter->answers["DAT:SIZE? " + std::to_string(i)] = k.blockSize;
+        auto c = context();
+        ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+        EXPECT_EQ(config.logger.freeMemory, k.freeMemory);
+    }
+}
+
 TEST_F(TransferTest, SelectedCoefficientIsTheLastMatch) {
     for (int n = 1; n <= 10; ++n) meter->answers["SENS:TCOM:TCO? " + std::to_string(n)] = "5";
     meter->answers["SENS:TCOM:TCO? 8"] = "7";
