@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -291,6 +292,10 @@ void SettingsSeeds() {
     paths.path[2] = "Measurement Values";
     const auto relative = dlv::EncodeFilePaths(paths);
     Seed("fuzz_paths_stp", "one_relative", std::string(relative.begin(), relative.end()));
+    // A relative path that fills its whole field, with no room for the terminator.
+    auto full = relative;
+    std::fill(full.begin() + 3 * dlv::FILE_PATH_FIELD_SIZE, full.end(), 'd');
+    Seed("fuzz_paths_stp", "field_without_terminator", std::string(full.begin(), full.end()));
 }
 
 }  // namespace
