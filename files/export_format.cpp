@@ -88,11 +88,15 @@ std::vector<ExportType> LoadExportTypes(Platform& platform, const std::string& f
         if (line.rfind("<ende>", 0) == 0) break;
         const std::vector<std::string> w = words(line);
         if (w.size() < 2) continue;
-        if (!IsPlainFormatFileName(w[1])) {
+        // A field ends at a zero byte: a display name it holds as empty is
+        // passed over, a format file name it cannot hold whole is refused.
+        const ExportType type{w[0], w[1]};
+        if (type.displayName.empty()) continue;
+        if (!IsPlainFormatFileName(w[1]) || type.formatFile.view() != w[1]) {
             cannotOpen(platform, w[1]);
             continue;
         }
-        types.push_back(ExportType{w[0], w[1]});
+        types.push_back(type);
         if (static_cast<int>(types.size()) == MAX_EXPORT_TYPES) {
             platform.message(TITLE_ERROR, MESSAGE_TOO_MANY_TYPES);
             break;
@@ -117,7 +121,9 @@ int ReadFormatFile(Platform& platform, const std::string& formatFolder, const st
     }
     if (lines.size() > 1) {
         const std::vector<std::string> w = words(lines[1]);
-        if (!w.empty()) read.extension = w[0].substr(0, 4);
+        // An extension that its field holds as empty (it begins with a zero
+        // byte) is taken like an empty line.
+        if (!w.empty() && w[0][0] != '\0') read.extension = w[0].substr(0, 4);
     }
     if (lines.size() > 2 && !lines[2].empty()) read.decimalSeparator = lines[2][0];
     if (lines.size() > 3 && !lines[3].empty()) read.columnSeparator = lines[3][0];

@@ -74,8 +74,9 @@ bool IsPlainFormatFileName(const std::string& name);
 bool IsValidExtension(const std::string& extension);
 
 // Reads "export.exp" from the folder. Missing: "Can not open File : export.exp"
-// and an empty list. Blank lines and lines with a single word are passed
-// over; an entry whose format file name is not a plain name is skipped with
+// and an empty list. Blank lines, lines with a single word and entries whose
+// display name begins with a zero byte are passed over; an entry whose format
+// file name is not a plain name (or holds a zero byte) is skipped with
 // "Can not open File : <name>". When the tenth entry has been read, "To many
 // export types" is shown and reading stops. Every message titled
 // "Error-Message :".
@@ -84,7 +85,8 @@ std::vector<ExportType> LoadExportTypes(Platform& platform, const std::string& f
 // Reads the named format file of the folder into format. On failure (missing,
 // or not a plain name) shows "Can not open File : <name>", leaves format as it
 // was and returns -1; otherwise 1. A value whose line is missing or empty (or
-// a max-lines line without a number) keeps its previous content.
+// a max-lines line without a number, or an extension beginning with a zero
+// byte) keeps its previous content.
 int ReadFormatFile(Platform& platform, const std::string& formatFolder, const std::string& fileName,
                    ExportFormat& format);
 

@@ -83,9 +83,11 @@ FilePathSet DecodeFilePaths(const std::array<char, FILE_PATHS_FILE_SIZE>& bytes)
     FilePathSet paths;
     for (int i = 0; i < FILE_PATH_COUNT; ++i) {
         const char* field = bytes.data() + static_cast<std::size_t>(i) * FILE_PATH_FIELD_SIZE;
-        // A field without a terminator is read to the end of the field.
+        // A field without a terminator is read as the program writes it, to
+        // the byte before the field's last, so a path loads, saves and loads
+        // again the same.
         paths.path[static_cast<std::size_t>(i)] =
-            std::string(field, strnlen(field, FILE_PATH_FIELD_SIZE));
+            std::string(field, strnlen(field, FILE_PATH_FIELD_SIZE - 1));
     }
     return paths;
 }

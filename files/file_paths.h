@@ -46,7 +46,9 @@ const char* DefaultSubfolder(int index);
 std::string DefaultFilePath(int index);
 
 // The byte image of "paths.stp", and back. Decoding takes exactly
-// FILE_PATHS_FILE_SIZE bytes; each field's text ends at its first zero byte.
+// FILE_PATHS_FILE_SIZE bytes; each field's text ends at its first zero byte,
+// and at most 259 bytes are read of a field without one (as many as are
+// written).
 std::array<char, FILE_PATHS_FILE_SIZE> EncodeFilePaths(const FilePathSet& paths);
 FilePathSet DecodeFilePaths(const std::array<char, FILE_PATHS_FILE_SIZE>& bytes);
 

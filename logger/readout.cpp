@@ -48,6 +48,12 @@ std::string Replaced(std::string_view text, char a, char b) {
     return out;
 }
 
+// A value text that its field holds as empty (it begins with a zero byte)
+// is no value, like an empty one.
+bool IsValueText(std::string_view value) {
+    return !value.empty() && value[0] != '\0';
+}
+
 void MarkRead(ReadoutRecord& record, std::string_view value) {
     record.value = value;
     record.read = true;
@@ -104,7 +110,8 @@ int ParseDatedChunk(std::string_view reply, bool extendedFirmware, ReadoutRecord
             ++pos;
         }
         const std::size_t comma = reply.find(',', pos);
-        if (comma == std::string_view::npos || comma == pos) return i;
+        if (comma == std::string_view::npos || !IsValueText(reply.substr(pos, comma - pos)))
+            return i;
         const std::string_view value = reply.substr(pos, comma - pos);
         pos = comma + 1;
         if (reply.size() - pos < dateWidth + 1 + TIME_WIDTH) return i;
@@ -129,7 +136,7 @@ int ParseValueChunk(std::string_view reply, ReadoutRecord* records, int count) {
         const bool last = i + 1 == count;
         if (comma == std::string_view::npos && !last) return i;  // cut short
         const std::size_t end = comma == std::string_view::npos ? reply.size() : comma;
-        if (end == pos) return i;
+        if (!IsValueText(reply.substr(pos, end - pos))) return i;
         MarkRead(records[i], reply.substr(pos, end - pos));
         pos = end + 1;
     }
@@ -221,7 +228,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                 std::string value, date, time;
                 if (hv7418::Meter_ReadLoggerRecord(context.handle, request.block, query.first,
                                                    value, date, time) == 0 &&
-                    !value.empty() && IsDateText(date, '.') && IsFieldText(time, 4, 2, ':')) {
+                    IsValueText(value) && IsDateText(date, '.') && IsFieldText(time, 4, 2, ':')) {
                     records->date = date;
                     records->time = time;
                     MarkRead(*records, value);
@@ -230,7 +237,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             }
             case Kind::ValueRecord:
                 if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0 &&
-                    !reply.empty())
+                    IsValueText(reply))
                     MarkRead(*records, reply);
                 break;
         }

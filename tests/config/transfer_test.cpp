@@ -174,6 +174,35 @@ TEST_F(TransferTest, ReadAllVariants) {
     EXPECT_EQ(config.envelope.envelopeText3.str(), "Cleared");
 }
 
+TEST_F(TransferTest, FreeMemoryIsSummedFromFiguresInTheirRanges) {
+    // A total outside 0..INT_MAX and a block size outside 0..20000 do not
+    // read (the total falls back to the older firmware's, a block keeps its
+    // size), so no answer can overflow the sum.
+    struct Case {
+        const char* what;
+        const char* total;
+        const char* blockSize;
+        int freeMemory;
+    };
+    const Case cases[] = {
+        {"plain figures", "40000", "1000", 40000 - 32 * 1000},
+        {"the largest total", "2147483647", "20000", 2147483647 - 32 * 20000},
+        {"the smallest total", "-2147483648", "1000", dlv::ASSUMED_LOGGER_MEMORY - 32 * 1000},
+        {"the largest block size", "40000", "2147483647", 40000},
+        {"a negative block size", "40000", "-2147483648", 40000},
+    };
+    config.identity.extendedFirmware = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        config.logger.blockSize.fill(0);
+        meter->answers["DAT:SIZE?"] = k.total;
+        for (int i = 0; i < 32; ++i) meter->answers["DAT:SIZE? " + std::to_string(i)] = k.blockSize;
+        auto c = context();
+        ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+        EXPECT_EQ(config.logger.freeMemory, k.freeMemory);
+    }
+}
+
 TEST_F(TransferTest, SelectedCoefficientIsTheLastMatch) {
     for (int n = 1; n <= 10; ++n) meter->answers["SENS:TCOM:TCO? " + std::to_string(n)] = "5";
     meter->answers["SENS:TCOM:TCO? 8"] = "7";

@@ -303,6 +303,11 @@ TEST_F(ExportFiles, FormatFileLinesFollowTheirRules) {
     EXPECT_EQ(f.maxLines, 7);
     EXPECT_EQ(f.extension, ".prn");
     EXPECT_EQ(f.decimalSeparator, '\t');
+    // An extension that its field holds as empty (it begins with a zero byte)
+    // keeps the previous one as well: saved, it would read back as "Date".
+    put("c.for", std::string("7\r\n\0.csv\r\n", 10));
+    ASSERT_EQ(ReadFormatFile(platform, folder.string(), "c.for", f), 1);
+    EXPECT_EQ(f.extension, ".prn");
     EXPECT_TRUE(platform.shown.empty());
 
     // Missing, or outside the folder: message, format unchanged.
@@ -360,6 +365,10 @@ TEST_F(ExportFiles, ExportTypeList) {
          {"Can not open File : ../x.for", "Can not open File : /etc/passwd",
           "Can not open File : ..\\x.for", "Can not open File : C:x.for",
           "Can not open File : fifteen_chars.fo"}},
+        {"names that begin with a zero byte",
+         std::string("Text \0x.for\n\0Name a.for\nOk b.for\n", 33),
+         "Ok=b.for ",
+         {std::string("Can not open File : \0x.for", 26)}},
         {"missing", "-", "", {"Can not open File : export.exp"}},
     };
     for (const Case& c : cases) {

@@ -184,11 +184,14 @@ TEST_F(FilePathsTest, ImageCutsLongPathsAndReadsUnterminatedFields) {
     EXPECT_EQ(image[259], '\0');  // always terminated within the field
     EXPECT_EQ(std::string(image.data() + 520), "C:\\Mess");
 
+    // A field without its terminator is read as the program would write it
+    // (259 bytes), so loading, saving and loading again gives the same path.
     auto raw = image;
     std::fill(raw.begin() + 780, raw.end(), 'z');  // no terminator in the last field
     const FilePathSet back = DecodeFilePaths(raw);
     EXPECT_EQ(back.path[PATH_BACKUP], std::string(259, 'p'));
-    EXPECT_EQ(back.path[PATH_DATALOGGER], std::string(260, 'z'));
+    EXPECT_EQ(back.path[PATH_DATALOGGER], std::string(259, 'z'));
+    EXPECT_EQ(DecodeFilePaths(EncodeFilePaths(back)), back);
 }
 
 TEST_F(FilePathsTest, EnsureDirectoryCreatesEveryMissingLevel) {

@@ -102,6 +102,10 @@ TEST(ReadoutParse, DatedChunksAreTakenByTheirFixedWidths) {
         {"empty reply", "", true, 0},
         {"a letter in the time", DatedChunk("13,12,2026", 2) + ",1.5000OHM,13,12,2026,09,3x,00,00",
          true, 2},
+        {"a value that begins with a zero byte",
+         DatedChunk("13,12,2026", 2) + "," + std::string(1, '\0') +
+             "1.5000OHM,13,12,2026,09,30,00,00",
+         true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +142,8 @@ TEST(ReadoutParse, ValueChunksCountOnlyValuesThatEndWithTheirComma) {
         {"cut inside the tenth value", full.substr(0, 9 * 10 + 4), 9},
         {"cut after a comma", full.substr(0, 5 * 10), 5},
         {"an empty value", "1.2345OHM,,1.2345OHM", 1},
+        {"a value that begins with a zero byte",
+         "1.2345OHM," + std::string(1, '\0') + "1.2345OHM,1.2345OHM", 1},
         {"empty reply", "", 0},
     };
     for (const Case& c : cases) {
