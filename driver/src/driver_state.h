@@ -9,9 +9,9 @@ namespace hv7418 {
 // A slot serves one link at a time: a GPIB open never takes a slot that holds
 // a serial port, and a serial open never takes one that holds a GPIB device.
 struct Slot {
-    int gpibAddress = 0;  // 0 also means free
-    int gpibDevice = 0;   // > 0 while the GPIB device is open
-    int serialPort = 0;   // 0 means free
+    int gpibAddress = 0;       // 0 also means free
+    int gpibDevice = 0;        // > 0 while the GPIB device is open
+    int serialPort = 0;        // 0 means free
     int gpibTimeoutCode = 13;  // the timeout code given at the GPIB open
     // The link of the last open on this slot; kept after a close, so that a
     // second close is judged by it. Empty until the slot is first opened.

@@ -74,8 +74,7 @@ MeterStatus serialReadReply(int port, std::string& reply) {
     const long long deadline = serialDeadline(port);
     unsigned char start = 0;
     // A failed read of the start byte shows in the reads of the text.
-    if (serial::Serial_ReadByteBy(port, start, deadline) == 0 && start == EOT)
-        return METER_ERR_EOT;
+    if (serial::Serial_ReadByteBy(port, start, deadline) == 0 && start == EOT) return METER_ERR_EOT;
     std::string text;
     text.reserve(SERIAL_REPLY_MAX);
     for (;;) {

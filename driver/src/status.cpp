@@ -25,7 +25,8 @@ const char* Meter_StatusText(MeterStatus status) {
         case METER_ERR_FRAME_ANSWER:
             return "framing error: the meter answered the command with a byte other than ACK";
         case METER_ERR_REPLY_FRAMING:
-            return "framing error: the reply did not end with its line end (cut, or longer than the reply "
+            return "framing error: the reply did not end with its line end (cut, or longer than "
+                   "the reply "
                    "buffer)";
         case METER_ERR_GPIB_EOS:
             return "setting the GPIB end-of-string mode failed";
@@ -84,6 +85,11 @@ const char* Meter_StatusText(MeterStatus status) {
     }
     if (status < 0 && status >= -20) return "argument out of range";
     return "unknown status";
+}
+
+bool Meter_IsTransportFailure(MeterStatus status) {
+    return status == METER_ERR_WRITE || status == METER_ERR_READ ||
+           status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING;
 }
 
 }  // namespace hv7418

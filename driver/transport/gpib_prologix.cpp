@@ -219,8 +219,7 @@ int PrologixBackend::ibrd(int ud, void* buffer, long count) {
     const QDeadlineTimer deadline = deadlineIn(ms);
     Result r = address(*d, deadline);
     if (r == Result::Ok && controllerTmo != controllerReadTmo_) {
-        r = link_.send(line(textnum::format("++read_tmo_ms %d", controllerTmo)),
-                       leftMs(deadline));
+        r = link_.send(line(textnum::format("++read_tmo_ms %d", controllerTmo)), leftMs(deadline));
         if (r == Result::Ok) controllerReadTmo_ = controllerTmo;
     }
     if (r == Result::Ok) r = link_.send("++read 10", leftMs(deadline));

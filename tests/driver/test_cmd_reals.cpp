@@ -29,8 +29,10 @@ const RealArgument arguments[] = {
     {"FourLimitsGw4", -5,
      [](MeterHandle h, double v) { return Meter_SetFourLimits(h, 1, 2, 3, v); }},
     {"MathReference", -3, [](MeterHandle h, double v) { return Meter_ConfigureMath(h, 1, v, 0); }},
-    {"Pt100ScalingA", -2, [](MeterHandle h, double v) { return Meter_SetPt100Scaling(h, v, 0, 0); }},
-    {"Pt100ScalingC", -4, [](MeterHandle h, double v) { return Meter_SetPt100Scaling(h, 0, 0, v); }},
+    {"Pt100ScalingA", -2,
+     [](MeterHandle h, double v) { return Meter_SetPt100Scaling(h, v, 0, 0); }},
+    {"Pt100ScalingC", -4,
+     [](MeterHandle h, double v) { return Meter_SetPt100Scaling(h, 0, 0, v); }},
     {"CalibrateRange", -3, [](MeterHandle h, double v) { return Meter_CalibrateRange(h, 1, v); }},
     {"Calibration20mVB", -3,
      [](MeterHandle h, double v) { return Meter_Set20mVCalibration(h, 1, v, 1); }},
@@ -55,16 +57,19 @@ std::vector<Row> rows() {
     const struct {
         const char* name;
         double value;
-    } bad[] = {{"NaN", std::nan("")}, {"PlusInf", inf}, {"MinusInf", -inf}, {"Huge", 1e300},
+    } bad[] = {{"NaN", std::nan("")},
+               {"PlusInf", inf},
+               {"MinusInf", -inf},
+               {"Huge", 1e300},
                {"MinusHuge", -1e16}};
     std::vector<Row> out;
     for (const RealArgument& a : arguments) {
         for (const auto& b : bad) {
             const auto call = a.call;
             const double value = b.value;
-            out.push_back(Row(std::string(a.name) + "_" + b.name, {},
-                              [call, value](MeterHandle h, std::string&) { return call(h, value); },
-                              {}, a.code));
+            out.push_back(Row(
+                std::string(a.name) + "_" + b.name, {},
+                [call, value](MeterHandle h, std::string&) { return call(h, value); }, {}, a.code));
         }
     }
     // clang-format off

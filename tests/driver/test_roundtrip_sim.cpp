@@ -311,7 +311,8 @@ TEST_P(RoundTrip, LinkFaultsHaveTheirOwnCodes) {
         const MeterStatus status = Meter_Query(handle, "S:O:C?", reply);
         EXPECT_EQ(status, rs232 ? r.rs232 : r.gpib);
         if (status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING) {
-            EXPECT_THAT(Meter_StatusText(status), ::testing::Not(::testing::HasSubstr("timed out")));
+            EXPECT_THAT(Meter_StatusText(status),
+                        ::testing::Not(::testing::HasSubstr("timed out")));
         }
         EXPECT_EQ(Meter_Query(handle, "*IDN?", reply), 0);
         EXPECT_EQ(reply, identification);

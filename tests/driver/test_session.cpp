@@ -639,7 +639,10 @@ TEST_F(MixedLinks, CommandTextsThatWouldBreakTheFramingAreRefused) {
         MeterStatus expected;
     };
     const Row rows[] = {
-        {"ETX inside", "DAT:SEL:NAME A\x03" "B", METER_ERR_COMMAND_CONTROL},
+        {"ETX inside",
+         "DAT:SEL:NAME A\x03"
+         "B",
+         METER_ERR_COMMAND_CONTROL},
         {"line feed inside", "IN\nAB", METER_ERR_COMMAND_CONTROL},
         {"tab", "DAT:SEL:NAME\tA", METER_ERR_COMMAND_CONTROL},
         {"NUL", std::string("IN\0", 3), METER_ERR_COMMAND_CONTROL},
@@ -652,8 +655,7 @@ TEST_F(MixedLinks, CommandTextsThatWouldBreakTheFramingAreRefused) {
         Meter_ResetForTests();
         const MeterHandle handle = open(link);
         for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(link == InterfaceKind::Gpib ? "GPIB: " : "RS-232: ") +
-                         r.name);
+            SCOPED_TRACE(std::string(link == InterfaceKind::Gpib ? "GPIB: " : "RS-232: ") + r.name);
             clearLines();
             const std::size_t written = serialBackend->written;
             EXPECT_EQ(Meter_WriteCommand(handle, r.text), r.expected);
@@ -714,8 +716,18 @@ TEST(StatusTexts, EveryFailureSaysWhatHappened) {
     }
     for (const Row& r : rows) {
         if (r.status < -20) {
-            EXPECT_THAT(Meter_StatusText(r.status), ::testing::Not(::testing::HasSubstr("argument")));
+            EXPECT_THAT(Meter_StatusText(r.status),
+                        ::testing::Not(::testing::HasSubstr("argument")));
         }
+    }
+    // The framing errors end a transfer like a failed read or write.
+    for (const MeterStatus status :
+         {METER_ERR_WRITE, METER_ERR_READ, METER_ERR_FRAME_ANSWER, METER_ERR_REPLY_FRAMING}) {
+        EXPECT_TRUE(Meter_IsTransportFailure(status)) << status;
+    }
+    for (const MeterStatus status : {0, -2, METER_ERR_NAK, METER_ERR_EOT, METER_ERR_COMMAND_CONTROL,
+                                     METER_ERR_LIMIT_NOT_ACK}) {
+        EXPECT_FALSE(Meter_IsTransportFailure(status)) << status;
     }
 }
 

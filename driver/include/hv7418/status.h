@@ -22,12 +22,12 @@ inline constexpr MeterStatus METER_ERR_FRAME_ANSWER = 235;
 // Framing: a reply not ended by its line end (RS-232: CR LF ETX within the
 // reply buffer; GPIB: a read that ended with neither END nor a line feed).
 inline constexpr MeterStatus METER_ERR_REPLY_FRAMING = 236;
-inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;       // setting end-of-string mode failed
+inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;  // setting end-of-string mode failed
 // A command text holding a byte below 0x20 or 0x7F; nothing was sent.
 inline constexpr MeterStatus METER_ERR_COMMAND_CONTROL = 238;
 // A command line longer than the 300-byte command buffer; nothing was sent.
 inline constexpr MeterStatus METER_ERR_COMMAND_LENGTH = 239;
-inline constexpr MeterStatus METER_ERR_NAK = 300;            // the meter answered NAK
+inline constexpr MeterStatus METER_ERR_NAK = 300;  // the meter answered NAK
 inline constexpr MeterStatus METER_ERR_EOT = 301;  // the meter answered EOT / no value ready
 inline constexpr MeterStatus METER_ERR_SRQ_NOT_MEASURING =
     302;                                                   // SRQ with status byte 0, not measuring
@@ -60,5 +60,10 @@ inline constexpr int SERIAL_ERR_GONE = -108;  // the device vanished (adapter pu
 
 // One line of meaning for a status code, for the program and the CLI.
 const char* Meter_StatusText(MeterStatus status);
+
+// True for the statuses that say the link to the meter failed rather than
+// the meter refusing something: write or read failed (230, 231, time-outs
+// included) and the framing errors (235, 236). A transfer stops at these.
+bool Meter_IsTransportFailure(MeterStatus status);
 
 }  // namespace hv7418
