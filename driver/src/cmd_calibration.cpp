@@ -7,6 +7,7 @@
 namespace hv7418 {
 
 using cmd::checkInt;
+using cmd::checkWireReal;
 using cmd::enter;
 using textnum::format;
 
@@ -19,6 +20,7 @@ MeterStatus Meter_SetCalibrationState(MeterHandle handle, int state) {
 MeterStatus Meter_CalibrateRange(MeterHandle handle, int calibrationRange, double value) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(calibrationRange, 0, 6, -2)) return s;
+    if (MeterStatus s = checkWireReal(value, -3)) return s;
     const std::string& text = Meter_CommandTables().calibrationRange[calibrationRange];
     return Meter_WriteCommand(handle, format("%s,%f", text.c_str(), value));
 }
@@ -36,6 +38,9 @@ MeterStatus Meter_Init20mVCalibration(MeterHandle handle) {
 
 MeterStatus Meter_Set20mVCalibration(MeterHandle handle, double a, double b, double c) {
     if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkWireReal(a, -2)) return s;
+    if (MeterStatus s = checkWireReal(b, -3)) return s;
+    if (MeterStatus s = checkWireReal(c, -4)) return s;
     return Meter_WriteCommand(handle, format("CAL:20MV %f,%f,%f", a, b, c));
 }
 
@@ -52,17 +57,21 @@ MeterStatus Meter_InitVoltageCalibration(MeterHandle handle) {
 
 MeterStatus Meter_SetVoltageCalibration(MeterHandle handle, double a, double b) {
     if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkWireReal(a, -2)) return s;
+    if (MeterStatus s = checkWireReal(b, -3)) return s;
     return Meter_WriteCommand(handle, format("CAL:VOLT %f,%f", a, b));
 }
 
 MeterStatus Meter_SetCurrentCalibration(MeterHandle handle, double value) {
     if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkWireReal(value, -2)) return s;
     return Meter_WriteCommand(handle, format("CAL:CURR %f", value));
 }
 
 MeterStatus Meter_CalibratePt100Point(MeterHandle handle, int point, double value) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(point, 0, 1, -2)) return s;
+    if (MeterStatus s = checkWireReal(value, -3)) return s;
     const std::string& text = Meter_CommandTables().calibrationPt100Point[point];
     return Meter_WriteCommand(handle, format("%s %f", text.c_str(), value));
 }

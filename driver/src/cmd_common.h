@@ -24,6 +24,15 @@ inline MeterStatus checkReal(double value, double lowest, double highest, MeterS
     return Meter_CheckRealRange(value, lowest, highest, code) == 0 ? 0 : code;
 }
 
+// A real that has no range of its own and goes on the wire as "%f": it must
+// be finite, and at most 1e15 in magnitude (beyond that its six decimals, and
+// soon its last digits, hold nothing a double carries, and the text outgrows
+// the command buffer).
+inline constexpr double WIRE_REAL_MAX = 1e15;
+inline MeterStatus checkWireReal(double value, MeterStatus code) {
+    return checkReal(value, -WIRE_REAL_MAX, WIRE_REAL_MAX, code);
+}
+
 // Entry of every operation: last status := 0, then the handle check (-1).
 inline MeterStatus enter(MeterHandle handle) {
     Meter_SetLastStatus(0);

@@ -67,6 +67,15 @@ MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relativ
                             Meter_CommandTables().faultMode[faultMode]});
 }
 
+MeterStatus Meter_SetLimitCount(MeterHandle handle, int count) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (count != 2 && count != 4) {
+        Meter_SetLastStatus(-2);
+        return -2;
+    }
+    return Meter_WriteCommand(handle, format("CALC:LIM:COUN %i", count));
+}
+
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode) {
     if (MeterStatus s = enter(handle)) return s;
@@ -82,6 +91,8 @@ MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relat
 
 MeterStatus Meter_SetTwoLimits(MeterHandle handle, double lower, double upper) {
     if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = cmd::checkWireReal(lower, -2)) return s;
+    if (MeterStatus s = cmd::checkWireReal(upper, -3)) return s;
     if (MeterStatus s = sendAll(handle, {"CALC:LIM:COUN 2", format("CALC:LIM:LOW %f", lower),
                                          format("CALC:LIM:UPP %f", upper)}))
         return s;
@@ -98,6 +109,10 @@ MeterStatus Meter_GetTwoLimits(MeterHandle handle, double& lower, double& upper)
 MeterStatus Meter_SetFourLimits(MeterHandle handle, double gw1, double gw2, double gw3,
                                 double gw4) {
     if (MeterStatus s = enter(handle)) return s;
+    const double values[] = {gw1, gw2, gw3, gw4};
+    for (int i = 0; i < 4; ++i) {
+        if (MeterStatus s = cmd::checkWireReal(values[i], -2 - i)) return s;
+    }
     if (MeterStatus s =
             sendAll(handle, {"CALC:LIM:COUN 4", format("CALC:LIM:GW1 %f", gw1),
                              format("CALC:LIM:GW2 %f", gw2), format("CALC:LIM:GW3 %f", gw3),

@@ -128,6 +128,8 @@ MeterStatus Meter_ConfigureMath(MeterHandle handle, int mathFunction, double ref
                                 int resolution) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(mathFunction, 0, 2, -2)) return s;
+    // The reference value's own position is 3, the code the resolution has too.
+    if (MeterStatus s = cmd::checkWireReal(referenceOhms, -3)) return s;
     if (MeterStatus s = checkInt(resolution, 0, 1, -3)) return s;
     std::string discarded;
     if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:MAN?", discarded)) return s;

@@ -74,6 +74,9 @@ MeterStatus Meter_ReadTemperature(MeterHandle handle, double& temperature) {
 
 MeterStatus Meter_SetPt100Scaling(MeterHandle handle, double a, double b, double c) {
     if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = cmd::checkWireReal(a, -2)) return s;
+    if (MeterStatus s = cmd::checkWireReal(b, -3)) return s;
+    if (MeterStatus s = cmd::checkWireReal(c, -4)) return s;
     return Meter_WriteCommand(handle, format("SCAL:PT100 %f,%f,%f", a, b, c));
 }
 

@@ -9,9 +9,10 @@ namespace hv7418 {
 // A slot serves one link at a time: a GPIB open never takes a slot that holds
 // a serial port, and a serial open never takes one that holds a GPIB device.
 struct Slot {
-    int gpibAddress = 0;  // 0 also means free
-    int gpibDevice = 0;   // > 0 while the GPIB device is open
-    int serialPort = 0;   // 0 means free
+    int gpibAddress = 0;       // 0 also means free
+    int gpibDevice = 0;        // > 0 while the GPIB device is open
+    int serialPort = 0;        // 0 means free
+    int gpibTimeoutCode = 13;  // the timeout code given at the GPIB open
     // The link of the last open on this slot; kept after a close, so that a
     // second close is judged by it. Empty until the slot is first opened.
     std::optional<InterfaceKind> link;
@@ -40,6 +41,12 @@ inline InterfaceKind linkOfHandle(MeterHandle handle) {
 inline int gpibDeviceOfHandle(MeterHandle handle) {
     if (handle < 1 || handle > METER_MAX_SESSIONS) return 0;
     return driverState().slots[handle].gpibDevice;
+}
+
+// The GPIB timeout code of a session (10 s when none is known).
+inline int gpibTimeoutCodeOfHandle(MeterHandle handle) {
+    if (handle < 1 || handle > METER_MAX_SESSIONS) return 13;
+    return driverState().slots[handle].gpibTimeoutCode;
 }
 
 }  // namespace hv7418

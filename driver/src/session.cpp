@@ -3,6 +3,7 @@
 #include "hv7418/session.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "command_tables.h"
@@ -40,6 +41,14 @@ std::string buildLine(const std::string& command) {
 
 // --- RS-232 framing -----------------------------------------------------------
 
+// The moment by which an answer must be complete: the port's timeout from now
+// (no deadline when the port has none set).
+long long serialDeadline(int port) {
+    const long long timeout = serial::Serial_TimeoutMs(port);
+    if (timeout < 0) return std::numeric_limits<long long>::max() / 2;
+    return serial::Serial_NowMs() + timeout;
+}
+
 MeterStatus serialSendFrame(int port, const std::string& line) {
     serial::Serial_DiscardInput(port);
     std::string frame;
@@ -49,23 +58,36 @@ MeterStatus serialSendFrame(int port, const std::string& line) {
     frame.push_back(static_cast<char>(ETX));
     if (serial::Serial_Write(port, frame.data(), frame.size()) != 0) return METER_ERR_WRITE;
     unsigned char answer = 0;
-    if (serial::Serial_ReadByte(port, answer) != 0) return METER_ERR_READ;
+    if (serial::Serial_ReadByteBy(port, answer, serialDeadline(port)) != 0) return METER_ERR_READ;
+    if (answer == ACK) return METER_SUCCESS;
     if (answer == EOT) return METER_ERR_EOT;
     if (answer == NAK) return METER_ERR_NAK;
-    return METER_SUCCESS;  // ACK, and any other byte, counts as accepted
+    return METER_ERR_FRAME_ANSWER;
 }
 
+// Reads the meter's answer to EOT, all of it by one deadline (the port's
+// timeout from now): its start byte (EOT: nothing to send; any other byte is
+// dropped unexamined), the reply text, ETX. The text must end with the
+// meter's line end CR LF, which is removed; a reply with no ETX within the
+// reply buffer, or without its line end, is a framing error.
 MeterStatus serialReadReply(int port, std::string& reply) {
+    const long long deadline = serialDeadline(port);
+    unsigned char start = 0;
+    // A failed read of the start byte shows in the reads of the text.
+    if (serial::Serial_ReadByteBy(port, start, deadline) == 0 && start == EOT) return METER_ERR_EOT;
     std::string text;
     text.reserve(SERIAL_REPLY_MAX);
-    while (text.size() < SERIAL_REPLY_MAX) {
+    for (;;) {
         unsigned char byte = 0;
-        if (serial::Serial_ReadByte(port, byte) != 0) return METER_ERR_READ;
+        if (serial::Serial_ReadByteBy(port, byte, deadline) != 0) return METER_ERR_READ;
         if (byte == ETX) break;
+        // No ETX after a full buffer: the reply does not fit.
+        if (text.size() == SERIAL_REPLY_MAX) return METER_ERR_REPLY_FRAMING;
         text.push_back(static_cast<char>(byte));
     }
-    // Remove the meter's two-character line end.
-    text.resize(text.size() >= 2 ? text.size() - 2 : 0);
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+        return METER_ERR_REPLY_FRAMING;
+    text.resize(text.size() - 2);
     reply = text;
     return METER_SUCCESS;
 }
@@ -76,15 +98,12 @@ MeterStatus serialQuery(int port, const std::string& line, std::string& reply) {
     serial::Serial_DiscardInput(port);
     const char eot = static_cast<char>(EOT);
     serial::Serial_Write(port, &eot, 1);
-    unsigned char start = 0;
-    if (serial::Serial_ReadByte(port, start) == 0 && start == EOT) return METER_ERR_EOT;
-    // The start byte is dropped unexamined; a failed read shows in the next step.
     status = serialReadReply(port, reply);
     if (status != METER_SUCCESS) return status;
     const char ack = static_cast<char>(ACK);
     serial::Serial_Write(port, &ack, 1);
     unsigned char closing = 0;
-    serial::Serial_ReadByte(port, closing);
+    serial::Serial_ReadByteBy(port, closing, serialDeadline(port));
     return METER_SUCCESS;
 }
 
@@ -99,23 +118,65 @@ MeterStatus gpibWrite(int ud, const std::string& line) {
     return METER_SUCCESS;
 }
 
-MeterStatus gpibRead(int ud, std::string& reply) {
+// The largest timeout code whose time fits into ms (at least code 1).
+int timeoutCodeWithin(long long ms) {
+    int code = 1;
+    for (int c = 1; c <= 17; ++c)
+        if (gpib::timeoutCodeToMs(c) <= ms) code = c;
+    return code;
+}
+
+// A read ended as a reply should: with END or with the line feed.
+bool gpibReadEnded(int sta, const char* buffer, long count) {
+    return (sta & gpib::END) || (count > 0 && buffer[count - 1] == '\n');
+}
+
+MeterStatus gpibRead(int ud, int timeoutCode, std::string& reply) {
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
+    const long long timeoutMs = gpib::timeoutCodeToMs(timeoutCode);
+    const long long deadline = timeoutMs < 0 ? -1 : bus.nowMs() + timeoutMs;
     char buffer[METER_BUFFER_SIZE];
     int sta = bus.ibrd(ud, buffer, METER_BUFFER_SIZE);
     if (sta & gpib::ERR) return METER_ERR_READ;
     long count = bus.ibcntl();
     if (count < 0) count = 0;
     if (count > METER_BUFFER_SIZE) count = METER_BUFFER_SIZE;
-    reply.assign(buffer, count >= 2 ? static_cast<size_t>(count - 2) : 0);
-    // A reply longer than the buffer: take the rest off the bus so that it
-    // cannot be read as the reply of the next query.
+    if (gpibReadEnded(sta, buffer, count)) {
+        reply.assign(buffer, count >= 2 ? static_cast<size_t>(count - 2) : 0);
+        return METER_SUCCESS;
+    }
+    // Cut, or longer than the buffer: take the rest off the bus so that it
+    // cannot be read as the reply of the next query, within what is left of
+    // the timeout (each read given only the time left).
+    bool shortened = false;
     int guard = 0;
-    while (count == METER_BUFFER_SIZE && !(sta & gpib::END) && guard++ < 1000) {
+    while (!gpibReadEnded(sta, buffer, count) && count > 0 && guard++ < 1000) {
+        if (deadline >= 0) {
+            const long long left = deadline - bus.nowMs();
+            if (left <= 0) break;
+            if (left < timeoutMs) {
+                bus.ibtmo(ud, timeoutCodeWithin(left));
+                shortened = true;
+            }
+        }
         sta = bus.ibrd(ud, buffer, METER_BUFFER_SIZE);
         if (sta & gpib::ERR) break;
         count = bus.ibcntl();
+        if (count > METER_BUFFER_SIZE) count = METER_BUFFER_SIZE;
     }
+    if (shortened) bus.ibtmo(ud, timeoutCode);
+    return METER_ERR_REPLY_FRAMING;
+}
+
+// A command text that can go on the wire: no control byte (which would break
+// the framing), and the line fits the command buffer.
+MeterStatus checkCommandText(const std::string& command) {
+    for (const char c : command) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return METER_ERR_COMMAND_CONTROL;
+    }
+    if (command.size() + 1 > static_cast<size_t>(METER_BUFFER_SIZE))
+        return METER_ERR_COMMAND_LENGTH;
     return METER_SUCCESS;
 }
 
@@ -310,7 +371,8 @@ void Meter_ResetForTests() {
 
 MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
     DriverState& s = state();
-    s.last = METER_SUCCESS;
+    s.last = checkCommandText(command);
+    if (s.last != METER_SUCCESS) return s.last;
     const std::string line = buildLine(command);
     if (linkOfHandle(handle) == InterfaceKind::Rs232)
         s.last = serialSendFrame(serialPortOf(handle), line);
@@ -321,14 +383,15 @@ MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
 
 MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::string& reply) {
     DriverState& s = state();
-    s.last = METER_SUCCESS;
+    s.last = checkCommandText(command);
+    if (s.last != METER_SUCCESS) return s.last;
     const std::string line = buildLine(command);
     if (linkOfHandle(handle) == InterfaceKind::Rs232) {
         s.last = serialQuery(serialPortOf(handle), line, reply);
     } else {
         const int ud = gpibDeviceOfHandle(handle);
         s.last = gpibWrite(ud, line);
-        if (s.last == METER_SUCCESS) s.last = gpibRead(ud, reply);
+        if (s.last == METER_SUCCESS) s.last = gpibRead(ud, gpibTimeoutCodeOfHandle(handle), reply);
     }
     return s.last;
 }
@@ -349,6 +412,7 @@ MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string&
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
     const int ud = s.slots[slot].gpibDevice;
     bus.ibtmo(ud, timeoutCode);
+    s.slots[slot].gpibTimeoutCode = timeoutCode;
     // End a read at line feed.
     if (bus.ibeos(ud, gpib::REOS | 0x0A) & gpib::ERR) {
         s.last = METER_ERR_GPIB_EOS;

@@ -22,8 +22,34 @@ const char* Meter_StatusText(MeterStatus status) {
             return "setting the GPIB primary address failed";
         case METER_ERR_GO_TO_LOCAL:
             return "go-to-local failed";
+        case METER_ERR_FRAME_ANSWER:
+            return "framing error: the meter answered the command with a byte other than ACK";
+        case METER_ERR_REPLY_FRAMING:
+            return "framing error: the reply did not end with its line end (cut, or longer than "
+                   "the reply "
+                   "buffer)";
         case METER_ERR_GPIB_EOS:
             return "setting the GPIB end-of-string mode failed";
+        case METER_ERR_COMMAND_CONTROL:
+            return "the command text holds a control character; nothing was sent";
+        case METER_ERR_COMMAND_LENGTH:
+            return "the command text is longer than the command buffer; nothing was sent";
+        case SERIAL_ERR_NOT_OPEN:
+            return "argument out of range, or the serial port is not open";
+        case SERIAL_ERR_GENERIC:
+            return "serial port error";
+        case SERIAL_ERR_BAD_PORT:
+            return "the serial port number has no device";
+        case SERIAL_ERR_OPEN_FAILED:
+            return "the serial port is busy or missing (it could not be opened)";
+        case SERIAL_ERR_CONFIG:
+            return "the serial port refused the baud rate or line settings";
+        case SERIAL_ERR_TIMEOUT:
+            return "the serial port did not finish a read or write in time";
+        case SERIAL_ERR_IO:
+            return "the serial port reported an I/O error";
+        case SERIAL_ERR_GONE:
+            return "the serial port vanished (adapter pulled or far end closed)";
         case METER_ERR_NAK:
             return "the meter did not accept the command (NAK)";
         case METER_ERR_EOT:
@@ -57,8 +83,13 @@ const char* Meter_StatusText(MeterStatus status) {
         default:
             break;
     }
-    if (status < 0 && status >= -20) return "argument out of range (or a serial port error)";
+    if (status < 0 && status >= -20) return "argument out of range";
     return "unknown status";
+}
+
+bool Meter_IsTransportFailure(MeterStatus status) {
+    return status == METER_ERR_WRITE || status == METER_ERR_READ ||
+           status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING;
 }
 
 }  // namespace hv7418

@@ -1,6 +1,8 @@
 // Choosing the GPIB back end, and the timeout code table.
 #include <QUrl>
 
+#include <chrono>
+
 #include "gpib_factories.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/gpib_inproc.h"
@@ -40,6 +42,11 @@ std::shared_ptr<GpibBackend>& current() {
 }
 
 }  // namespace
+
+long long GpibBackend::nowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 int timeoutCodeToMs(int code) {
     static const int table[] = {-1,  0,   0,    0,    0,     1,     3,      10,     30,

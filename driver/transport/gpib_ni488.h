@@ -65,6 +65,7 @@ class Ni488Backend final : public GpibBackend {
     int ibsta() const override { return sta_; }
     int iberr() const override { return err_; }
     long ibcntl() const override { return cnt_; }
+    long long nowMs() const override { return clock_.nowMs(); }
 
     RqsMode rqsMode() const { return rqsMode_; }
     const Ni488Library& library() const { return *lib_; }

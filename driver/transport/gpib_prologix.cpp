@@ -1,5 +1,7 @@
 #include "gpib_prologix.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -21,6 +23,17 @@ constexpr long REPLY_MAX = 65536;
 // Secondary addresses as the C API gives them (0 = none).
 constexpr int FIRST_SAD = 0x60;
 constexpr int LAST_SAD = 0x7E;
+
+// The milliseconds left until deadline (-1: no limit).
+int leftMs(const QDeadlineTimer& deadline) {
+    if (deadline.isForever()) return -1;
+    const qint64 left = deadline.remainingTime();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+QDeadlineTimer deadlineIn(int ms) {
+    return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+}
 
 QByteArray line(const std::string& text) {
     return QByteArray::fromStdString(text);
@@ -93,20 +106,21 @@ bool PrologixBackend::ensureConnected() {
     return true;
 }
 
-Result PrologixBackend::address(const Descriptor& d, const char* command) {
-    const int ms = timeoutMs(d);
+Result PrologixBackend::address(const Descriptor& d, const QDeadlineTimer& deadline,
+                                const char* command) {
     const std::string addr = d.sad >= FIRST_SAD ? textnum::format("++addr %d %d", d.pad, d.sad)
                                                 : textnum::format("++addr %d", d.pad);
-    Result r = link_.send(line(addr), ms);
-    if (r == Result::Ok && command) r = link_.send(command, ms);
+    Result r = link_.send(line(addr), leftMs(deadline));
+    if (r == Result::Ok && command) r = link_.send(command, leftMs(deadline));
     return r;
 }
 
 Result PrologixBackend::ask(const char* command, int timeoutMs, QByteArray& reply) {
-    Result r = link_.send(command, timeoutMs);
+    const QDeadlineTimer deadline = deadlineIn(timeoutMs);
+    Result r = link_.send(command, leftMs(deadline));
     if (r != Result::Ok) return r;
     bool overflow = false;
-    r = link_.readLine(reply, ANSWER_MAX, timeoutMs, overflow);
+    r = link_.readLine(reply, ANSWER_MAX, leftMs(deadline), overflow);
     if (reply.endsWith('\n')) reply.chop(1);
     if (reply.endsWith('\r')) reply.chop(1);
     return r;
@@ -178,9 +192,12 @@ int PrologixBackend::ibwrt(int ud, const void* data, long count) {
     if (count < 0 || (count > 0 && !data)) return answer(ERR, EARG, 0);
     forgetRest();
     link_.discardPending();
-    Result r = address(*d);
+    // One deadline for the whole transfer: addressing and data.
+    const QDeadlineTimer deadline = deadlineIn(timeoutMs(*d));
+    Result r = address(*d, deadline);
     if (r == Result::Ok)
-        r = link_.send(PrologixLink::escape(static_cast<const char*>(data), count), timeoutMs(*d));
+        r = link_.send(PrologixLink::escape(static_cast<const char*>(data), count),
+                       leftMs(deadline));
     if (r != Result::Ok) return linkFailure(r);
     return answer(CMPL | END, 0, count);
 }
@@ -197,17 +214,20 @@ int PrologixBackend::ibrd(int ud, void* buffer, long count) {
     const int ms = timeoutMs(*d);
     const int controllerTmo =
         std::clamp(ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms, 1, CONTROLLER_MAX_READ_TMO_MS);
-    Result r = address(*d);
+    // One deadline for the whole read: the controller lines and every byte
+    // of the reply, however slowly they come.
+    const QDeadlineTimer deadline = deadlineIn(ms);
+    Result r = address(*d, deadline);
     if (r == Result::Ok && controllerTmo != controllerReadTmo_) {
-        r = link_.send(line(textnum::format("++read_tmo_ms %d", controllerTmo)), ms);
+        r = link_.send(line(textnum::format("++read_tmo_ms %d", controllerTmo)), leftMs(deadline));
         if (r == Result::Ok) controllerReadTmo_ = controllerTmo;
     }
-    if (r == Result::Ok) r = link_.send("++read 10", ms);
+    if (r == Result::Ok) r = link_.send("++read 10", leftMs(deadline));
     if (r != Result::Ok) return linkFailure(r);
 
     QByteArray reply;
     bool overflow = false;  // beyond REPLY_MAX: dropped, the line still ends here
-    r = link_.readLine(reply, REPLY_MAX, ms, overflow);
+    r = link_.readLine(reply, REPLY_MAX, leftMs(deadline), overflow);
     if (r != Result::Ok) {
         const long got = static_cast<long>(std::min<qsizetype>(reply.size(), count));
         if (got > 0) std::memcpy(buffer, reply.constData(), static_cast<size_t>(got));
@@ -242,7 +262,7 @@ int PrologixBackend::ibwait(int ud, int mask) {
     link_.discardPending();
     // The controller reports SRQ for the bus; addressing the device first
     // keeps controllers that answer for the addressed device right too.
-    if (const Result r = address(*d); r != Result::Ok) return linkFailure(r);
+    if (const Result r = address(*d, deadlineIn(replyMs)); r != Result::Ok) return linkFailure(r);
     for (;;) {
         link_.discardPending();
         QByteArray reply;
@@ -266,9 +286,10 @@ int PrologixBackend::ibrsp(int ud, char* statusByte) {
     forgetRest();
     link_.discardPending();
     const int ms = timeoutMs(*d);
+    const QDeadlineTimer deadline = deadlineIn(ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms);
     QByteArray reply;
-    Result r = address(*d);
-    if (r == Result::Ok) r = ask("++spoll", ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms, reply);
+    Result r = address(*d, deadline);
+    if (r == Result::Ok) r = ask("++spoll", leftMs(deadline), reply);
     if (r != Result::Ok) return linkFailure(r);
     if (!parseStatusByte(reply, *statusByte)) return answer(ERR, EDVR, 0);
     return answer(CMPL, 0, 1);
@@ -279,7 +300,7 @@ int PrologixBackend::ibclr(int ud) {
     if (!d) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
-    const Result r = address(*d, "++clr");
+    const Result r = address(*d, deadlineIn(timeoutMs(*d)), "++clr");
     return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);
 }
 
@@ -288,7 +309,7 @@ int PrologixBackend::ibloc(int ud) {
     if (!d) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
-    const Result r = address(*d, "++loc");
+    const Result r = address(*d, deadlineIn(timeoutMs(*d)), "++loc");
     return r == Result::Ok ? answer(CMPL, 0, 0) : linkFailure(r);
 }
 

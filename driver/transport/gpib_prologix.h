@@ -6,7 +6,8 @@
 //   every transfer "++addr N" first (repeat addressing always)
 //   ibwrt          the data with CR, LF, ESC and "+" escaped by ESC, then "\n"
 //   ibrd           "++read_tmo_ms MS" when the timeout changed, "++read 10",
-//                  then the reply up to its line feed or the timeout
+//                  then the reply up to its line feed or the timeout (one
+//                  deadline for the whole call, however slowly bytes come)
 //   ibrsp          "++spoll", answered by the status byte in decimal
 //   ibwait on RQS  "++addr N" once, then "++srq" (answered "1" or "0") every
 //                  10 ms until the device's timeout; the serial poll is the
@@ -29,6 +30,8 @@
 #include <string>
 
 #include "gpib_prologix_link.h"
+
+class QDeadlineTimer;
 #include "hv7418/transport/gpib.h"
 
 namespace hv7418::gpib {
@@ -65,6 +68,7 @@ class PrologixBackend final : public GpibBackend {
     int ibsta() const override { return sta_; }
     int iberr() const override { return err_; }
     long ibcntl() const override { return cnt_; }
+    long long nowMs() const override { return clock_.nowMs(); }
 
     // Why the last connection attempt failed (empty after a success).
     const std::string& connectError() const { return connectError_; }
@@ -84,8 +88,10 @@ class PrologixBackend final : public GpibBackend {
     int linkFailure(PrologixLink::Result result, long cnt = 0);
     Descriptor* find(int ud);
     bool ensureConnected();
-    // "++addr" for the descriptor; then the controller command, if any.
-    PrologixLink::Result address(const Descriptor& d, const char* command = nullptr);
+    // "++addr" for the descriptor; then the controller command, if any; all
+    // of it by the deadline.
+    PrologixLink::Result address(const Descriptor& d, const QDeadlineTimer& deadline,
+                                 const char* command = nullptr);
     // Sends a controller query and reads its one-line answer without "\n".
     PrologixLink::Result ask(const char* command, int timeoutMs, QByteArray& answer);
     static int timeoutMs(const Descriptor& d);

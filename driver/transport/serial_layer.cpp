@@ -1,5 +1,6 @@
 // Port-number operations over the installed serial back end.
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "hv7418/status.h"
@@ -13,6 +14,8 @@ namespace {
 struct Layer {
     std::shared_ptr<SerialBackend> backend;
     std::array<std::unique_ptr<SerialPort>, 17> ports;  // index 1..16
+    std::array<double, 17> timeoutSeconds{};            // as last set, per port
+    std::array<long long, 17> timeoutMs{};              // the same in milliseconds
 };
 
 Layer& layer() {
@@ -32,6 +35,11 @@ SerialPort* portOf(int number) {
 }
 
 }  // namespace
+
+long long SerialBackend::nowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void Serial_SetBackend(std::shared_ptr<SerialBackend> newBackend) {
     Layer& l = layer();
@@ -54,6 +62,7 @@ int Serial_Open(int portNumber, int baud) {
     if (err != 0) return err;
     if (!port) return SERIAL_ERR_OPEN_FAILED;
     slot = std::move(port);
+    layer().timeoutMs[static_cast<size_t>(portNumber)] = -1;  // the port's own until set
     return 0;
 }
 
@@ -67,7 +76,39 @@ int Serial_Close(int portNumber) {
 
 int Serial_SetTimeout(int portNumber, double seconds) {
     SerialPort* port = portOf(portNumber);
-    return port ? port->setTimeout(seconds) : SERIAL_ERR_NOT_OPEN;
+    if (!port) return SERIAL_ERR_NOT_OPEN;
+    const int err = port->setTimeout(seconds);
+    if (err == 0) {
+        layer().timeoutSeconds[static_cast<size_t>(portNumber)] = seconds;
+        const double ms = seconds * 1000.0;
+        layer().timeoutMs[static_cast<size_t>(portNumber)] =
+            ms >= 1e15 ? 1'000'000'000'000'000LL : static_cast<long long>(ms + 0.5);
+    }
+    return err;
+}
+
+long long Serial_NowMs() {
+    return backend().nowMs();
+}
+
+long long Serial_TimeoutMs(int portNumber) {
+    return portOf(portNumber) ? layer().timeoutMs[static_cast<size_t>(portNumber)] : -1;
+}
+
+int Serial_ReadByteBy(int portNumber, unsigned char& byte, long long deadlineMs) {
+    SerialPort* port = portOf(portNumber);
+    if (!port) return SERIAL_ERR_NOT_OPEN;
+    const size_t index = static_cast<size_t>(portNumber);
+    const long long configured = layer().timeoutMs[index];
+    if (configured < 0) return port->readByte(byte);
+    long long left = deadlineMs - backend().nowMs();
+    if (left < 0) left = 0;
+    if (left > configured) left = configured;
+    if (left == configured) return port->readByte(byte);
+    port->setTimeout(static_cast<double>(left) / 1000.0);
+    const int err = port->readByte(byte);
+    port->setTimeout(layer().timeoutSeconds[index]);
+    return err;
 }
 
 int Serial_Write(int portNumber, const char* data, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "hv7418/hv7418.h"
@@ -278,5 +279,51 @@ std::string linkName(const ::testing::TestParamInfo<SimLink>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Links, RoundTrip, ::testing::Values(SimLink::Gpib, SimLink::Rs232),
                          linkName);
+
+// A meter whose link misbehaves: each fault ends the exchange with a code and
+// text that say what happened (a garbled answer is a framing error, not a
+// time-out), and the next exchange works again.
+TEST_P(RoundTrip, LinkFaultsHaveTheirOwnCodes) {
+    struct Row {
+        const char* name;
+        metersim::LinkFaults faults;
+        MeterStatus rs232;
+        MeterStatus gpib;
+    };
+    metersim::LinkFaults garbage;
+    garbage.garbage = 1;
+    metersim::LinkFaults cut;
+    cut.cut = 1;
+    metersim::LinkFaults silence;
+    silence.silence = 1;
+    // Over GPIB junk before a reply still ends with its line feed; the text
+    // then does not parse, which is the caller's to judge.
+    const Row rows[] = {
+        {"junk before the answer", garbage, METER_ERR_FRAME_ANSWER, 0},
+        {"reply cut short", cut, METER_ERR_READ, METER_ERR_REPLY_FRAMING},
+        {"no answer", silence, METER_ERR_READ, METER_ERR_READ},
+    };
+    const bool rs232 = GetParam() == SimLink::Rs232;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        (rs232 ? sim->rs232().faults() : sim->gpib().faults()) = r.faults;
+        std::string reply;
+        const MeterStatus status = Meter_Query(handle, "S:O:C?", reply);
+        EXPECT_EQ(status, rs232 ? r.rs232 : r.gpib);
+        if (status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING) {
+            EXPECT_THAT(Meter_StatusText(status),
+                        ::testing::Not(::testing::HasSubstr("timed out")));
+        }
+        EXPECT_EQ(Meter_Query(handle, "*IDN?", reply), 0);
+        EXPECT_EQ(reply, identification);
+    }
+    if (rs232) {
+        // The fetch from a meter that answers junk says so.
+        sim->rs232().faults() = garbage;
+        std::string text = "-";
+        EXPECT_EQ(Meter_FetchValueText(handle, text), METER_ERR_FRAME_ANSWER);
+        EXPECT_EQ(text, "-");
+    }
+}
 
 }  // namespace

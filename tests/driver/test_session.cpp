@@ -2,8 +2,10 @@
 // table, close codes, and the RS-232 framing against a scripted peer.
 #include <clocale>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,16 +154,20 @@ TEST_F(GpibSession, ArgumentChecksSendNothing) {
     EXPECT_EQ(bus->openDescriptors(), 0);
 }
 
-TEST_F(GpibSession, RepliesLoseTheirLineEndAndAreCutAt298Characters) {
+TEST_F(GpibSession, RepliesLoseTheirLineEndAndLongerOnesAreFramingErrors) {
     auto dev = attach(7);
     dev->replies = {"ID"};
     std::string idn;
     MeterHandle handle = 0;
     ASSERT_EQ(Meter_InitGpib(7, 13, 0, idn, handle), 0);
-    dev->replies = {std::string(400, 'x'), "NEXT", "1", ""};
+    dev->replies = {std::string(298, 'x'), std::string(400, 'x'), "NEXT", "1", ""};
     std::string reply;
-    ASSERT_EQ(Meter_Query(handle, "LONG?", reply), 0);
+    ASSERT_EQ(Meter_Query(handle, "FULL?", reply), 0);
     EXPECT_EQ(reply, std::string(298, 'x'));
+    // 300 bytes without END or line feed: the reply does not fit.
+    reply = "before";
+    EXPECT_EQ(Meter_Query(handle, "LONG?", reply), METER_ERR_REPLY_FRAMING);
+    EXPECT_EQ(reply, "before");
     // The rest of the long reply does not leak into the next one.
     ASSERT_EQ(Meter_Query(handle, "NEXT?", reply), 0);
     EXPECT_EQ(reply, "NEXT");
@@ -172,6 +178,100 @@ TEST_F(GpibSession, RepliesLoseTheirLineEndAndAreCutAt298Characters) {
     EXPECT_EQ(reply, "");
     EXPECT_EQ(Meter_GoToLocal(handle), 0);
     EXPECT_EQ(dev->locals, 1);
+}
+
+// A device that hands out scripted reads as they are: the bytes of each read
+// and whether it ends with END; every read takes readMs of virtual time.
+class RawGpibDevice final : public gpib::GpibDeviceModel {
+  public:
+    struct Read {
+        std::string bytes;
+        bool end;
+    };
+    std::deque<Read> reads;
+    bool endless = false;  // after the script: 300 bytes without END, for ever
+    long long readMs = 0;
+    long long now = 0;
+    int readCount = 0;
+
+    void write(const std::string&) override {}
+    bool read(std::string& out, std::size_t maxBytes, int, bool& end) override {
+        ++readCount;
+        now += readMs;
+        if (reads.empty()) {
+            if (!endless) return false;
+            out.assign(maxBytes, 'x');
+            end = false;
+            return true;
+        }
+        out = reads.front().bytes;
+        end = reads.front().end;
+        reads.pop_front();
+        return true;
+    }
+    std::uint8_t serialPoll() override { return 0; }
+    bool waitForServiceRequest(int) override { return false; }
+    void deviceClear() override {}
+    void goToLocal() override {}
+};
+
+// A read must end with END or with the line feed; a reply cut without either
+// is a framing error, as is one longer than the 300-byte buffer.
+TEST_F(GpibSession, ReadsEndedByNeitherEndNorLineFeedAreFramingErrors) {
+    struct Row {
+        const char* name;
+        std::vector<RawGpibDevice::Read> reads;
+        MeterStatus expected;
+        std::string reply;
+    };
+    const Row rows[] = {
+        {"line feed and END", {{"12.5OHM\r\n", true}}, 0, "12.5OHM"},
+        {"line feed without END", {{"12.5OHM\r\n", false}}, 0, "12.5OHM"},
+        {"END without line feed", {{"12.5OHM..", true}}, 0, "12.5OHM"},
+        {"cut: neither", {{"12.5O", false}}, METER_ERR_REPLY_FRAMING, "before"},
+        {"300 bytes, then the rest",
+         {{std::string(300, 'x'), false}, {"xx\r\n", true}},
+         METER_ERR_REPLY_FRAMING,
+         "before"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Meter_ResetForTests();
+        bus = std::make_shared<gpib::InProcessGpibBus>();
+        gpib::Gpib_SetBackend(bus);
+        auto dev = std::make_shared<RawGpibDevice>();
+        bus->attach(7, dev);
+        dev->reads.push_back({"ID\r\n", true});
+        std::string idn;
+        MeterHandle handle = 0;
+        ASSERT_EQ(Meter_InitGpib(7, 13, 0, idn, handle), 0);
+        dev->reads.assign(r.reads.begin(), r.reads.end());
+        std::string reply = "before";
+        EXPECT_EQ(Meter_Query(handle, "Q?", reply), r.expected);
+        EXPECT_EQ(reply, r.reply);
+        // Nothing of the reply is left for the next query.
+        EXPECT_TRUE(dev->reads.empty());
+    }
+}
+
+// A reply that never ends is taken off the bus only for as long as the
+// session's timeout lasts (10 s, each read taking 4 s of virtual time).
+TEST_F(GpibSession, TimeoutBoundsTheWholeOfAnEndlessReply) {
+    auto dev = std::make_shared<RawGpibDevice>();
+    bus->attach(7, dev);
+    bus->setClock([dev] { return dev->now; });
+    dev->reads.push_back({"ID\r\n", true});
+    std::string idn;
+    MeterHandle handle = 0;
+    ASSERT_EQ(Meter_InitGpib(7, gpib::T10s, 0, idn, handle), 0);
+    dev->endless = true;
+    dev->readMs = 4000;
+    dev->readCount = 0;
+    const long long start = dev->now;
+    std::string reply;
+    EXPECT_EQ(Meter_Query(handle, "Q?", reply), METER_ERR_REPLY_FRAMING);
+    EXPECT_EQ(dev->readCount, 3);  // 4 s, 8 s, 12 s: no read starts after 10 s
+    EXPECT_LE(dev->now - start, 12000);
 }
 
 // --- RS-232 -----------------------------------------------------------------------
@@ -263,13 +363,28 @@ TEST_F(SerialSession, FrameAnswersDecideTheCommandStatus) {
         char answer;
         MeterStatus expected;
     };
-    const Row rows[] = {{'\x06', 0}, {'\x15', METER_ERR_NAK}, {'\x04', METER_ERR_EOT}, {'Z', 0}};
+    // Anything but ACK, NAK and EOT is a framing error, not an acceptance.
+    const Row rows[] = {{'\x06', 0},
+                        {'\x15', METER_ERR_NAK},
+                        {'\x04', METER_ERR_EOT},
+                        {'Z', METER_ERR_FRAME_ANSWER},
+                        {'\x00', METER_ERR_FRAME_ANSWER},
+                        {'\x02', METER_ERR_FRAME_ANSWER},
+                        {'\xC6', METER_ERR_FRAME_ANSWER}};
     for (const Row& r : rows) {
         peer->frameAnswers.push_back(r.answer);
         EXPECT_EQ(Meter_WriteCommand(handle, "disp:rang 1"), r.expected) << int(r.answer);
         EXPECT_EQ(Meter_LastStatus(), r.expected);
+        // A query whose frame is not acknowledged asks for no reply.
+        peer->frameAnswers.push_back(r.answer);
+        peer->replies.push_back("1");
+        std::string reply = "before";
+        const MeterStatus query = Meter_Query(handle, "S:O:C?", reply);
+        EXPECT_EQ(query, r.expected) << int(r.answer);
+        EXPECT_EQ(reply, r.expected == 0 ? "1" : "before");
+        peer->replies.clear();
     }
-    EXPECT_EQ(peer->lines.size(), 4u);
+    EXPECT_EQ(peer->lines.size(), 14u);
 }
 
 TEST_F(SerialSession, QueryRejectedByNakSendsNoEot) {
@@ -288,16 +403,86 @@ TEST_F(SerialSession, QueryAnsweredWithEotHasNothingToSend) {
     EXPECT_EQ(Meter_Query(handle, "FE?", reply), METER_ERR_EOT);
 }
 
-TEST_F(SerialSession, LongReplyIsCutAt299BytesThenLosesTwoCharacters) {
+// The answer to EOT, byte for byte: the text must end with CR LF ETX within
+// the 299 bytes of the reply buffer.
+TEST_F(SerialSession, ReplyFraming) {
     const MeterHandle handle = open();
-    peer->replies.push_back(std::string(350, 'r'));
-    std::string reply;
-    ASSERT_EQ(Meter_Query(handle, "LONG?", reply), 0);
-    EXPECT_EQ(reply, std::string(297, 'r'));
-    // What is left of it is discarded before the next frame.
-    peer->replies.push_back("OK");
-    ASSERT_EQ(Meter_Query(handle, "NEXT?", reply), 0);
-    EXPECT_EQ(reply, "OK");
+    peer->rawReplies = true;
+    struct Row {
+        const char* name;
+        std::string answer;  // what the meter sends after EOT
+        MeterStatus expected;
+        std::string reply;  // the caller's text afterwards
+    };
+    const Row rows[] = {
+        {"text, CR LF, ETX", "\x02OK\r\n\x03", 0, "OK"},
+        {"the start byte is not examined", "ZOK\r\n\x03", 0, "OK"},
+        {"empty text", "\x02\r\n\x03", 0, ""},
+        {"297 characters fill the buffer", "\x02" + std::string(297, 'r') + "\r\n\x03", 0,
+         std::string(297, 'r')},
+        {"298 characters leave no room for ETX", "\x02" + std::string(298, 'r') + "\r\n\x03",
+         METER_ERR_REPLY_FRAMING, "before"},
+        {"no ETX within the buffer", "\x02" + std::string(350, 'r') + "\r\n\x03",
+         METER_ERR_REPLY_FRAMING, "before"},
+        {"no line end", "\x02OK\x03", METER_ERR_REPLY_FRAMING, "before"},
+        {"line feed alone", "\x02OK\n\x03", METER_ERR_REPLY_FRAMING, "before"},
+        {"carriage return alone", "\x02OK\r\x03", METER_ERR_REPLY_FRAMING, "before"},
+        {"nothing before ETX", "\x02\x03", METER_ERR_REPLY_FRAMING, "before"},
+        {"nothing to send", "\x04", METER_ERR_EOT, "before"},
+        {"cut: no ETX before the meter falls silent", "\x02OK\r\n", METER_ERR_READ, "before"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        peer->replies.push_back(r.answer);
+        std::string reply = "before";
+        EXPECT_EQ(Meter_Query(handle, "Q?", reply), r.expected);
+        EXPECT_EQ(Meter_LastStatus(), r.expected);
+        EXPECT_EQ(reply, r.reply);
+        // Whatever is left of a bad reply is discarded before the next frame.
+        peer->replies.push_back("\x02NEXT\r\n\x03");
+        ASSERT_EQ(Meter_Query(handle, "NEXT?", reply), 0);
+        EXPECT_EQ(reply, "NEXT");
+    }
+}
+
+// The port timeout bounds the whole answer to a frame and the whole reply,
+// however the bytes are spread over it (virtual time).
+TEST_F(SerialSession, TimeoutIsADeadlineForTheWholeReply) {
+    struct Row {
+        const char* name;
+        long long byteDelayMs;
+        std::string reply;
+        MeterStatus expected;
+        long long elapsedMs;  // virtual time of the query
+    };
+    // Each row: a 2 s timeout. The query takes the acknowledge (one byte),
+    // then start byte, text, CR LF, ETX and the closing byte.
+    const Row rows[] = {
+        {"bytes every 10 ms", 10, "1.234OHM", 0, 10 * 14},
+        {"a byte every 1.5 s", 1500, "1.234OHM", METER_ERR_READ, 1500 + 2000},
+        {"a long reply that needs more than 2 s", 10, std::string(290, '7'), METER_ERR_READ,
+         10 + 2000},
+        {"the acknowledge comes after the timeout", 2500, "1", METER_ERR_READ, 2000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Meter_ResetForTests();
+        backend = std::make_shared<dlvtest::ScriptedSerialBackend>();
+        serial::Serial_SetBackend(backend);
+        peer = backend->peer;
+        peer->replies.push_back("ID");
+        std::string idn;
+        MeterHandle handle = 0;
+        ASSERT_EQ(Meter_InitSerial(2, 9600, 2.0, idn, 0, handle), 0);
+        peer->byteDelayMs = r.byteDelayMs;
+        peer->replies.push_back(r.reply);
+        const long long start = backend->now;
+        std::string reply;
+        EXPECT_EQ(Meter_Query(handle, "FE?", reply), r.expected);
+        EXPECT_EQ(backend->now - start, r.elapsedMs);
+        // The port keeps its own timeout for the next exchange.
+        EXPECT_DOUBLE_EQ(backend->lastTimeout, 2.0);
+    }
 }
 
 TEST_F(SerialSession, InputIsDiscardedBeforeEachFrameAndBeforeEot) {
@@ -442,6 +627,121 @@ TEST_F(MixedLinks, ASecondSessionOverTheOtherLinkTakesItsOwnSlot) {
         expectWorkingSession(newer, second, "NEWER");
     }
     EXPECT_EQ(bus->openDescriptors(), 0);
+}
+
+// A command text with a control byte (which would end or break the frame)
+// or longer than the command buffer is refused on either link, and nothing
+// goes on the wire.
+TEST_F(MixedLinks, CommandTextsThatWouldBreakTheFramingAreRefused) {
+    struct Row {
+        const char* name;
+        std::string text;
+        MeterStatus expected;
+    };
+    const Row rows[] = {
+        {"ETX inside",
+         "DAT:SEL:NAME A\x03"
+         "B",
+         METER_ERR_COMMAND_CONTROL},
+        {"line feed inside", "IN\nAB", METER_ERR_COMMAND_CONTROL},
+        {"tab", "DAT:SEL:NAME\tA", METER_ERR_COMMAND_CONTROL},
+        {"NUL", std::string("IN\0", 3), METER_ERR_COMMAND_CONTROL},
+        {"DEL", "IN\x7F", METER_ERR_COMMAND_CONTROL},
+        {"line longer than the buffer", std::string(300, 'A'), METER_ERR_COMMAND_LENGTH},
+        {"299 characters fit", std::string(299, 'A'), 0},
+        {"8-bit text passes", "DAT:SEL:NAME M\xE4ssung", 0},
+    };
+    for (const InterfaceKind link : {InterfaceKind::Gpib, InterfaceKind::Rs232}) {
+        Meter_ResetForTests();
+        const MeterHandle handle = open(link);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(link == InterfaceKind::Gpib ? "GPIB: " : "RS-232: ") + r.name);
+            clearLines();
+            const std::size_t written = serialBackend->written;
+            EXPECT_EQ(Meter_WriteCommand(handle, r.text), r.expected);
+            EXPECT_EQ(Meter_LastStatus(), r.expected);
+            if (link == InterfaceKind::Gpib) {
+                gpibMeter->replies.push_back("1");
+            } else {
+                serialMeter->replies.push_back("1");
+            }
+            std::string reply = "before";
+            EXPECT_EQ(Meter_Query(handle, r.text, reply), r.expected);
+            if (r.expected != 0) {
+                EXPECT_EQ(reply, "before");
+                EXPECT_THAT(linesOf(link), IsEmpty());
+                EXPECT_EQ(serialBackend->written, written);
+                gpibMeter->replies.clear();
+                serialMeter->replies.clear();
+            } else {
+                EXPECT_THAT(linesOf(link), ElementsAre(r.text, r.text));
+            }
+        }
+    }
+}
+
+// Each failure has a text of its own: the framing errors, the refused
+// command texts, and the serial port's errors (which no longer share numbers
+// with argument codes, apart from -3 for a port that is not open).
+TEST(StatusTexts, EveryFailureSaysWhatHappened) {
+    struct Row {
+        MeterStatus status;
+        const char* saying;  // a part of the text
+    };
+    const Row rows[] = {
+        {METER_ERR_FRAME_ANSWER, "other than ACK"},
+        {METER_ERR_REPLY_FRAMING, "line end"},
+        {METER_ERR_COMMAND_CONTROL, "control character"},
+        {METER_ERR_COMMAND_LENGTH, "longer than the command buffer"},
+        {SERIAL_ERR_OPEN_FAILED, "busy or missing"},
+        {SERIAL_ERR_BAD_PORT, "no device"},
+        {SERIAL_ERR_CONFIG, "baud rate"},
+        {SERIAL_ERR_TIMEOUT, "in time"},
+        {SERIAL_ERR_IO, "I/O error"},
+        {SERIAL_ERR_GONE, "vanished"},
+        {SERIAL_ERR_GENERIC, "serial port error"},
+        {SERIAL_ERR_NOT_OPEN, "not open"},
+        {-4, "argument out of range"},
+        // Texts shown as they are, unchanged.
+        {METER_ERR_READ, "read from the meter failed or timed out"},
+        {METER_ERR_TCOMP, "T-Comp.Error"},
+        {METER_ERR_MEAS_U_OVER, "Meas.U-Over"},
+    };
+    std::set<std::string> texts;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.status);
+        const std::string text = Meter_StatusText(r.status);
+        EXPECT_THAT(text, ::testing::HasSubstr(r.saying));
+        EXPECT_TRUE(texts.insert(text).second) << "shared text: " << text;
+    }
+    for (const Row& r : rows) {
+        if (r.status < -20) {
+            EXPECT_THAT(Meter_StatusText(r.status),
+                        ::testing::Not(::testing::HasSubstr("argument")));
+        }
+    }
+    // The framing errors end a transfer like a failed read or write.
+    for (const MeterStatus status :
+         {METER_ERR_WRITE, METER_ERR_READ, METER_ERR_FRAME_ANSWER, METER_ERR_REPLY_FRAMING}) {
+        EXPECT_TRUE(Meter_IsTransportFailure(status)) << status;
+    }
+    for (const MeterStatus status : {0, -2, METER_ERR_NAK, METER_ERR_EOT, METER_ERR_COMMAND_CONTROL,
+                                     METER_ERR_LIMIT_NOT_ACK}) {
+        EXPECT_FALSE(Meter_IsTransportFailure(status)) << status;
+    }
+}
+
+// A port that cannot be opened (busy or missing) fails the open with the
+// serial error of its own, which reads as such.
+TEST_F(SerialSession, BusyPortFailsTheOpenWithItsOwnText) {
+    backend->openError = SERIAL_ERR_OPEN_FAILED;
+    std::string idn;
+    MeterHandle handle = 0;
+    const MeterStatus status = Meter_InitSerial(2, 9600, 1.0, idn, 0, handle);
+    EXPECT_EQ(status, SERIAL_ERR_OPEN_FAILED);
+    EXPECT_LT(status, -20);
+    EXPECT_THAT(Meter_StatusText(status), ::testing::HasSubstr("busy or missing"));
+    EXPECT_EQ(backend->written, 0u);
 }
 
 }  // namespace

@@ -249,22 +249,22 @@ TEST_F(ReadoutTest, OneValueReadsWithTheSingleQuery) {
     EXPECT_EQ(buffer.records[0].date, "13.12.2026");
 }
 
-TEST_F(ReadoutTest, ACutChunkReplyGivesItsCompleteRecordsAndCountsTheRest) {
+TEST_F(ReadoutTest, ACutChunkReplyCountsItsValuesAsUnread) {
     record(2, 41);
-    // Over GPIB a cut reply arrives without its end and is taken as it is:
-    // the parse must stop at the last complete record.
+    // Over GPIB a reply cut without its end is a framing error of the
+    // driver: none of the chunk's values is taken, the next chunk is read.
     sim->gpib().faults().cut = 1;
     const auto outcome = readOut(1, 41, true);
-    // The first chunk cut to half its length: nine whole values, the tenth broken.
     std::vector<std::string> unread;
-    for (int r = 10; r <= 20; ++r) unread.push_back(std::to_string(r));
+    for (int r = 1; r <= 20; ++r) unread.push_back(std::to_string(r));
     EXPECT_EQ(unreadNumbers(), unread);
-    EXPECT_EQ(outcome.unread, 11);
-    for (int i = 9; i < 20; ++i) EXPECT_TRUE(buffer.records[i].value.empty()) << i;
+    EXPECT_EQ(outcome.unread, 20);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(buffer.records[i].value.empty()) << i;
+    EXPECT_FALSE(buffer.records[20].value.empty());
     EXPECT_TRUE(std::isnan(buffer.plotValues[9]));
     ASSERT_EQ(ui.s.shown.size(), 1u);
     EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
-    EXPECT_EQ(ui.s.shown[0].text, "11 of 41 values could not be read.");
+    EXPECT_EQ(ui.s.shown[0].text, "20 of 41 values could not be read.");
 }
 
 TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {

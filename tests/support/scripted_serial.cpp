@@ -11,15 +11,21 @@ class ScriptedPort final : public hv7418::serial::SerialPort {
     ScriptedPort(ScriptedSerialBackend& owner) : owner_(owner) {}
     int setTimeout(double seconds) override {
         owner_.lastTimeout = seconds;
+        timeoutMs_ = static_cast<long long>(seconds * 1000.0 + 0.5);
         return 0;
     }
     int write(const char* data, std::size_t size) override {
+        owner_.written += size;
         owner_.peer->receive(std::string(data, size));
         return 0;
     }
     int readByte(unsigned char& byte) override {
         std::string& out = owner_.peer->output;
-        if (out.empty()) return hv7418::SERIAL_ERR_TIMEOUT;
+        if (out.empty() || owner_.peer->byteDelayMs > timeoutMs_) {
+            owner_.now += timeoutMs_;
+            return hv7418::SERIAL_ERR_TIMEOUT;
+        }
+        owner_.now += owner_.peer->byteDelayMs;
         byte = static_cast<unsigned char>(out.front());
         out.erase(0, 1);
         return 0;
@@ -32,6 +38,7 @@ class ScriptedPort final : public hv7418::serial::SerialPort {
 
   private:
     ScriptedSerialBackend& owner_;
+    long long timeoutMs_ = 1000;
 };
 
 }  // namespace
@@ -59,6 +66,9 @@ void ScriptedRs232Peer::receive(const std::string& bytes) {
         } else if (c == '\x04') {
             if (replies.empty()) {
                 output.push_back('\x04');
+            } else if (rawReplies) {
+                output += replies.front();
+                replies.pop_front();
             } else {
                 output += '\x02' + replies.front() + "\r\n\x03";
                 replies.pop_front();
@@ -70,6 +80,7 @@ void ScriptedRs232Peer::receive(const std::string& bytes) {
 }
 
 int ScriptedSerialBackend::open(int, int baud, std::unique_ptr<hv7418::serial::SerialPort>& port) {
+    if (openError != 0) return openError;
     ++opens;
     lastBaud = baud;
     port = std::make_unique<ScriptedPort>(*this);

@@ -4,7 +4,10 @@
 // answered with the next queued frame answer (ACK when none is queued); EOT
 // asks for the reply: STX, the next queued reply, CR LF, ETX (or EOT when no
 // reply is queued); the PC's ACK is answered with one closing byte.
-// Reads with nothing to give time out at once.
+//
+// Time is virtual: each byte reaches the PC byteDelayMs after the read asks
+// for it; a read whose timeout ends first (or that has nothing to give)
+// spends its whole timeout and fails.
 
 #include <deque>
 #include <memory>
@@ -18,6 +21,8 @@ namespace dlvtest {
 struct ScriptedRs232Peer {
     std::vector<std::string> lines;   // command texts received, line feed removed
     std::deque<std::string> replies;  // replies to EOT
+    bool rawReplies = false;          // replies go out as queued (no STX, CR LF, ETX added)
+    long long byteDelayMs = 0;        // virtual time each byte takes to arrive
     std::deque<char> frameAnswers;    // answers to frames (ACK when empty)
     std::string output;               // bytes waiting for the PC
     int discards = 0;                 // input discards seen
@@ -35,7 +40,11 @@ class ScriptedSerialBackend final : public hv7418::serial::SerialBackend {
     int opens = 0;
     int lastBaud = 0;
     double lastTimeout = -1;
+    int openError = 0;        // what open returns (0: the port opens)
+    long long now = 0;        // virtual milliseconds
+    std::size_t written = 0;  // bytes the PC has written
     int open(int portNumber, int baud, std::unique_ptr<hv7418::serial::SerialPort>& port) override;
+    long long nowMs() const override { return now; }
 };
 
 }  // namespace dlvtest

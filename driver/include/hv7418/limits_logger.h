@@ -30,7 +30,12 @@ MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relativ
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode);
 
-// Limits unchecked. After sending, the meter is asked to acknowledge them:
+// count 2 or 4 (-2): "CALC:LIM:COUN %i", the number of limits the
+// comparator works with.
+MeterStatus Meter_SetLimitCount(MeterHandle handle, int count);
+
+// Limits are checked only for being finite and at most 1e15 in magnitude
+// (-2.. by position; nothing sent). After sending, the meter is asked to acknowledge them:
 // a leading 0 returns 330 (METER_ERR_LIMIT_NOT_ACK), which is not stored in
 // the last status; the limits stay sent.
 MeterStatus Meter_SetTwoLimits(MeterHandle handle, double lower, double upper);

@@ -4,9 +4,12 @@
 // The driver is one module-wide state (ten session slots, the interface kind,
 // the last status); it is called from one thread and is not reentrant. Each
 // session keeps the link it was opened on, and every operation on a handle
-// uses that link, so sessions over RS-232 and GPIB live side by side. Texts
-// that the meter returns are what a 300-byte buffer would hold: a reply is cut
-// at 299 bytes and loses its two-character line end.
+// uses that link, so sessions over RS-232 and GPIB live side by side. A reply
+// loses its two-character line end; a reply that does not end with it within
+// the 300-byte reply buffer is a framing error (METER_ERR_REPLY_FRAMING). The
+// session's timeout bounds the whole of each answer, not each byte of it.
+// Command texts holding a control byte (below 0x20, or 0x7F), or longer than
+// the command buffer, are refused before anything is sent.
 
 #include <string>
 

@@ -17,8 +17,17 @@ inline constexpr MeterStatus METER_ERR_READ = 231;           // read failed or t
 inline constexpr MeterStatus METER_ERR_GPIB_NOT_OPEN = 232;  // the slot's GPIB device is not open
 inline constexpr MeterStatus METER_ERR_GPIB_ADDRESS = 233;   // setting the primary address failed
 inline constexpr MeterStatus METER_ERR_GO_TO_LOCAL = 234;    // go-to-local failed
-inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;       // setting end-of-string mode failed
-inline constexpr MeterStatus METER_ERR_NAK = 300;            // the meter answered NAK
+// Framing: the frame was answered by a byte other than ACK, NAK or EOT.
+inline constexpr MeterStatus METER_ERR_FRAME_ANSWER = 235;
+// Framing: a reply not ended by its line end (RS-232: CR LF ETX within the
+// reply buffer; GPIB: a read that ended with neither END nor a line feed).
+inline constexpr MeterStatus METER_ERR_REPLY_FRAMING = 236;
+inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;  // setting end-of-string mode failed
+// A command text holding a byte below 0x20 or 0x7F; nothing was sent.
+inline constexpr MeterStatus METER_ERR_COMMAND_CONTROL = 238;
+// A command line longer than the 300-byte command buffer; nothing was sent.
+inline constexpr MeterStatus METER_ERR_COMMAND_LENGTH = 239;
+inline constexpr MeterStatus METER_ERR_NAK = 300;  // the meter answered NAK
 inline constexpr MeterStatus METER_ERR_EOT = 301;  // the meter answered EOT / no value ready
 inline constexpr MeterStatus METER_ERR_SRQ_NOT_MEASURING =
     302;                                                   // SRQ with status byte 0, not measuring
@@ -37,17 +46,24 @@ inline constexpr MeterStatus METER_ERR_LIMIT_NOT_ACK =
     330;  // limits not acknowledged (returned only)
 
 // Error numbers of the serial layer (negative, as returned by Meter_InitSerial
-// when opening, closing or setting the timeout of a port fails).
-inline constexpr int SERIAL_ERR_GENERIC = -1;      // unspecified failure
-inline constexpr int SERIAL_ERR_BAD_PORT = -2;     // port number has no device path
-inline constexpr int SERIAL_ERR_NOT_OPEN = -3;     // the port is not open
-inline constexpr int SERIAL_ERR_OPEN_FAILED = -4;  // the device could not be opened
-inline constexpr int SERIAL_ERR_CONFIG = -5;       // baud rate or line settings refused
-inline constexpr int SERIAL_ERR_TIMEOUT = -6;      // a read or write did not finish in time
-inline constexpr int SERIAL_ERR_IO = -7;           // the device reported an I/O error
-inline constexpr int SERIAL_ERR_GONE = -8;  // the device vanished (adapter pulled, pty closed)
+// when opening, closing or setting the timeout of a port fails). Apart from
+// the one for a port that is not open (-3), they lie below the argument codes
+// -1..-20, so that each has a text of its own.
+inline constexpr int SERIAL_ERR_NOT_OPEN = -3;       // the port is not open
+inline constexpr int SERIAL_ERR_GENERIC = -101;      // unspecified failure
+inline constexpr int SERIAL_ERR_BAD_PORT = -102;     // port number has no device path
+inline constexpr int SERIAL_ERR_OPEN_FAILED = -104;  // the device could not be opened
+inline constexpr int SERIAL_ERR_CONFIG = -105;       // baud rate or line settings refused
+inline constexpr int SERIAL_ERR_TIMEOUT = -106;      // a read or write did not finish in time
+inline constexpr int SERIAL_ERR_IO = -107;           // the device reported an I/O error
+inline constexpr int SERIAL_ERR_GONE = -108;  // the device vanished (adapter pulled, pty closed)
 
 // One line of meaning for a status code, for the program and the CLI.
 const char* Meter_StatusText(MeterStatus status);
+
+// True for the statuses that say the link to the meter failed rather than
+// the meter refusing something: write or read failed (230, 231, time-outs
+// included) and the framing errors (235, 236). A transfer stops at these.
+bool Meter_IsTransportFailure(MeterStatus status);
 
 }  // namespace hv7418

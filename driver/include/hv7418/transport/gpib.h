@@ -68,6 +68,10 @@ class GpibBackend {
     virtual int ibsta() const = 0;
     virtual int iberr() const = 0;
     virtual long ibcntl() const = 0;
+    // Milliseconds of a monotonic clock that the back end's waits follow:
+    // the steady clock, or a virtual one in tests. The driver bounds a whole
+    // reply (the reads that take a long reply off the bus included) by it.
+    virtual long long nowMs() const;
 };
 
 // The back end the driver uses. When none was installed, the first use

@@ -5,6 +5,7 @@
 // model may advance a virtual clock meanwhile).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,10 @@ class InProcessGpibBus final : public GpibBackend {
     void failNext(const std::string& operation, int error);
     // Descriptors handed out and not yet taken off line.
     int openDescriptors() const;
+    // The clock the bus reports (a device model's virtual clock); the steady
+    // clock when none is set.
+    void setClock(std::function<long long()> nowMs) { clock_ = std::move(nowMs); }
+    long long nowMs() const override { return clock_ ? clock_() : GpibBackend::nowMs(); }
 
     int ibdev(int board, int pad, int sad, int tmo, int eot, int eos) override;
     int ibonl(int ud, int v) override;
@@ -73,6 +78,7 @@ class InProcessGpibBus final : public GpibBackend {
     std::map<int, std::shared_ptr<GpibDeviceModel>> devices_;
     std::map<int, Descriptor> descriptors_;
     std::map<std::string, int> failures_;
+    std::function<long long()> clock_;
     int nextUd_ = 1;
     int sta_ = 0;
     int err_ = 0;

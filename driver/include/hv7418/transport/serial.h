@@ -1,7 +1,8 @@
 #pragma once
 // The serial layer under the RS-232 framing: ports addressed by number 1..16,
-// each a byte stream with one timeout for every read and write. Errors are the
-// negative SERIAL_ERR_* numbers of status.h.
+// each a byte stream with a timeout for every read and write. Errors are the
+// negative SERIAL_ERR_* numbers of status.h. The framing bounds a whole reply
+// by one deadline: Serial_ReadByteBy gives each read only the time left.
 //
 // The default back end opens real devices and pseudo-terminals through Qt
 // Serial Port, mapping a port number to a device path (see port_map.h). Tests
@@ -31,6 +32,9 @@ class SerialBackend {
     virtual ~SerialBackend() = default;
     // 8 data bits, no parity, 1 stop bit, the given baud rate.
     virtual int open(int portNumber, int baud, std::unique_ptr<SerialPort>& port) = 0;
+    // Milliseconds of a monotonic clock that the ports' waits follow: the
+    // steady clock, or a virtual one in tests.
+    virtual long long nowMs() const;
 };
 
 // nullptr restores the default (Qt Serial Port) back end.
@@ -44,6 +48,14 @@ int Serial_Close(int portNumber);
 int Serial_SetTimeout(int portNumber, double seconds);
 int Serial_Write(int portNumber, const char* data, std::size_t size);
 int Serial_ReadByte(int portNumber, unsigned char& byte);
+// The back end's clock, and the timeout last set on a port in milliseconds
+// (-1 when the port is not open or has no timeout set through this layer).
+long long Serial_NowMs();
+long long Serial_TimeoutMs(int portNumber);
+// Reads one byte waiting no later than deadlineMs (of Serial_NowMs); a byte
+// already there is taken even when the deadline has passed. The port's own
+// timeout is the same afterwards.
+int Serial_ReadByteBy(int portNumber, unsigned char& byte, long long deadlineMs);
 int Serial_DiscardInput(int portNumber);
 bool Serial_IsOpen(int portNumber);
 
