@@ -8,12 +8,8 @@ namespace dlv {
 using namespace hv7418;
 
 MeterStatus SendLimitCount(TransferContext& context, int count) {
-    // The meter has two or four limits: any other count is not sent.
-    if (count != 2 && count != 4) {
-        Meter_SetLastStatus(-2);
-        return -2;
-    }
-    return Meter_WriteCommand(context.handle, textnum::format("CALC:LIM:COUN %d", count));
+    // The meter has two or four limits: the driver sends no other count.
+    return Meter_SetLimitCount(context.handle, count);
 }
 
 MeterStatus SendLimitCheck(TransferContext& context, const LimitSettings& limits) {

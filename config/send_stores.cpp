@@ -21,9 +21,11 @@ MeterStatus SendStoreName(TransferContext& context, StoreNames& stores, int stor
     return status;
 }
 
-void ActivateStore(TransferContext& context, int store) {
-    Meter_RecallSetup(context.handle, store);
+MeterStatus ActivateStore(TransferContext& context, int store) {
+    const MeterStatus recall = Meter_RecallSetup(context.handle, store);
+    if (recall != METER_SUCCESS) return recall;
     ReadDeviceState(context, 0);
+    return recall;
 }
 
 MeterStatus SaveStore(TransferContext& context, int store) {

@@ -21,8 +21,10 @@ std::string StoreEntryText(const StoreNames& stores, int store);
 hv7418::MeterStatus SendStoreName(TransferContext& context, StoreNames& stores, int store);
 
 // Recalls a stored setup and reads the meter's new state into the model
-// (without the logger part).
-void ActivateStore(TransferContext& context, int store);
+// (without the logger part). Returns the status of the recall: when the
+// meter did not take it (refused, NAK, no answer) nothing is read and the
+// model stays; otherwise the read reports its own troubles.
+hv7418::MeterStatus ActivateStore(TransferContext& context, int store);
 // "*SAV": the meter's present settings into store 0..31.
 hv7418::MeterStatus SaveStore(TransferContext& context, int store);
 // Gives store 0..32 a new name (at most 10 characters on the meter) and reads

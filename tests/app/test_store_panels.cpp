@@ -56,6 +56,32 @@ TEST_F(StorePanelTest, ActivateRecallsTheSetupReadsTheMeterWithoutTheLoggerAndNa
     EXPECT_EQ(platform.ofKind("message")[0].text, "The settings from block '5,S5' are activate");
 }
 
+TEST_F(StorePanelTest, ARecallTheMeterDoesNotTakeIsReportedAndNothingIsRead) {
+    // Over RS-232 the meter answers the "*RCL" frame with NAK.
+    hv7418::Meter_Close(App().session);
+    ASSERT_EQ(sim->open(dlvtest::SimLink::Rs232, App().session), 0);
+    sim->clearLog();
+    sim->rs232().faults().nak = 1;
+    App().config.measurement.range = 6;
+    whenPanel([&](QWidget* panel) {
+        list(panel, "STORE_ACTIVATE_LIST")->setCurrentRow(5);
+        dlvtest::click(panel, "STORE_ACTIVATE_OK");
+    });
+    OpenStoreActivatePanel(nullptr);
+
+    EXPECT_EQ(sim->serialLines(), std::vector<std::string>{"*RCL 5"});
+    EXPECT_EQ(App().config.measurement.range, 6);
+    EXPECT_EQ(App().config.stores.selectedStore, 0);
+    EXPECT_EQ(modelAnnouncements, 0);
+    ASSERT_EQ(platform.ofKind("message").size(), 1u);
+    EXPECT_EQ(platform.ofKind("message")[0].title, "Error-Message :");
+    EXPECT_EQ(platform.ofKind("message")[0].text.rfind("The settings from block '5,S5' were not "
+                                                       "activated: ",
+                                                       0),
+              0u)
+        << platform.ofKind("message")[0].text;
+}
+
 TEST_F(StorePanelTest, CloseActivatesNothing) {
     whenPanel([](QWidget* panel) { dlvtest::click(panel, "STORE_ACTIVATE_CLOSE"); });
     OpenStoreActivatePanel(nullptr);

@@ -9,6 +9,7 @@
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/panel_parts.h"
 #include "config/send_stores.h"
+#include "hv7418/hv7418.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -59,11 +60,22 @@ void OpenStoreActivatePanel(QWidget* parent) {
         if (panel.exec() != QDialog::Accepted) return;
         store = panel.chosenStore();
     }
+    const int earlierStore = App().config.stores.selectedStore;
     App().config.stores.selectedStore = store;
     const std::string entry = StoreEntryText(App().config.stores, store);
     TransferContext context = ProgramTransferContext();
-    ActivateStore(context, store);
+    const hv7418::MeterStatus recall = ActivateStore(context, store);
+    if (recall != hv7418::METER_SUCCESS) {
+        // The meter kept its settings, and so does the model.
+        App().config.stores.selectedStore = earlierStore;
+        AppPlatform().message(TITLE_ERROR,
+                              "The settings from block '" + entry +
+                                  "' were not activated: " + hv7418::Meter_StatusText(recall));
+        return;
+    }
     Session().announceModelReplaced();
+    // A read that stopped told the user itself and kept the model.
+    if (context.transportFailure != 0 || context.cancelled) return;
     AppPlatform().message(TITLE_MESSAGE, "The settings from block '" + entry + "' are activate");
 }
 
