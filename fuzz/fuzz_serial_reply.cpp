@@ -1,7 +1,8 @@
 // The RS-232 reply reader: the fuzz input is everything the meter sends, byte
 // by byte, to a driver that opens a session and then queries until the bytes
 // run out. Properties: a reply the driver returns as a success is a run of
-// bytes the meter sent and fits the reply buffer; one query never takes more
+// bytes the meter sent, ended on the line by CR LF ETX, and fits the reply
+// buffer; one query never takes more
 // bytes off the line than a full buffer and its framing bytes; every frame
 // the driver writes is well formed.
 #include <cstddef>
@@ -21,7 +22,7 @@ void CheckReply(const dlvfuzz::ScriptedPortState& port, std::size_t before,
     FUZZ_CHECK(reply.size() < static_cast<std::size_t>(hv7418::METER_BUFFER_SIZE));
     const std::string_view taken =
         std::string_view(port.script).substr(before, port.position - before);
-    FUZZ_CHECK(taken.find(reply) != std::string_view::npos);
+    FUZZ_CHECK(taken.find(reply + "\r\n\x03") != std::string_view::npos);
 }
 
 // What the driver writes is a sequence of frames STX text LF ETX and the single
