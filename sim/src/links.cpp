@@ -112,10 +112,11 @@ const char* chaosFaultName(ChaosFault fault) {
     return "?";
 }
 
-std::optional<ChaosFault> Chaos::draw() {
-    if (next) {
+std::optional<ChaosFault> Chaos::draw(const std::string& command) {
+    if (next && (nextOn.empty() || nextOn == command)) {
         std::optional<ChaosFault> forced = next;
         next.reset();
+        nextOn.clear();
         return forced;
     }
     if (!on || rate < 1) return std::nullopt;
@@ -277,7 +278,7 @@ void Rs232Link::onFrame(std::string& out) {
     armedReply_.reset();
     meter_.dropReply();  // an answer not asked for is gone
     if (!countFrame()) return;
-    std::optional<ChaosFault> fault = chaos_.draw();
+    std::optional<ChaosFault> fault = chaos_.draw(lineOf(frame_));
     if (fault && isReplyFault(*fault)) {
         // Kept for the next frame that has a reply to spoil.
         if (!replyFault_) replyFault_ = fault;

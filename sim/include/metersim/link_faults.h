@@ -55,11 +55,13 @@ struct Chaos {
     int replugMs = 3000;   // how long a pulled cable stays out
     std::array<long, CHAOS_FAULT_CLASSES> injected{};  // per class, as served
     // Drawn by the next transaction whatever the dice say, even when off
-    // (tests place one fault where they want it).
+    // (tests place one fault where they want it); with nextOn, by the next
+    // frame with that command text.
     std::optional<ChaosFault> next;
+    std::string nextOn;
 
-    // One transaction: the fault to inject into it, if any.
-    std::optional<ChaosFault> draw();
+    // One transaction (its command text): the fault to inject, if any.
+    std::optional<ChaosFault> draw(const std::string& command = {});
     void count(ChaosFault fault) { ++injected[static_cast<std::size_t>(fault)]; }
     long total() const;
     // "nak=N missing-ack=N ..." for the log and the side file.
