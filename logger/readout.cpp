@@ -8,6 +8,7 @@
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/session.h"
+#include "hv7418/status.h"
 #include "hv7418/textnum.h"
 #include "platform/platform.h"
 
@@ -57,6 +58,21 @@ bool IsValueText(std::string_view value) {
 void MarkRead(ReadoutRecord& record, std::string_view value) {
     record.value = value;
     record.read = true;
+}
+
+// The retry rule of the read-out: a query refused with NAK, or answered with
+// a framing error (a wrong byte for the acknowledge, a reply without its end,
+// a chunk whose layout is broken), is sent once more; a timeout or a failed
+// transport is not (it would only wait out the timeout again, and a pulled
+// cable does not come back within it). Reading records has no side effect on
+// the meter, so the repeated query gets the same records. `attempt` sends the
+// query, takes what it can and returns its status.
+template <typename Attempt>
+void ReadWithRetry(Attempt attempt) {
+    const hv7418::MeterStatus status = attempt();
+    if (status == hv7418::METER_ERR_NAK || status == hv7418::METER_ERR_FRAME_ANSWER ||
+        status == hv7418::METER_ERR_REPLY_FRAMING)
+        attempt();
 }
 
 }  // namespace
@@ -214,31 +230,55 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         }
         ReadoutRecord* records =
             &buffer.records[static_cast<std::size_t>(query.first - request.from)];
-        reply.clear();
+        const std::string command = query.command(request.block);
         switch (query.kind) {
             case Kind::DatedChunk:
-                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0)
-                    ParseDatedChunk(reply, extended, records, query.count);
+                ReadWithRetry([&] {
+                    reply.clear();
+                    const hv7418::MeterStatus status =
+                        hv7418::Meter_Query(context.handle, command, reply);
+                    if (status != hv7418::METER_SUCCESS) return status;
+                    return ParseDatedChunk(reply, extended, records, query.count) == query.count
+                               ? hv7418::METER_SUCCESS
+                               : hv7418::METER_ERR_REPLY_FRAMING;
+                });
                 break;
             case Kind::ValueChunk:
-                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0)
-                    ParseValueChunk(reply, records, query.count);
+                ReadWithRetry([&] {
+                    reply.clear();
+                    const hv7418::MeterStatus status =
+                        hv7418::Meter_Query(context.handle, command, reply);
+                    if (status != hv7418::METER_SUCCESS) return status;
+                    return ParseValueChunk(reply, records, query.count) == query.count
+                               ? hv7418::METER_SUCCESS
+                               : hv7418::METER_ERR_REPLY_FRAMING;
+                });
                 break;
-            case Kind::DatedRecord: {
-                std::string value, date, time;
-                if (hv7418::Meter_ReadLoggerRecord(context.handle, request.block, query.first,
-                                                   value, date, time) == 0 &&
-                    IsValueText(value) && IsDateText(date, '.') && IsFieldText(time, 4, 2, ':')) {
+            case Kind::DatedRecord:
+                ReadWithRetry([&] {
+                    std::string value, date, time;
+                    const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
+                        context.handle, request.block, query.first, value, date, time);
+                    if (status != hv7418::METER_SUCCESS) return status;
+                    if (!IsValueText(value) || !IsDateText(date, '.') ||
+                        !IsFieldText(time, 4, 2, ':'))
+                        return hv7418::METER_ERR_REPLY_FRAMING;
                     records->date = date;
                     records->time = time;
                     MarkRead(*records, value);
-                }
+                    return hv7418::METER_SUCCESS;
+                });
                 break;
-            }
             case Kind::ValueRecord:
-                if (hv7418::Meter_Query(context.handle, query.command(request.block), reply) == 0 &&
-                    IsValueText(reply))
+                ReadWithRetry([&] {
+                    reply.clear();
+                    const hv7418::MeterStatus status =
+                        hv7418::Meter_Query(context.handle, command, reply);
+                    if (status != hv7418::METER_SUCCESS) return status;
+                    if (!IsValueText(reply)) return hv7418::METER_ERR_REPLY_FRAMING;
                     MarkRead(*records, reply);
+                    return hv7418::METER_SUCCESS;
+                });
                 break;
         }
         platform.progressAdvance();

@@ -36,6 +36,8 @@ void onSignal(int number) {
 struct Settings {
     MeterOptions meter;
     LinkFaults faults;
+    Chaos chaos;
+    QString servedPath;
     int baud = 0;
     int prologixPort = -1;
     int address = -1;
@@ -100,6 +102,18 @@ Settings parse(QCoreApplication& app) {
          "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
          "pull=N (pull the cable after N frames).",
          "spec"},
+        {"chaos",
+         "Random RS-232 link faults from SEED, about one per RATE frames (default 50): NAK, "
+         "missing acknowledge, late reply, cut reply, junk bytes, a dropped byte, a stall past "
+         "the timeout, a pulled cable that comes back. The counts are printed on exit.",
+         "seed[:rate]"},
+        {"chaos-timeout",
+         "The client's timeout in milliseconds that late replies and stalls aim at.", "ms", "2000"},
+        {"chaos-replug", "Milliseconds a cable pulled by --chaos stays out.", "ms", "3000"},
+        {"served",
+         "Append to FILE every measured value a fetch delivered and every logger record a "
+         "read-out delivered over RS-232, one line each.",
+         "file"},
         {"link", "Also make a symbolic link PATH to the pseudo-terminal.", "path"},
         {"no-pty", "Serve no pseudo-terminal (GPIB only)."},
         {"prologix", "Serve GPIB through a controller on 127.0.0.1:PORT (0: any free port).",
@@ -156,6 +170,11 @@ Settings parse(QCoreApplication& app) {
     if (p.isSet("faults") && !parseLinkFaults(p.value("faults").toStdString().c_str(), s.faults)) {
         fail("--faults: " + p.value("faults"));
     }
+    if (p.isSet("chaos") && !parseChaos(p.value("chaos").toStdString().c_str(), s.chaos))
+        fail("--chaos wants SEED or SEED:RATE (RATE from 2): " + p.value("chaos"));
+    s.chaos.timeoutMs = static_cast<int>(intOption(p, "chaos-timeout", 1, 3600000));
+    s.chaos.replugMs = static_cast<int>(intOption(p, "chaos-replug", 0, 3600000));
+    s.servedPath = p.value("served");
     s.pty = !p.isSet("no-pty");
     s.linkPath = p.value("link");
     if (p.isSet("prologix")) s.prologixPort = static_cast<int>(intOption(p, "prologix", 0, 65535));
@@ -170,6 +189,24 @@ Settings parse(QCoreApplication& app) {
     s.meter.voltageInput = realOption(p, "voltage-input");
     s.meter.currentInputMa = realOption(p, "current-input");
     return s;
+}
+
+// One line per served value: "FE <n> <meter ms> <value>" or
+// "LOG <block> <memory> <value>[ <date> <time>]".
+void writeServed(std::FILE* file, const std::vector<ServedValue>& served) {
+    if (file == nullptr || served.empty()) return;
+    for (const ServedValue& v : served) {
+        if (v.fetch) {
+            std::fprintf(file, "FE %ld %lld %s\n", v.sequence, static_cast<long long>(v.meterMs),
+                         v.value.c_str());
+        } else if (v.date.empty()) {
+            std::fprintf(file, "LOG %d %d %s\n", v.block, v.memory, v.value.c_str());
+        } else {
+            std::fprintf(file, "LOG %d %d %s %s %s\n", v.block, v.memory, v.value.c_str(),
+                         v.date.c_str(), v.time.c_str());
+        }
+    }
+    std::fflush(file);
 }
 
 bool saveState(const Meter& meter, const QString& path) {
@@ -202,6 +239,12 @@ int main(int argc, char** argv) {
     Rs232Link link(meter, s.meter.seed);
     GpibDevice gpib(meter, s.meter.seed);
     link.faults() = s.faults;
+    link.chaos() = s.chaos;
+    std::FILE* served = nullptr;
+    if (!s.servedPath.isEmpty()) {
+        served = std::fopen(s.servedPath.toLocal8Bit().constData(), "a");
+        if (served == nullptr) fail("cannot open " + s.servedPath);
+    }
     gpib.faults() = s.faults;
 
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) fail("pipe");
@@ -232,6 +275,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     long long lastTick = app::monotonicUs();
+    long long replugAtUs = -1;  // a cable pulled by --chaos comes back then
     bool running = true;
     while (running) {
         std::vector<pollfd> fds;
@@ -258,6 +302,19 @@ int main(int argc, char** argv) {
             if (fds[i].revents == 0) continue;
             for (app::FrontEnd* f : frontEnds) f->ready(fds[i]);
         }
+        // After the answers are out: what was served goes to the side file,
+        // and a cable pulled by a random fault is pulled the way SIGUSR1 does.
+        writeServed(served, link.takeServed());
+        if (link.takePullRequest()) {
+            std::fprintf(stderr, "meter-sim: cable pulled (random fault)\n");
+            for (app::FrontEnd* f : frontEnds) f->pull();
+            replugAtUs = app::monotonicUs() + static_cast<long long>(s.chaos.replugMs) * 1000;
+        }
+        if (replugAtUs >= 0 && app::monotonicUs() >= replugAtUs) {
+            replugAtUs = -1;
+            std::fprintf(stderr, "meter-sim: cable plugged in again (random fault)\n");
+            for (app::FrontEnd* f : frontEnds) f->plugIn();
+        }
         long long now = app::monotonicUs();
         if (now - lastTick >= 100000) {
             lastTick = now;
@@ -266,6 +323,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (link.chaos().on) {
+        const std::string counts = link.chaos().countsText();
+        std::fprintf(stderr, "meter-sim: faults injected: %s total=%ld\n", counts.c_str(),
+                     link.chaos().total());
+        if (served != nullptr)
+            std::fprintf(served, "# injected %s total=%ld\n", counts.c_str(), link.chaos().total());
+    }
+    if (served != nullptr) std::fclose(served);
     int rc = 0;
     if (!s.statePath.isEmpty() && !saveState(meter, s.statePath)) {
         std::fprintf(stderr, "meter-sim: cannot write the state file %s\n",

@@ -173,9 +173,12 @@ void PtyFrontEnd::ready(const pollfd& fd) {
     // moment they end on the wire.
     const long long received = pacer_.received(in.size(), arrival);
     const std::string out = link_.receive(in);
+    // A late or stalled answer starts the given time after the PC's bytes
+    // ended on the wire.
+    const long long answerAt = received + static_cast<long long>(link_.takeDelayMs()) * 1000000LL;
     const bool pulled = link_.faults().pulled;
     long long firstByte = received;
-    if (!pulled) firstByte = send(out, received);
+    if (!pulled) firstByte = send(out, answerAt);
 
     // The wire log is written after the answer is out, with the times the
     // bytes crossed the wire.
@@ -192,6 +195,8 @@ void PtyFrontEnd::ready(const pollfd& fd) {
 long long PtyFrontEnd::send(const std::string& bytes, long long after) {
     if (bytes.empty() || master_ < 0) return after;
     pacer_.startAnswer(bytes.size(), after);
+    // Unpaced bytes are due at once, but never before the answer starts.
+    if (!pacer_.paced() && monotonicNs() < after) sleepUntilNs(after);
     std::size_t done = 0;
     while (done < bytes.size()) {
         // Sleep to the next byte's deadline, then write every byte that is

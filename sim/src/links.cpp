@@ -1,5 +1,9 @@
 // The two links on the meter's side: RS-232 framing and the GPIB device.
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
 #include "metersim/gpib_device.h"
 #include "metersim/meter.h"
 #include "metersim/rs232_link.h"
@@ -53,7 +57,109 @@ std::string lineOf(std::string text) {
     return text;
 }
 
+// The queries whose answers a client records: the measured-value fetch and
+// the logger read-outs ("DAT:DATA:ALL?", "DAT:DATA:FRES?", "DV?", "DA?").
+std::string upper(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::vector<std::string> splitCommas(const std::string& text) {
+    std::vector<std::string> out(1);
+    for (char ch : text) {
+        if (ch == ',')
+            out.emplace_back();
+        else if (ch != ' ')
+            out.back() += ch;
+    }
+    return out;
+}
+
+bool isServedQuery(const std::string& command) {
+    const std::string head = upper(command.substr(0, command.find(' ')));
+    if (head.empty() || head.back() != '?') return false;
+    if (head == "FE?" || head == "DV?" || head == "DA?") return true;
+    return head.find(":DATA:") != std::string::npos;
+}
+
+bool isReplyFault(ChaosFault f) {
+    return f == ChaosFault::LateReply || f == ChaosFault::CutReply || f == ChaosFault::DroppedByte;
+}
+
 }  // namespace
+
+// --- Random faults
+
+const char* chaosFaultName(ChaosFault fault) {
+    switch (fault) {
+        case ChaosFault::Nak:
+            return "nak";
+        case ChaosFault::MissingAck:
+            return "missing-ack";
+        case ChaosFault::LateReply:
+            return "late-reply";
+        case ChaosFault::CutReply:
+            return "cut-reply";
+        case ChaosFault::JunkByte:
+            return "junk-byte";
+        case ChaosFault::DroppedByte:
+            return "dropped-byte";
+        case ChaosFault::Stall:
+            return "stall";
+        case ChaosFault::PulledCable:
+            return "pulled-cable";
+    }
+    return "?";
+}
+
+std::optional<ChaosFault> Chaos::draw(const std::string& command) {
+    if (next && (nextOn.empty() || nextOn == command)) {
+        std::optional<ChaosFault> forced = next;
+        next.reset();
+        nextOn.clear();
+        return forced;
+    }
+    if (!on || rate < 1) return std::nullopt;
+    if (nextRandom(state) % static_cast<std::uint64_t>(rate) != 0) return std::nullopt;
+    return static_cast<ChaosFault>(nextRandom(state) % CHAOS_FAULT_CLASSES);
+}
+
+long Chaos::total() const {
+    long n = 0;
+    for (long c : injected) n += c;
+    return n;
+}
+
+std::string Chaos::countsText() const {
+    std::string text;
+    for (int i = 0; i < CHAOS_FAULT_CLASSES; ++i) {
+        if (i > 0) text += ' ';
+        text += chaosFaultName(static_cast<ChaosFault>(i));
+        text += '=';
+        text += std::to_string(injected[static_cast<std::size_t>(i)]);
+    }
+    return text;
+}
+
+bool parseChaos(const char* text, Chaos& chaos) {
+    if (text == nullptr || !std::isdigit(static_cast<unsigned char>(*text))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(text, &end, 10);
+    if (errno != 0) return false;
+    long rate = 50;
+    if (*end == ':') {
+        const char* r = end + 1;
+        if (!std::isdigit(static_cast<unsigned char>(*r))) return false;
+        rate = std::strtol(r, &end, 10);
+        if (errno != 0 || rate < 2 || rate > 1000000) return false;
+    }
+    if (*end != '\0') return false;
+    chaos.on = true;
+    chaos.state = (seed * 0x9E3779B97F4A7C15ULL) | 1;  // xorshift wants a non-zero state
+    chaos.rate = static_cast<int>(rate);
+    return true;
+}
 
 // --- RS-232
 
@@ -62,7 +168,7 @@ Rs232Link::Rs232Link(Meter& meter, std::uint64_t seed) : meter_(meter), rng_(see
 std::string Rs232Link::receive(std::string_view bytes) {
     std::string out;
     for (char b : bytes) {
-        if (faults_.dropped || faults_.pulled) break;
+        if (faults_.dropped || faults_.pulled || pullRequest_) break;
         if (inFrame_) {
             if (b == ETX) {
                 inFrame_ = false;
@@ -87,7 +193,10 @@ std::string Rs232Link::receive(std::string_view bytes) {
                 onAskForReply(out);
                 break;
             case ACK:
-                if (replySent_) out += EOT;  // the closing byte
+                if (replySent_) {
+                    out += EOT;  // the closing byte
+                    noteServed();
+                }
                 replySent_ = false;
                 break;
             case NAK:
@@ -109,12 +218,84 @@ void Rs232Link::addGarbage(std::string& out) {
     out += junk(rng_);
 }
 
+int Rs232Link::takeDelayMs() {
+    const int ms = delayMs_;
+    delayMs_ = 0;
+    return ms;
+}
+
+bool Rs232Link::takePullRequest() {
+    const bool pull = pullRequest_;
+    pullRequest_ = false;
+    return pull;
+}
+
+std::vector<ServedValue> Rs232Link::takeServed() {
+    std::vector<ServedValue> out;
+    out.swap(served_);
+    return out;
+}
+
+void Rs232Link::noteServed() {
+    if (!isServedQuery(replyCommand_)) return;
+    const std::size_t space = replyCommand_.find(' ');
+    const std::string head = upper(replyCommand_.substr(0, space));
+    if (head == "FE?") {
+        ServedValue v;
+        v.fetch = true;
+        v.sequence = ++fetched_;
+        v.meterMs = meter_.clock().nowMs();
+        v.value = replyText_;
+        served_.push_back(std::move(v));
+        return;
+    }
+    // A logger read-out: "<block>,<first memory number>" in, records out,
+    // each the value alone or the value and seven date and time fields.
+    const std::vector<std::string> params =
+        splitCommas(space == std::string::npos ? std::string() : replyCommand_.substr(space + 1));
+    if (params.size() != 2) return;
+    const int block = std::atoi(params[0].c_str());
+    const int first = std::atoi(params[1].c_str());
+    const bool dated = head == "DV?" || head.find(":ALL?") != std::string::npos;
+    const std::vector<std::string> fields = splitCommas(replyText_);
+    const std::size_t per = dated ? 8 : 1;
+    for (std::size_t i = 0; i + per <= fields.size(); i += per) {
+        ServedValue v;
+        v.block = block;
+        v.memory = first + static_cast<int>(i / per);
+        v.value = fields[i];
+        if (dated) {
+            v.date = fields[i + 1] + ',' + fields[i + 2] + ',' + fields[i + 3];
+            v.time =
+                fields[i + 4] + ',' + fields[i + 5] + ',' + fields[i + 6] + ',' + fields[i + 7];
+        }
+        served_.push_back(std::move(v));
+    }
+}
+
 void Rs232Link::onFrame(std::string& out) {
     replySent_ = false;
+    armedReply_.reset();
     meter_.dropReply();  // an answer not asked for is gone
     if (!countFrame()) return;
+    std::optional<ChaosFault> fault = chaos_.draw(lineOf(frame_));
+    if (fault && isReplyFault(*fault)) {
+        // Kept for the next frame that has a reply to spoil.
+        if (!replyFault_) replyFault_ = fault;
+        fault.reset();
+    }
+    if (fault == ChaosFault::PulledCable || fault == ChaosFault::MissingAck) {
+        chaos_.count(*fault);
+        pullRequest_ = fault == ChaosFault::PulledCable;
+        return;
+    }
     if (faults_.silence > 0) {
         --faults_.silence;
+        return;
+    }
+    if (fault == ChaosFault::Nak) {
+        chaos_.count(*fault);
+        out += NAK;
         return;
     }
     if (faults_.nak > 0) {
@@ -127,13 +308,26 @@ void Rs232Link::onFrame(std::string& out) {
         out += EOT;
         return;
     }
-    bool ok = meter_.execute(lineOf(frame_));
+    command_ = lineOf(frame_);
+    bool ok = meter_.execute(command_);
     frame_.clear();
     if (faults_.garbage > 0) {
         --faults_.garbage;
         addGarbage(out);
     }
+    if (fault == ChaosFault::JunkByte) {
+        chaos_.count(*fault);
+        addGarbage(out);
+    }
+    if (fault == ChaosFault::Stall) {
+        chaos_.count(*fault);
+        delayMs_ = chaos_.timeoutMs + chaos_.timeoutMs / 2;
+    }
     out += ok ? ACK : NAK;
+    if (replyFault_ && meter_.hasReply()) {
+        armedReply_ = replyFault_;
+        replyFault_.reset();
+    }
 }
 
 void Rs232Link::onAskForReply(std::string& out) {
@@ -141,17 +335,40 @@ void Rs232Link::onAskForReply(std::string& out) {
         out += EOT;
         return;
     }
+    replyText_ = meter_.takeReply();
+    replyCommand_ = command_;
     lastReply_.clear();
     lastReply_ += STX;
-    lastReply_ += meter_.takeReply();
+    lastReply_ += replyText_;
     lastReply_ += "\r\n";
     lastReply_ += ETX;
-    if (faults_.cut > 0) {
-        --faults_.cut;
+    const bool chaosCut = armedReply_ == ChaosFault::CutReply;
+    if (faults_.cut > 0 || chaosCut) {
+        if (chaosCut) {
+            chaos_.count(ChaosFault::CutReply);
+            armedReply_.reset();
+        } else {
+            --faults_.cut;
+        }
         out += lastReply_.substr(0, lastReply_.size() / 2);
         replySent_ = false;
         return;
     }
+    if (armedReply_ == ChaosFault::DroppedByte) {
+        // One byte lost on the wire, anywhere in the framed reply.
+        chaos_.count(*armedReply_);
+        armedReply_.reset();
+        std::string spoilt = lastReply_;
+        spoilt.erase(static_cast<std::size_t>(nextRandom(rng_) % spoilt.size()), 1);
+        out += spoilt;
+        replySent_ = true;
+        return;
+    }
+    if (armedReply_ == ChaosFault::LateReply) {
+        chaos_.count(*armedReply_);
+        delayMs_ = chaos_.timeoutMs * 6 / 10;
+    }
+    armedReply_.reset();
     out += lastReply_;
     replySent_ = true;
 }

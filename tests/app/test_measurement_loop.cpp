@@ -12,7 +12,10 @@
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 #include "config/transfer.h"
+#include "config/value_text.h"
 #include "hv7418/session.h"
+#include "hv7418/textnum.h"
+#include "metersim/rs232_link.h"
 #include "scripted_meter.h"
 #include "scripted_platform.h"
 #include "simulated_meter.h"
@@ -450,6 +453,82 @@ TEST_F(EmptyFetchTest, IsNoValueYet) {
     ASSERT_EQ(view.points.size(), 1u);
     EXPECT_FLOAT_EQ(view.points[0].values[0], 1.0f);
     EXPECT_TRUE(value.delivered);
+}
+
+// One random fault class at a time on a "FE?" of a continuous measurement
+// over RS-232. A NAK or junk before the acknowledge is asked again and the
+// tick still delivers; a timeout is not asked again and the tick delivers
+// nothing. Whatever the class, the values delivered are exactly the values
+// the meter served (acknowledged fetches), each once, in the meter's order.
+TEST_F(LoopTest, TheLiveFetchRetryRulePerFaultClass) {
+    using metersim::ChaosFault;
+    struct Case {
+        ChaosFault fault;
+        int fetches;     // "FE?" sent in the faulted tick
+        bool delivered;  // that tick delivered a value
+    };
+    const Case cases[] = {
+        {ChaosFault::Nak, 2, true},          {ChaosFault::JunkByte, 2, true},
+        {ChaosFault::LateReply, 1, true},    {ChaosFault::MissingAck, 1, false},
+        {ChaosFault::CutReply, 1, false},    {ChaosFault::Stall, 1, false},
+        {ChaosFault::PulledCable, 1, false},
+    };
+    // Readings that differ from one another: 1.01, 1.02, ... 1.60 ohms.
+    std::string samples;
+    for (int i = 1; i <= 60; ++i)
+        samples += hv7418::textnum::format("%s1.%02d", i > 1 ? "," : "", i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(metersim::chaosFaultName(c.fault));
+        TearDown();
+        SetUp();
+        meter(samples, {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+              dlvtest::SimLink::Rs232);
+        sim->rs232().chaos().timeoutMs = 1000;  // the session's timeout
+        std::vector<double> delivered;
+        auto tick = [&] {
+            sim->clock().advance(MEAS_TICK_MS);
+            const TickResult r = Loop().CB_TimerInterrupt();
+            if (r.ohms) delivered.push_back(*r.ohms);
+            return r;
+        };
+        Loop().CB_STARTorSTOP(true, false);
+        for (int i = 0; i < 20 && delivered.empty(); ++i) tick();
+        ASSERT_EQ(delivered.size(), 1u);
+
+        sim->rs232().chaos().next = c.fault;
+        sim->rs232().chaos().nextOn = "FE?";
+        sim->clearLog();
+        // The ticks before the next value is ready send no "FE?".
+        auto fetches = [&] {
+            return std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?");
+        };
+        std::size_t before = delivered.size();
+        for (int i = 0; i < 20 && fetches() == 0; ++i) {
+            before = delivered.size();
+            tick();
+        }
+        EXPECT_EQ(std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?"),
+                  c.fetches);
+        EXPECT_EQ(delivered.size() > before, c.delivered);
+        EXPECT_EQ(sim->rs232().chaos().total(), 1);
+        // A pulled cable comes back after its replug time.
+        if (c.fault == ChaosFault::PulledCable) sim->clock().advance(sim->rs232().chaos().replugMs);
+        for (int i = 0; i < 40 && delivered.size() < before + 4; ++i) tick();
+        ASSERT_GE(delivered.size(), before + 4);
+
+        std::vector<double> served;
+        for (metersim::ServedValue& v : sim->rs232().takeServed()) {
+            ASSERT_TRUE(v.fetch);
+            served.push_back(ValueTextToOhms(v.value));
+        }
+        ASSERT_EQ(delivered.size(), served.size());
+        for (std::size_t i = 0; i < served.size(); ++i) {
+            EXPECT_NEAR(delivered[i], served[i], 1e-9) << i;
+            if (i > 0) {
+                EXPECT_GT(delivered[i], delivered[i - 1]) << i;  // none twice
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // widening, the estimate, and whole read-outs against the simulated meter,
 // with link faults and a cancel.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -252,9 +254,12 @@ TEST_F(ReadoutTest, OneValueReadsWithTheSingleQuery) {
 TEST_F(ReadoutTest, ACutChunkReplyCountsItsValuesAsUnread) {
     record(2, 41);
     // Over GPIB a reply cut without its end is a framing error of the
-    // driver: none of the chunk's values is taken, the next chunk is read.
-    sim->gpib().faults().cut = 1;
+    // driver: the chunk is asked for once more; cut again, none of its
+    // values is taken, and the next chunk is read.
+    sim->gpib().faults().cut = 2;
     const auto outcome = readOut(1, 41, true);
+    EXPECT_EQ(sim->gpibLines(),
+              (std::vector<std::string>{"DA? 2,1", "DA? 2,1", "DA? 2,21", "DAT:DATA:FRES? 2,41"}));
     std::vector<std::string> unread;
     for (int r = 1; r <= 20; ++r) unread.push_back(std::to_string(r));
     EXPECT_EQ(unreadNumbers(), unread);
@@ -311,53 +316,93 @@ TEST_F(OlderFirmwareReadoutTest, TwoDigitYearsAreListedWithTheCentury) {
     EXPECT_EQ(buffer.records[7].time, "09:30:00:80");
 }
 
-// Link faults on RS-232, where the framing shows every fault as a failed
-// query: the records of that query, and only those, stay unread.
+// Link faults on RS-232, one at a time, each placed on one query of a
+// read-out of 15 dated records (queries "DV? 2,1", "DV? 2,8" and
+// "dat:data:all? 2,15"). A NAK or a framing error is asked again once; a
+// timeout is not. What stays unread is exactly what the failed query held,
+// and every record read carries the value and time the meter logged for its
+// memory number.
 class Rs232ReadoutTest : public ReadoutTest {
   protected:
     dlvtest::SimLink link() const override { return dlvtest::SimLink::Rs232; }
 };
 
-TEST_F(Rs232ReadoutTest, LinkFaultsLeaveExactlyTheRecordsOfTheFailedQueryUnread) {
+TEST_F(Rs232ReadoutTest, TheRetryRulePerFaultClass) {
+    using metersim::ChaosFault;
+    const std::vector<std::string> second = {"8", "9", "10", "11", "12", "13", "14"};
+    std::vector<std::string> secondAndLast = second;
+    secondAndLast.push_back("15");
     struct Case {
-        const char* fault;
-        int beforeQuery;  // 0-based index of the query that meets the fault
+        const char* what;
+        std::function<void(metersim::Rs232Link&)> fault;
+        int atQuery;  // 0-based index of the query that meets the fault
+        int sends;    // how often that query went out
         std::vector<std::string> unread;
     };
+    auto chaos = [](ChaosFault f) { return [f](metersim::Rs232Link& l) { l.chaos().next = f; }; };
     const Case cases[] = {
-        {"nak", 0, {"1", "2", "3", "4", "5", "6", "7"}},
-        {"cut", 1, {"8", "9", "10", "11", "12", "13", "14"}},
-        {"silence", 2, {"15"}},
-        {"nak", 2, {"15"}},
+        {"NAK: asked again", chaos(ChaosFault::Nak), 1, 2, {}},
+        {"NAK twice: not read", [](metersim::Rs232Link& l) { l.faults().nak = 2; }, 1, 2, second},
+        {"NAK on a single query", chaos(ChaosFault::Nak), 2, 2, {}},
+        {"junk before the acknowledge: asked again", chaos(ChaosFault::JunkByte), 1, 2, {}},
+        {"junk twice: not read", [](metersim::Rs232Link& l) { l.faults().garbage = 2; }, 1, 2,
+         second},
+        {"late reply within the timeout", chaos(ChaosFault::LateReply), 1, 1, {}},
+        // A reply cut without its end leaves the driver waiting for the
+        // rest: a timeout, not asked again.
+        {"cut reply", chaos(ChaosFault::CutReply), 1, 1, second},
+        {"missing acknowledge: a timeout", chaos(ChaosFault::MissingAck), 1, 1, second},
+        {"missing acknowledge on a single query", chaos(ChaosFault::MissingAck), 2, 1, {"15"}},
+        {"stall past the timeout", chaos(ChaosFault::Stall), 1, 1, second},
+        // Out for three seconds: the next query meets it too.
+        {"pulled cable", chaos(ChaosFault::PulledCable), 1, 1, secondAndLast},
     };
+    const std::string queries[] = {"DV? 2,1", "DV? 2,8", "dat:data:all? 2,15"};
     record(2, 15);
+    ASSERT_EQ(readOut(1, 15, false).unread, 0);
+    const std::vector<dlv::ReadoutRecord> reference = buffer.records;
+    // Records that differ from one another, so a record under the wrong
+    // memory number shows.
+    ASSERT_NE(reference[0].value, reference[1].value);
+    ASSERT_NE(reference[0].time, reference[1].time);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fault << " at query " << c.beforeQuery);
+        SCOPED_TRACE(c.what);
+        sim->rs232().faults().reset();
+        sim->rs232().chaos() = metersim::Chaos{};
+        sim->rs232().chaos().timeoutMs = 1000;  // the session's timeout
+        sim->clearLog();
         ui.s.shown.clear();
-        int queries = 0;
+        int done = 0;
         auto inject = [&] {
-            if (queries++ != c.beforeQuery) return;
-            metersim::LinkFaults& f = sim->rs232().faults();
-            if (std::string(c.fault) == "nak") f.nak = 1;
-            if (std::string(c.fault) == "cut") f.cut = 1;
-            if (std::string(c.fault) == "silence") f.silence = 1;
+            if (done++ == c.atQuery) c.fault(sim->rs232());
         };
         inject();
         auto ctx = context();
         const auto outcome =
             dlv::RunReadout(ctx, {2, 1, 15, false, false}, buffer, [&](int) { inject(); });
+        EXPECT_EQ(
+            std::count(sim->serialLines().begin(), sim->serialLines().end(), queries[c.atQuery]),
+            c.sends);
         EXPECT_EQ(unreadNumbers(), c.unread);
         EXPECT_EQ(outcome.unread, static_cast<int>(c.unread.size()));
-        for (const auto& r : buffer.records) {
+        for (std::size_t i = 0; i < buffer.records.size(); ++i) {
+            const dlv::ReadoutRecord& r = buffer.records[i];
             if (!r.read) {
-                EXPECT_TRUE(r.value.empty() && r.date.empty() && r.time.empty());
-            } else {
-                EXPECT_EQ(r.date, "13.12.2026");
+                EXPECT_TRUE(r.value.empty() && r.date.empty() && r.time.empty()) << i;
+                continue;
             }
+            // As a read-out without faults has it for the same memory number.
+            EXPECT_EQ(r.value, reference[i].value) << i + 1;
+            EXPECT_EQ(r.date, reference[i].date) << i + 1;
+            EXPECT_EQ(r.time, reference[i].time) << i + 1;
         }
-        ASSERT_EQ(ui.s.shown.size(), 1u);
-        EXPECT_EQ(ui.s.shown[0].text,
-                  std::to_string(c.unread.size()) + " of 15 values could not be read.");
+        if (c.unread.empty()) {
+            EXPECT_TRUE(ui.s.shown.empty());
+        } else {
+            ASSERT_EQ(ui.s.shown.size(), 1u);
+            EXPECT_EQ(ui.s.shown[0].text,
+                      std::to_string(c.unread.size()) + " of 15 values could not be read.");
+        }
     }
 }
 

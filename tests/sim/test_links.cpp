@@ -125,6 +125,189 @@ TEST_F(Rs232, PolledFetchAsTheDriverDoesIt) {
     EXPECT_EQ(query(":STAT:QUES:FRES?"), "40");
 }
 
+// Each random fault class placed on one query frame: what the PC sees, what
+// the meter did, and how long the front end is told to hold the answer back.
+TEST_F(Rs232, EachRandomFaultClassOnAQuery) {
+    using metersim::ChaosFault;
+    constexpr int TIMEOUT = 2000;
+    struct Row {
+        ChaosFault fault;
+        std::string ack;   // the answer to the frame
+        int ackDelayMs;    // the front end holds it back this long
+        bool executed;     // the meter ran the frame
+        int replyDelayMs;  // the reply held back this long
+        bool pulled;       // the front end is asked to pull the cable
+    };
+    const Row rows[] = {
+        {ChaosFault::Nak, NAK, 0, false, 0, false},
+        {ChaosFault::MissingAck, "", 0, false, 0, false},
+        {ChaosFault::LateReply, ACK, 0, true, TIMEOUT * 6 / 10, false},
+        {ChaosFault::CutReply, ACK, 0, true, 0, false},
+        {ChaosFault::JunkByte, "<junk>" + ACK, 0, true, 0, false},
+        {ChaosFault::DroppedByte, ACK, 0, true, 0, false},
+        {ChaosFault::Stall, ACK, TIMEOUT * 3 / 2, true, 0, false},
+        {ChaosFault::PulledCable, "", 0, false, 0, true},
+    };
+    const std::string whole = replyFrame("5");
+    for (const Row& r : rows) {
+        const char* name = metersim::chaosFaultName(r.fault);
+        SetUp();
+        link->chaos().timeoutMs = TIMEOUT;
+        EXPECT_EQ(link->receive(frame("REG:OUTP 5")), ACK);
+        link->chaos().next = r.fault;
+        std::string ack = link->receive(frame("REG:OUTP?"));
+        if (r.ack.rfind("<junk>", 0) == 0) {
+            ASSERT_GE(ack.size(), 2u) << name;
+            EXPECT_GE(static_cast<unsigned char>(ack[0]), 0x80u) << name;
+            ack = "<junk>" + ack.substr(ack.size() - 1);
+        }
+        EXPECT_EQ(ack, r.ack) << name;
+        EXPECT_EQ(link->takeDelayMs(), r.ackDelayMs) << name;
+        EXPECT_EQ(link->takePullRequest(), r.pulled) << name;
+        EXPECT_FALSE(link->takePullRequest()) << name;  // taken once
+
+        const std::string reply = link->receive(EOT);
+        if (!r.executed) {
+            EXPECT_EQ(reply, EOT) << name;  // nothing to send
+        } else if (r.fault == ChaosFault::CutReply) {
+            EXPECT_EQ(reply, whole.substr(0, whole.size() / 2)) << name;
+        } else if (r.fault == ChaosFault::DroppedByte) {
+            ASSERT_EQ(reply.size(), whole.size() - 1) << name;
+            std::size_t i = 0;  // the rest of the bytes in order
+            while (i < reply.size() && reply[i] == whole[i]) ++i;
+            EXPECT_EQ(reply.substr(i), whole.substr(i + 1)) << name;
+        } else {
+            EXPECT_EQ(reply, whole) << name;
+        }
+        EXPECT_EQ(link->takeDelayMs(), r.replyDelayMs) << name;
+        link->receive(ACK);
+
+        // The class was counted once, and only it.
+        EXPECT_EQ(link->chaos().injected[static_cast<std::size_t>(r.fault)], 1) << name;
+        EXPECT_EQ(link->chaos().total(), 1) << name;
+        // The link works normally afterwards.
+        EXPECT_EQ(link->receive(frame("REG:OUTP?") + EOT), ACK + whole) << name;
+    }
+}
+
+// A reply fault drawn for a frame without a reply waits for the next frame
+// that has one, so every class is served however the traffic looks.
+TEST_F(Rs232, AReplyFaultWaitsForAFrameWithAReply) {
+    link->chaos().next = metersim::ChaosFault::CutReply;
+    EXPECT_EQ(link->receive(frame("REG:OUTP 5")), ACK);
+    EXPECT_EQ(link->chaos().total(), 0);
+    EXPECT_EQ(link->receive(frame("REG:OUTP?")), ACK);
+    EXPECT_EQ(link->receive(EOT), STX + "5");  // half of the five bytes
+    EXPECT_EQ(link->chaos().injected[static_cast<std::size_t>(metersim::ChaosFault::CutReply)], 1);
+}
+
+TEST_F(Rs232, RandomFaultsAreSeededAndFollowTheRate) {
+    struct Row {
+        const char* option;
+        bool ok;
+        int rate;
+    };
+    const Row rows[] = {{"7", true, 50}, {"7:20", true, 20},  {"7:1", false, 0}, {"7:", false, 0},
+                        {"x", false, 0}, {"7:20x", false, 0}, {"", false, 0}};
+    for (const Row& r : rows) {
+        metersim::Chaos c;
+        EXPECT_EQ(metersim::parseChaos(r.option, c), r.ok) << r.option;
+        if (r.ok) {
+            EXPECT_EQ(c.rate, r.rate) << r.option;
+        }
+        EXPECT_EQ(c.on, r.ok) << r.option;
+    }
+
+    // Ten thousand query transactions at one fault per 20: the same seed
+    // gives the same faults, another seed others, and every class comes up.
+    auto run = [&](const char* option) {
+        SetUp();
+        EXPECT_TRUE(metersim::parseChaos(option, link->chaos()));
+        std::string wire;
+        for (int i = 0; i < 10000; ++i) {
+            wire += link->receive(frame("REG:OUTP?"));
+            wire += link->receive(EOT);
+            wire += link->receive(ACK);
+            if (link->takePullRequest()) wire += "<pulled>";
+        }
+        return std::make_pair(wire, link->chaos().injected);
+    };
+    const auto a = run("11:20");
+    const auto b = run("11:20");
+    const auto c = run("12:20");
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+    EXPECT_NE(a.first, c.first);
+    long total = 0;
+    for (long n : a.second) {
+        EXPECT_GE(n, 20);  // about 62 each
+        total += n;
+    }
+    EXPECT_GT(total, 400);  // about 500
+    EXPECT_LT(total, 600);
+}
+
+// What a client could record: every fetched value with its running number,
+// every logger record with block, memory number, date and time; a reply the
+// PC did not acknowledge is not served.
+TEST_F(Rs232, ServedValuesAreThoseThePcTook) {
+    metersim::ResistanceUnderTest r;
+    r.sequence = metersim::parseSampleList("1.5,1.25");
+    meter->setResistance(r);
+    auto query = [&](const std::string& q) {
+        std::string out = link->receive(frame(q));
+        out += link->receive(EOT);
+        return out + link->receive(ACK);
+    };
+    EXPECT_EQ(link->receive(frame("DAT:STAT 1") + frame("IN")), ACK + ACK);
+    clock->advance(100);
+    EXPECT_EQ(query("FE?"), ACK + replyFrame("1.5000OHM") + EOT);
+    // Fetched again before the next value is complete: the same value again.
+    EXPECT_EQ(query("fe?"), ACK + replyFrame("1.5000OHM") + EOT);
+    link->chaos().next = metersim::ChaosFault::CutReply;
+    query("FE?");  // cut: the PC does not acknowledge it
+    EXPECT_EQ(query("REG:OUTP?"), ACK + replyFrame("0") + EOT);  // not a served value
+    EXPECT_EQ(link->receive(frame("IN")), ACK);
+    clock->advance(100);
+    EXPECT_EQ(query("DV? 0,1"), ACK +
+                                    replyFrame("1.5000OHM,05,03,2013,08,04,09,10,"
+                                               "1.2500OHM,05,03,2013,08,04,09,20,"
+                                               "EMPTY,00,00,0000,00,00,00,00,"
+                                               "EMPTY,00,00,0000,00,00,00,00,"
+                                               "EMPTY,00,00,0000,00,00,00,00,"
+                                               "EMPTY,00,00,0000,00,00,00,00,"
+                                               "EMPTY,00,00,0000,00,00,00,00") +
+                                    EOT);
+    EXPECT_EQ(link->receive(frame("DAT:DATA:FRES? 0,2") + EOT + ACK),
+              ACK + replyFrame("1.2500OHM") + EOT);
+
+    const std::vector<metersim::ServedValue> served = link->takeServed();
+    ASSERT_EQ(served.size(), 2u + 7u + 1u);
+    EXPECT_TRUE(served[0].fetch);
+    EXPECT_EQ(served[0].sequence, 1);
+    EXPECT_EQ(served[0].value, "1.5000OHM");
+    EXPECT_EQ(served[0].meterMs, 1100);
+    EXPECT_TRUE(served[1].fetch);
+    EXPECT_EQ(served[1].sequence, 2);
+    EXPECT_EQ(served[1].value, "1.5000OHM");
+    for (int i = 0; i < 7; ++i) {
+        const metersim::ServedValue& v = served[2 + static_cast<std::size_t>(i)];
+        EXPECT_FALSE(v.fetch);
+        EXPECT_EQ(v.block, 0);
+        EXPECT_EQ(v.memory, 1 + i);
+    }
+    EXPECT_EQ(served[2].value, "1.5000OHM");
+    EXPECT_EQ(served[2].date, "05,03,2013");
+    EXPECT_EQ(served[2].time, "08,04,09,10");
+    EXPECT_EQ(served[3].value, "1.2500OHM");
+    EXPECT_EQ(served[3].time, "08,04,09,20");
+    EXPECT_EQ(served[8].value, "EMPTY");
+    EXPECT_EQ(served[9].memory, 2);
+    EXPECT_EQ(served[9].value, "1.2500OHM");
+    EXPECT_TRUE(served[9].date.empty());
+    EXPECT_TRUE(link->takeServed().empty());
+}
+
 class Gpib : public SimFixture {
   protected:
     void SetUp() override {

@@ -36,13 +36,37 @@ class SimSerialPort final : public hv7418::serial::SerialPort {
         timeoutMs_ = static_cast<long>(seconds * 1000);
         return 0;
     }
+    // As meter-sim's pty does: an answer the link holds back (a late reply,
+    // a stall) comes that much later; once the PC speaks again, what it did
+    // not take of a held-back answer is gone; a cable pulled by the link is
+    // out (nothing goes either way) for its replug time.
     int write(const char* data, std::size_t size) override {
         advanceWire(static_cast<long>(size));
         logFrames(std::string_view(data, size));
-        output_ += sim_.rs232_->receive(std::string_view(data, size));
+        if (sim_.clock_->nowMs() < unpluggedUntilMs_) return 0;
+        if (heldBack_) output_.clear();
+        heldBack_ = false;
+        const std::string answer = sim_.rs232_->receive(std::string_view(data, size));
+        const int delayMs = sim_.rs232_->takeDelayMs();
+        if (sim_.rs232_->takePullRequest()) {
+            unpluggedUntilMs_ = sim_.clock_->nowMs() + sim_.rs232_->chaos().replugMs;
+            return 0;
+        }
+        if (delayMs > 0 && !answer.empty()) {
+            heldBack_ = true;
+            readyAtMs_ = sim_.clock_->nowMs() + delayMs;
+        }
+        output_ += answer;
         return 0;
     }
     int readByte(unsigned char& byte) override {
+        if (heldBack_ && sim_.clock_->nowMs() < readyAtMs_) {
+            if (readyAtMs_ - sim_.clock_->nowMs() > timeoutMs_) {
+                sim_.clock_->advance(timeoutMs_);
+                return hv7418::SERIAL_ERR_TIMEOUT;
+            }
+            sim_.clock_->waitUntil(readyAtMs_);
+        }
         if (output_.empty()) {
             // A silent meter: the read waits out its timeout in virtual time.
             sim_.clock_->advance(timeoutMs_);
@@ -84,6 +108,9 @@ class SimSerialPort final : public hv7418::serial::SerialPort {
     bool inFrame_ = false;
     long timeoutMs_ = 1000;
     long carryUs_ = 0;
+    bool heldBack_ = false;
+    std::int64_t readyAtMs_ = 0;
+    std::int64_t unpluggedUntilMs_ = 0;
 };
 
 namespace {

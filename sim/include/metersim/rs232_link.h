@@ -10,12 +10,26 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "metersim/link_faults.h"
 
 namespace metersim {
 
 class Meter;
+
+// What the PC took (acknowledged) that a client could record: a measured
+// value a fetch delivered, or one logger record a read-out query delivered.
+struct ServedValue {
+    bool fetch = false;        // a fetch ("FE?"), else a logger record
+    long sequence = 0;         // fetch: values fetched so far, this one included
+    std::int64_t meterMs = 0;  // fetch: the meter's clock when it was taken
+    int block = 0;             // logger: block and memory number
+    int memory = 0;
+    std::string value;  // the value text as sent
+    std::string date;   // logger, dated queries: "dd,mm,yyyy"
+    std::string time;   // logger, dated queries: "hh,mm,ss,cc"
+};
 
 class Rs232Link {
   public:
@@ -29,11 +43,25 @@ class Rs232Link {
     // Frames received since construction.
     long frames() const { return frames_; }
 
+    // Random faults; off until chaos().on is set.
+    Chaos& chaos() { return chaos_; }
+    // How long the front end holds back the answer receive() just gave, in
+    // milliseconds (0: send at once). Taking it resets it.
+    int takeDelayMs();
+    // True once after a frame that pulled the cable: the front end pulls it
+    // and plugs it in again after chaos().replugMs.
+    bool takePullRequest();
+    // The measured values and logger records served since the last call
+    // ("FE?" and the logger read-out queries), for the side file.
+    std::vector<ServedValue> takeServed();
+
   private:
     void onFrame(std::string& out);
     void onAskForReply(std::string& out);
     void addGarbage(std::string& out);
     bool countFrame();
+    void injectIntoReply(ChaosFault fault);
+    void noteServed();
 
     Meter& meter_;
     LinkFaults faults_;
@@ -43,6 +71,16 @@ class Rs232Link {
     std::string lastReply_;
     long frames_ = 0;
     std::uint64_t rng_;
+    Chaos chaos_;
+    std::optional<ChaosFault> replyFault_;  // waits for the next frame with a reply
+    std::optional<ChaosFault> armedReply_;  // applies to the reply about to be asked for
+    int delayMs_ = 0;
+    bool pullRequest_ = false;
+    std::string command_;       // the last frame executed
+    std::string replyText_;     // the text of the reply sent last
+    std::string replyCommand_;  // the command it answers
+    long fetched_ = 0;
+    std::vector<ServedValue> served_;
 };
 
 }  // namespace metersim
