@@ -72,6 +72,28 @@ void reportLink(bool& reported) {
     }
 }
 
+// Seconds between two tries at the start with --reconnect.
+constexpr int START_RETRY_SECONDS = 3;
+
+// Opens the session and reads the meter's settings into the model. False,
+// with the session closed again, when the open fails or the read stops at a
+// transport failure (both said on stderr).
+bool openAndReadSettings(const QCommandLineParser& parser, dlv::ConsolePlatform& platform,
+                         Connection& connection) {
+    dlv::AppState& app = dlv::App();
+    if (openConnection(parser, connection) != 0) return false;
+    app.session = connection.handle;
+    dlv::SplitIdentification(connection.identification, app.config.identity);
+    dlv::UpdateExtendedFirmware(app.config.identity);
+    dlv::TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
+    dlv::ReadDeviceState(context, 0);
+    if (context.transportFailure == 0) return true;
+    printStatus("read settings", context.transportFailure);
+    closeConnection(connection);
+    app.session = 0;
+    return false;
+}
+
 void printValue(const dlv::TickResult& tick) {
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
@@ -94,22 +116,33 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
     dlv::AppState& app = dlv::App();
     app.platform = &platform;
-    Connection connection;
-    if (openConnection(parser, connection) != 0) return 1;
-    app.session = connection.handle;
-    dlv::SplitIdentification(connection.identification, app.config.identity);
-    dlv::UpdateExtendedFirmware(app.config.identity);
     const bool reconnect = parser.isSet("reconnect");
-    if (reconnect) storeInterface(parser, connection);
-
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    Connection connection;
     // The meter's current settings decide the measurement, as on the panel.
-    dlv::TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
-    dlv::ReadDeviceState(context, 0);
-    if (context.transportFailure != 0) {
-        printStatus("read settings", context.transportFailure);
-        closeConnection(connection);
-        return 1;
+    // With --reconnect a meter that does not answer at the start (the open
+    // or the read of its settings) is tried again every few seconds.
+    bool waitReported = false;
+    while (!openAndReadSettings(parser, platform, connection)) {
+        if (!reconnect || interrupted != 0) {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            app.session = 0;
+            app.platform = nullptr;
+            return 1;
+        }
+        if (!waitReported) {
+            std::fprintf(stderr,
+                         "measure: the meter does not answer; trying again every %d s "
+                         "(Ctrl-C ends)\n",
+                         START_RETRY_SECONDS);
+            waitReported = true;
+        }
+        for (int slice = 0; slice < START_RETRY_SECONDS * 10 && interrupted == 0; ++slice)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (reconnect) storeInterface(parser, connection);
 
     // The loop writes every delivered value to the record file while
     // recording runs; a failed write ends recording with a message.
@@ -126,8 +159,6 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         }
     }
 
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
     dlv::MeasurementLoop& loop = dlv::Loop();
     QElapsedTimer clock;
     clock.start();

@@ -525,6 +525,25 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
     }
 }
 
+TEST_F(CliE2e, MeasureReconnectWaitsForAMeterThatDoesNotAnswerAtTheStart) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const pid_t simPid = static_cast<pid_t>(sim->processId());
+    ::kill(simPid, SIGUSR1);
+    // Without --reconnect the run ends at once; with it, it waits for the meter.
+    const CliResult plain = cli(QStringList{"measure", "--count", "3"} + serial());
+    EXPECT_EQ(plain.exitCode, 1);
+    LiveRun run;
+    run.start(dir.path() + "/data",
+              QStringList{"measure", "--count", "3", "--reconnect"} + serial());
+    ASSERT_TRUE(run.waitFor([&] { return run.err.contains("trying again every"); }))
+        << run.err.toStdString();
+    EXPECT_EQ(run.values(), 0);
+    ::kill(simPid, SIGUSR2);
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+    EXPECT_EQ(run.values(), 3);
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
