@@ -24,12 +24,13 @@
 #include "hv7418/session.h"
 #include "platform/deadline_sleep.h"
 #include "platform/platform.h"
+#include "quiet_platform.h"
 #include "wire_log_bytes.h"
 
 namespace {
 
 // Pauses really wait and are summed; the read-all shows no pop-up.
-class BenchPlatform final : public dlv::Platform {
+class BenchPlatform final : public dlvbench::QuietPlatform {
   public:
     double pausedSeconds = 0.0;
     int popUps = 0;
@@ -41,26 +42,10 @@ class BenchPlatform final : public dlv::Platform {
         ++popUps;
         return escapeButton;
     }
-    std::string prompt(const std::string&, const std::string&, int) override { return {}; }
-    std::string selectFile(const std::string&, const std::string&, const std::string&,
-                           dlv::FileDialogMode) override {
-        return {};
-    }
-    std::string selectFolder(const std::string&, const std::string&) override { return {}; }
-    void setBusyCursor(bool) override {}
-    void redraw() override {}
     void pause(double seconds) override {
         pausedSeconds += seconds;
         if (seconds > 0) dlv::SleepUntilMonotonicNs(dlv::MonotonicNs() + dlv::SecondsToNs(seconds));
     }
-    void progressShow(const std::string&, int) override {}
-    void progressLabel(const std::string&) override {}
-    void progressAdvance() override {}
-    void progressHide() override {}
-    bool progressCancelRequested() override { return false; }
-    std::string programDirectory() override { return {}; }
-    void setPrintSettings(const dlv::PrintSettings&) override {}
-    bool printWidget(QWidget*) override { return false; }
 };
 
 bool RunAt(int baud, const QString& simPath) {

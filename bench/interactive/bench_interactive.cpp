@@ -29,75 +29,19 @@
 #include "metersim/gpib_device.h"
 #include "metersim/meter.h"
 #include "platform/platform.h"
+#include "quiet_platform.h"
+#include "sim_gpib_device.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulated meter on the in-process bus; its clock moves 1 ms per
-// transfer and jumps to the next value while the driver waits for it.
-class SimDevice final : public hv7418::gpib::GpibDeviceModel {
-  public:
-    SimDevice() {
-        clock_ = std::make_shared<metersim::VirtualClock>(0);
-        metersim::MeterOptions options;
-        options.clock = clock_;
-        options.measurementTimeMs = 100;
-        options.resistance.noiseOhms = 0.003;
-        options.start = metersim::DateTime{2026, 12, 13, 9, 30, 0};
-        meter_ = std::make_unique<metersim::Meter>(options);
-        device_ = std::make_unique<metersim::GpibDevice>(*meter_);
-    }
-    void write(const std::string& bytes) override {
-        clock_->advance(1);
-        device_->write(bytes);
-    }
-    bool read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) override {
-        clock_->advance(1);
-        return device_->read(out, maxBytes, eosByte, end);
-    }
-    std::uint8_t serialPoll() override { return device_->serialPoll(); }
-    bool waitForServiceRequest(int timeoutMs) override {
-        return device_->waitForServiceRequest(timeoutMs);
-    }
-    void deviceClear() override { device_->deviceClear(); }
-    void goToLocal() override { device_->goToLocal(); }
-    metersim::Meter& meter() { return *meter_; }
-
-  private:
-    std::shared_ptr<metersim::VirtualClock> clock_;
-    std::unique_ptr<metersim::Meter> meter_;
-    std::unique_ptr<metersim::GpibDevice> device_;
-};
-
 // Pauses are the meter's pacing, not host cost: skipped here.
-class BenchPlatform final : public dlv::Platform {
+class BenchPlatform final : public dlvbench::QuietPlatform {
   public:
     void message(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());
     }
-    bool confirm(const std::string&, const std::string&) override { return false; }
-    int buttons(const std::string&, const std::string&, const std::vector<std::string>&, int, int,
-                int escapeButton) override {
-        return escapeButton;
-    }
-    std::string prompt(const std::string&, const std::string&, int) override { return {}; }
-    std::string selectFile(const std::string&, const std::string&, const std::string&,
-                           dlv::FileDialogMode) override {
-        return {};
-    }
-    std::string selectFolder(const std::string&, const std::string&) override { return {}; }
-    void setBusyCursor(bool) override {}
-    void redraw() override {}
-    void pause(double) override {}
-    void progressShow(const std::string&, int) override {}
-    void progressLabel(const std::string&) override {}
-    void progressAdvance() override {}
-    void progressHide() override {}
-    bool progressCancelRequested() override { return false; }
-    std::string programDirectory() override { return {}; }
-    void setPrintSettings(const dlv::PrintSettings&) override {}
-    bool printWidget(QWidget*) override { return false; }
 };
 
 long residentKiB() {
@@ -157,7 +101,9 @@ int main(int argc, char** argv) {
     BenchPlatform platform;
     dlv::App().platform = &platform;
 
-    auto device = std::make_shared<SimDevice>();
+    // The clock moves 1 ms per transfer and jumps to the next value while
+    // the driver waits for it.
+    auto device = std::make_shared<dlvbench::SimGpibDevice>(100, 0.003, 1);
     for (const char* command :
          {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM",
           "CALC:LIM:COUN 2", "CALC:LIM:LOW 1.23", "CALC:LIM:UPP 1.24", "CALC:LIM:STAT 1"}) {

@@ -33,84 +33,38 @@
 #include "metersim/gpib_device.h"
 #include "metersim/meter.h"
 #include "platform/platform.h"
+#include "quiet_platform.h"
+#include "sim_gpib_device.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The simulated meter on the in-process bus, on its virtual clock.
-class SimDevice final : public hv7418::gpib::GpibDeviceModel {
-  public:
-    SimDevice() {
-        clock_ = std::make_shared<metersim::VirtualClock>(0);
-        metersim::MeterOptions options;
-        options.clock = clock_;
-        options.measurementTimeMs = 10;
-        options.resistance.noiseOhms = 0.0002;
-        options.start = metersim::DateTime{2026, 12, 13, 9, 30, 0};
-        meter_ = std::make_unique<metersim::Meter>(options);
-        device_ = std::make_unique<metersim::GpibDevice>(*meter_);
-    }
-    // Block 0 filled with `values` measured values, the others empty.
-    bool fill(int values) {
-        for (int b = 1; b < 32; ++b) meter_->execute("DAT:SIZE " + std::to_string(b) + ",0");
-        meter_->execute("DAT:SIZE 0," + std::to_string(values));
-        meter_->execute("DAT:STAT 1");
-        meter_->execute("init:cont on");
-        meter_->execute("IN");
-        clock_->advance(static_cast<std::int64_t>(values) * 10 + 10);
-        meter_->update();
-        meter_->execute("AB");
-        meter_->execute("DAT:COUNT? 0");
-        return std::atoi(meter_->takeReply().c_str()) == values;
-    }
-    void write(const std::string& bytes) override { device_->write(bytes); }
-    bool read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) override {
-        return device_->read(out, maxBytes, eosByte, end);
-    }
-    std::uint8_t serialPoll() override { return device_->serialPoll(); }
-    bool waitForServiceRequest(int timeoutMs) override {
-        return device_->waitForServiceRequest(timeoutMs);
-    }
-    void deviceClear() override { device_->deviceClear(); }
-    void goToLocal() override { device_->goToLocal(); }
-
-  private:
-    std::shared_ptr<metersim::VirtualClock> clock_;
-    std::unique_ptr<metersim::Meter> meter_;
-    std::unique_ptr<metersim::GpibDevice> device_;
-};
+// Block 0 of the meter filled with `values` measured values (10 ms apart),
+// the others empty.
+bool Fill(dlvbench::SimGpibDevice& device, int values) {
+    metersim::Meter& meter = device.meter();
+    for (int b = 1; b < 32; ++b) meter.execute("DAT:SIZE " + std::to_string(b) + ",0");
+    meter.execute("DAT:SIZE 0," + std::to_string(values));
+    meter.execute("DAT:STAT 1");
+    meter.execute("init:cont on");
+    meter.execute("IN");
+    device.clock().advance(static_cast<std::int64_t>(values) * 10 + 10);
+    meter.update();
+    meter.execute("AB");
+    meter.execute("DAT:COUNT? 0");
+    return std::atoi(meter.takeReply().c_str()) == values;
+}
 
 // Pauses are skipped; a message would mean values were not read.
-class BenchPlatform final : public dlv::Platform {
+class BenchPlatform final : public dlvbench::QuietPlatform {
   public:
     int messages = 0;
     void message(const std::string& title, const std::string& text) override {
         ++messages;
         std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());
     }
-    bool confirm(const std::string&, const std::string&) override { return false; }
-    int buttons(const std::string&, const std::string&, const std::vector<std::string>&, int, int,
-                int escapeButton) override {
-        return escapeButton;
-    }
-    std::string prompt(const std::string&, const std::string&, int) override { return {}; }
-    std::string selectFile(const std::string&, const std::string&, const std::string&,
-                           dlv::FileDialogMode) override {
-        return {};
-    }
-    std::string selectFolder(const std::string&, const std::string&) override { return {}; }
-    void setBusyCursor(bool) override {}
     void redraw() override { QApplication::processEvents(); }
-    void pause(double) override {}
-    void progressShow(const std::string&, int) override {}
-    void progressLabel(const std::string&) override {}
-    void progressAdvance() override {}
-    void progressHide() override {}
-    bool progressCancelRequested() override { return false; }
-    std::string programDirectory() override { return {}; }
-    void setPrintSettings(const dlv::PrintSettings&) override {}
-    bool printWidget(QWidget*) override { return false; }
 };
 
 double since(Clock::time_point t0) {
@@ -157,8 +111,8 @@ int main(int argc, char** argv) {
     BenchPlatform platform;
     dlv::App().platform = &platform;
 
-    auto device = std::make_shared<SimDevice>();
-    if (!device->fill(values)) {
+    auto device = std::make_shared<dlvbench::SimGpibDevice>(10, 0.0002, 0);
+    if (!Fill(*device, values)) {
         std::fprintf(stderr, "bench_readout_view: the block was not filled\n");
         return 1;
     }
