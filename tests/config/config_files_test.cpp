@@ -16,22 +16,15 @@
 
 #include "config/config_files.h"
 #include "config/config_record.h"
-#include "counting_platform.h"
+#include "files_fixture.h"
 #include "hv7418/status.h"
 #include "table_meter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using dlvtest::ReadBytes;
+using dlvtest::WriteBytes;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 std::int32_t IntAt(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
@@ -42,29 +35,7 @@ std::string Image(const dlv::DeviceConfig& c) {
     return std::string(reinterpret_cast<const char*>(img.data()), img.size());
 }
 
-class FilesTest : public dlvtest::TableMeterFixture {
-  protected:
-    void SetUp() override {
-        TableMeterFixture::SetUp();
-        const char* base = std::getenv("DLV7418_DATA_DIR");
-        if (base) QDir().mkpath(QString::fromLocal8Bit(base));
-        dir = std::make_unique<QTemporaryDir>(base ? QString::fromLocal8Bit(base) + "/files-XXXXXX"
-                                                   : QString());
-        ASSERT_TRUE(dir->isValid());
-        folder = dir->path().toStdString();
-    }
-    dlv::TransferContext context() { return dlv::TransferContext{ui, handle, config, estimate}; }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-    }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::string folder;
-    dlvtest::CountingPlatform ui;
-    dlv::DeviceConfig config;
-    double estimate = 0.0;
-};
+class FilesTest : public dlvtest::ConfigFilesFixture {};
 
 TEST_F(FilesTest, SaveAndLoadConfigurationFile) {
     config.identity.extendedFirmware = 1;

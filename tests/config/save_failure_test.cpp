@@ -14,38 +14,17 @@
 
 #include "config/config_files.h"
 #include "config/config_record.h"
-#include "counting_platform.h"
 #include "file_size_limit.h"
+#include "files_fixture.h"
 #include "table_meter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using dlvtest::ReadBytes;
+using dlvtest::WriteBytes;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class SaveFailureTest : public dlvtest::TableMeterFixture {
+class SaveFailureTest : public dlvtest::ConfigFilesFixture {
   protected:
-    void SetUp() override {
-        TableMeterFixture::SetUp();
-        const char* base = std::getenv("DLV7418_DATA_DIR");
-        if (base) QDir().mkpath(QString::fromLocal8Bit(base));
-        dir = std::make_unique<QTemporaryDir>(base ? QString::fromLocal8Bit(base) + "/save-XXXXXX"
-                                                   : QString());
-        ASSERT_TRUE(dir->isValid());
-        folder = dir->path().toStdString();
-    }
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-    std::size_t filesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-    }
     // The file stays as it was, alone in its folder, and the failure was told once.
     void expectEarlierFileKept(const std::string& name, const std::string& earlier) {
         ASSERT_EQ(ReadBytes(path(name)), earlier);
@@ -54,12 +33,6 @@ class SaveFailureTest : public dlvtest::TableMeterFixture {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].title, "Error-Message :");
     }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::string folder;
-    dlvtest::CountingPlatform ui;
-    dlv::DeviceConfig config;
-    double estimate = 0.0;
 };
 
 TEST_F(SaveFailureTest, ConfigurationFileFailingAtEveryByteKeepsTheEarlierFile) {

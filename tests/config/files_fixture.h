@@ -1,0 +1,58 @@
+#pragma once
+// The configuration and backup files against the table-driven meter: a
+// private folder (below DLV7418_DATA_DIR when set), the scripted platform,
+// the model and whole-file byte helpers.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "config/device_config.h"
+#include "config/transfer.h"
+#include "counting_platform.h"
+#include "table_meter.h"
+
+namespace dlvtest {
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ConfigFilesFixture : public TableMeterFixture {
+  protected:
+    void SetUp() override {
+        TableMeterFixture::SetUp();
+        const char* base = std::getenv("DLV7418_DATA_DIR");
+        if (base) QDir().mkpath(QString::fromLocal8Bit(base));
+        dir = std::make_unique<QTemporaryDir>(base ? QString::fromLocal8Bit(base) + "/files-XXXXXX"
+                                                   : QString());
+        ASSERT_TRUE(dir->isValid());
+        folder = dir->path().toStdString();
+    }
+    dlv::TransferContext context() { return dlv::TransferContext{ui, handle, config, estimate}; }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::size_t filesInFolder() const {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(folder), {}));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::string folder;
+    CountingPlatform ui;
+    dlv::DeviceConfig config;
+    double estimate = 0.0;
+};
+
+}  // namespace dlvtest
