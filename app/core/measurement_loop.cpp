@@ -58,42 +58,6 @@ class BusyGuard {
     bool& busy_;
 };
 
-// The live fetch with its retry rule. Over RS-232 the meter is polled: the
-// operation condition, then "FE?". A "FE?" refused with NAK or answered with
-// a framing error (235, 236) is sent once more; a timeout or a failed
-// transport is not. The meter answers every "FE?" with its newest completed
-// value, so the repeated query gets the value the failed one would have
-// delivered (or a newer one when another value completed in between): a
-// retry never repeats a value, and a failed query never delivered one. The
-// loop polls itself because the driver's fetch takes a failed "FE?" as "no
-// value this time" without saying why; what it does otherwise is the same
-// (">>>" reads the resistance status; a "FE?" that stays unreadable is no
-// value, not an invented one). Over GPIB the driver's fetch waits for the
-// service request; its failures are returned as they are.
-MeterStatus FetchValueWithRetry(MeterHandle session, std::string& valueText) {
-    if (Meter_InterfaceKind() != InterfaceKind::Rs232)
-        return Meter_FetchValueText(session, valueText);
-    int condition = 0;
-    MeterStatus status = Meter_GetOperationCondition(session, condition);
-    if (status != METER_SUCCESS) return status;
-    if (!(condition & METER_OPER_VALUE_READY)) return METER_ERR_EOT;
-    std::string reply;
-    status = Meter_Query(session, "FE?", reply);
-    if (status == METER_ERR_NAK || status == METER_ERR_FRAME_ANSWER ||
-        status == METER_ERR_REPLY_FRAMING) {
-        reply.clear();
-        status = Meter_Query(session, "FE?", reply);
-    }
-    if (status != METER_SUCCESS) return METER_SUCCESS;  // no value this time
-    if (reply.find(">>>") != std::string::npos) {
-        int resistanceStatus = 0;
-        status = Meter_GetResistanceStatus(session, resistanceStatus);
-        return status != METER_SUCCESS ? status : METER_ERR_OVERRANGE;
-    }
-    valueText = reply;
-    return METER_SUCCESS;
-}
-
 }  // namespace
 
 std::string FetchResultText(int status) {
@@ -235,7 +199,7 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     if (cyclePending_ && outputCycling_) outputStep();
 
     std::string valueText;
-    result.status = FetchValueWithRetry(app.session, valueText);
+    result.status = Meter_FetchValueText(app.session, valueText);
     AppPlatform().pause(COMMAND_PAUSE);
     Reconnector().noteResult(result.status);
     // A fetch that succeeds without a text (a failed "FE?" on RS-232, a

@@ -92,8 +92,19 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
         Meter_SetLastStatus(METER_ERR_EOT);
         return METER_ERR_EOT;
     }
+    // A "FE?" refused with NAK or answered with a framing error is sent once
+    // more; a timeout or a failed transport is not. The meter answers every
+    // "FE?" with its newest completed value, so the repeated query gets the
+    // value the failed one would have delivered (or a newer one): a retry
+    // never repeats a value, and a failed query never delivered one.
     std::string reply;
-    if (Meter_Query(handle, "FE?", reply) != METER_SUCCESS) {
+    status = Meter_Query(handle, "FE?", reply);
+    if (status == METER_ERR_NAK || status == METER_ERR_FRAME_ANSWER ||
+        status == METER_ERR_REPLY_FRAMING) {
+        reply.clear();
+        status = Meter_Query(handle, "FE?", reply);
+    }
+    if (status != METER_SUCCESS) {
         Meter_SetLastStatus(METER_SUCCESS);
         return METER_SUCCESS;  // no value this time; the caller tries again
     }
