@@ -44,10 +44,6 @@ std::span<const std::uint8_t, CONFIG_RECORD_SIZE> RecordAt(const QByteArray& byt
                                                              CONFIG_RECORD_SIZE);
 }
 
-bool IsTransportFailure(hv7418::MeterStatus status) {
-    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ;
-}
-
 }  // namespace
 
 // --- configuration files ----------------------------------------------------------

@@ -59,6 +59,10 @@ std::string TroublesText(const TransferContext& context) {
     return text + (static_cast<std::size_t>(total) > context.firstTroubles.size() ? "; ..." : ".");
 }
 
+bool IsTransportFailure(hv7418::MeterStatus status) {
+    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ;
+}
+
 namespace transfer_detail {
 
 bool Run::mayGoOn() {
@@ -71,7 +75,7 @@ bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
     if (status == hv7418::METER_SUCCESS) return true;
     const std::string named =
         index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
-    if (status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ) {
+    if (IsTransportFailure(status)) {
         c.transportFailure = status;
         c.failedCommand = named;
         return false;
