@@ -74,9 +74,14 @@ class CliE2e : public ::testing::Test {
         return CliResult{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                          QString::fromUtf8(p.readAllStandardError())};
     }
-    QStringList serial() const { return {"--serial", ptyPath, "--timeout", "1"}; }
-    QStringList gpib() const {
-        return {"--gpib", "5", "--gpib-backend", "prologix://" + prologix, "--timeout", "1"};
+    // A meter that answers does so within milliseconds; the timeout only
+    // ends a wait for one that does not, so the tests that wait for a silent
+    // meter pass the short one and the others leave room for a busy machine.
+    QStringList serial(const QString& timeout = "5") const {
+        return {"--serial", ptyPath, "--timeout", timeout};
+    }
+    QStringList gpib(const QString& timeout = "5") const {
+        return {"--gpib", "5", "--gpib-backend", "prologix://" + prologix, "--timeout", timeout};
     }
     QString file(const QString& name) const { return dir.path() + "/" + name; }
 
@@ -487,7 +492,7 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
     const QString data = dir.path() + "/data";
 
     LiveRun plain;
-    plain.start(data, QStringList{"measure", "--duration", "600"} + serial());
+    plain.start(data, QStringList{"measure", "--duration", "600"} + serial("1"));
     ASSERT_TRUE(plain.waitFor([&] { return plain.values() >= 2; })) << plain.err.toStdString();
     ::kill(simPid, SIGUSR1);
     ASSERT_TRUE(plain.waitFor([&] { return plain.process.state() == QProcess::NotRunning; }));
@@ -501,7 +506,7 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
         LiveRun run;
         run.start(data, QStringList{"measure", "--count", "14", "--reconnect", "--record", record,
                                     "--format", "csv_semi.for"} +
-                            (overGpib ? gpib() : serial()));
+                            (overGpib ? gpib("1") : serial("1")));
         ASSERT_TRUE(run.waitFor([&] { return run.values() >= 4; })) << run.err.toStdString();
         ::kill(simPid, SIGUSR1);
         ASSERT_TRUE(run.waitFor([&] { return run.err.contains("Link to the meter lost at"); }))
@@ -530,11 +535,11 @@ TEST_F(CliE2e, MeasureReconnectWaitsForAMeterThatDoesNotAnswerAtTheStart) {
     const pid_t simPid = static_cast<pid_t>(sim->processId());
     ::kill(simPid, SIGUSR1);
     // Without --reconnect the run ends at once; with it, it waits for the meter.
-    const CliResult plain = cli(QStringList{"measure", "--count", "3"} + serial());
+    const CliResult plain = cli(QStringList{"measure", "--count", "3"} + serial("1"));
     EXPECT_EQ(plain.exitCode, 1);
     LiveRun run;
     run.start(dir.path() + "/data",
-              QStringList{"measure", "--count", "3", "--reconnect"} + serial());
+              QStringList{"measure", "--count", "3", "--reconnect"} + serial("1"));
     ASSERT_TRUE(run.waitFor([&] { return run.err.contains("trying again every"); }))
         << run.err.toStdString();
     EXPECT_EQ(run.values(), 0);
@@ -574,7 +579,7 @@ TEST_F(CliE2e, WriteConfigStopsAtTheFirstCommandASilentMeterLeavesUnanswered) {
     ASSERT_EQ(cli(QStringList{"read-config", file("w.cfg")} + serial()).exitCode, 0);
     startSim({"--faults", "drop=100"});
     const CliResult r =
-        cli(QStringList{"write-config", file("w.cfg"), "--logger", "yes"} + serial());
+        cli(QStringList{"write-config", file("w.cfg"), "--logger", "yes"} + serial("1"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("The transfer was stopped.")) << r.err.toStdString();
