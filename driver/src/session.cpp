@@ -66,15 +66,21 @@ MeterStatus serialSendFrame(int port, const std::string& line) {
 }
 
 // Reads the meter's answer to EOT, all of it by one deadline (the port's
-// timeout from now): its start byte (EOT: nothing to send; any other byte is
-// dropped unexamined), the reply text, ETX. The text must end with the
-// meter's line end CR LF, which is removed; a reply with no ETX within the
-// reply buffer, or without its line end, is a framing error.
+// timeout from now): its start byte STX (EOT: nothing to send), the reply
+// text, ETX. Bytes before the STX are dropped: a late acknowledge of an
+// earlier frame or line noise is not part of the reply. The text must end
+// with the meter's line end CR LF, which is removed; an ETX before any STX
+// (the start byte was lost), a reply with no ETX within the reply buffer, or
+// one without its line end, is a framing error.
 MeterStatus serialReadReply(int port, std::string& reply) {
     const long long deadline = serialDeadline(port);
-    unsigned char start = 0;
-    // A failed read of the start byte shows in the reads of the text.
-    if (serial::Serial_ReadByteBy(port, start, deadline) == 0 && start == EOT) return METER_ERR_EOT;
+    for (;;) {
+        unsigned char start = 0;
+        if (serial::Serial_ReadByteBy(port, start, deadline) != 0) return METER_ERR_READ;
+        if (start == STX) break;
+        if (start == EOT) return METER_ERR_EOT;
+        if (start == ETX) return METER_ERR_REPLY_FRAMING;
+    }
     std::string text;
     text.reserve(SERIAL_REPLY_MAX);
     for (;;) {

@@ -403,8 +403,8 @@ TEST_F(SerialSession, QueryAnsweredWithEotHasNothingToSend) {
     EXPECT_EQ(Meter_Query(handle, "FE?", reply), METER_ERR_EOT);
 }
 
-// The answer to EOT, byte for byte: the text must end with CR LF ETX within
-// the 299 bytes of the reply buffer.
+// The answer to EOT, byte for byte: STX, then a text that must end with
+// CR LF ETX within the 299 bytes of the reply buffer.
 TEST_F(SerialSession, ReplyFraming) {
     const MeterHandle handle = open();
     peer->rawReplies = true;
@@ -416,7 +416,9 @@ TEST_F(SerialSession, ReplyFraming) {
     };
     const Row rows[] = {
         {"text, CR LF, ETX", "\x02OK\r\n\x03", 0, "OK"},
-        {"the start byte is not examined", "ZOK\r\n\x03", 0, "OK"},
+        {"bytes before STX are dropped (a late ACK, noise)", "\x06Z\x02OK\r\n\x03", 0, "OK"},
+        {"an ETX before any STX: the start byte was lost", "OK\r\n\x03", METER_ERR_REPLY_FRAMING,
+         "before"},
         {"empty text", "\x02\r\n\x03", 0, ""},
         {"297 characters fill the buffer", "\x02" + std::string(297, 'r') + "\r\n\x03", 0,
          std::string(297, 'r')},
