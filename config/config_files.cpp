@@ -143,12 +143,15 @@ class StoreLoop {
     StoreLoop& operator=(const StoreLoop&) = delete;
 
     // A driver operation of the loop itself ("*RCL 5", "*SAV 5"): asked for
-    // the cancel before, a transport failure noted after. False: stop.
+    // the cancel before, run once more after a failure worth it (recalling
+    // or saving a store twice leaves what once does), a transport failure
+    // noted after. False: stop.
     bool send(const std::string& command, hv7418::MeterStatus (*op)(hv7418::MeterHandle, int),
               int store) {
         if (c_.platform.progressCancelRequested()) c_.cancelled = true;
         if (c_.cancelled) return false;
-        const hv7418::MeterStatus status = op(c_.handle, store);
+        hv7418::MeterStatus status = op(c_.handle, store);
+        if (IsWorthRetrying(status)) status = op(c_.handle, store);
         if (status == hv7418::METER_SUCCESS) return true;
         if (IsTransportFailure(status)) {
             c_.transportFailure = status;

@@ -63,6 +63,11 @@ bool IsTransportFailure(hv7418::MeterStatus status) {
     return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ;
 }
 
+bool IsWorthRetrying(hv7418::MeterStatus status) {
+    return status == hv7418::METER_ERR_NAK || status == hv7418::METER_ERR_FRAME_ANSWER ||
+           status == hv7418::METER_ERR_REPLY_FRAMING || status == hv7418::METER_ERR_READ;
+}
+
 namespace transfer_detail {
 
 bool Run::mayGoOn() {

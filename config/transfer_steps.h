@@ -2,6 +2,7 @@
 // The parts of the transfers, shared by the four procedures of transfer.h.
 // Internal to config/.
 
+#include <cstddef>
 #include <string>
 
 #include "config/transfer.h"
@@ -15,12 +16,22 @@ class Run {
 
     // Runs one driver operation (a lambda returning its status) unless the
     // transfer has to stop: the user's cancel is asked before the command, a
-    // transport failure ends the transfer at it. command names the step for
-    // the message; with index >= 0 the number follows it ("DAT:SIZE? 5").
-    // False when the transfer has to stop.
+    // transport failure ends the transfer at it. An operation refused with
+    // NAK, answered with a framing error or left unanswered within the
+    // timeout runs once more (IsWorthRetrying): the transfers' queries and
+    // settings have no side effect that a second run would repeat. command
+    // names the step for the message; with index >= 0 the number follows it
+    // ("DAT:SIZE? 5"). False when the transfer has to stop.
     template <typename Operation>
     bool send(const char* command, int index, Operation operation) {
-        return mayGoOn() && note(operation(), command, index);
+        if (!mayGoOn()) return false;
+        const Troubles before = troubles();
+        hv7418::MeterStatus status = operation();
+        if (IsWorthRetrying(status) && mayGoOn()) {
+            restore(before);  // what the failed run counted is counted again
+            status = operation();
+        }
+        return !stopped() && note(status, command, index);
     }
     template <typename Operation>
     bool send(const char* command, Operation operation) {
@@ -38,6 +49,15 @@ class Run {
     TransferContext& c;
 
   private:
+    struct Troubles {
+        int unreadable = 0;
+        std::size_t named = 0;
+    };
+    Troubles troubles() const { return {c.unreadable, c.firstTroubles.size()}; }
+    void restore(const Troubles& t) {
+        c.unreadable = t.unreadable;
+        c.firstTroubles.resize(t.named);
+    }
     bool mayGoOn();
     bool note(hv7418::MeterStatus status, const char* command, int index);
 };

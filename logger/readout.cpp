@@ -60,19 +60,16 @@ void MarkRead(ReadoutRecord& record, std::string_view value) {
     record.read = true;
 }
 
-// The retry rule of the read-out: a query refused with NAK, or answered with
-// a framing error (a wrong byte for the acknowledge, a reply without its end,
-// a chunk whose layout is broken), is sent once more; a timeout or a failed
-// transport is not (it would only wait out the timeout again, and a pulled
-// cable does not come back within it). Reading records has no side effect on
-// the meter, so the repeated query gets the same records. `attempt` sends the
-// query, takes what it can and returns its status.
+// The retry rule of the read-out: a query refused with NAK, answered with a
+// framing error (a wrong byte for the acknowledge, a reply without its end,
+// a chunk whose layout is broken) or left unanswered within the timeout is
+// sent once more; a failed write (a port that is gone) is not. Reading
+// records has no side effect on the meter, so the repeated query gets the
+// same records. `attempt` sends the query, takes what it can and returns its
+// status.
 template <typename Attempt>
 void ReadWithRetry(Attempt attempt) {
-    const hv7418::MeterStatus status = attempt();
-    if (status == hv7418::METER_ERR_NAK || status == hv7418::METER_ERR_FRAME_ANSWER ||
-        status == hv7418::METER_ERR_REPLY_FRAMING)
-        attempt();
+    if (IsWorthRetrying(attempt())) attempt();
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ TEST_F(StartupTest, ASilentMeterStopsTheReadAllAtItsFirstQuery) {
     const auto& lines = meter->lines;
     const auto poll = std::find(lines.begin(), lines.end(), "STAT:OPER?");
     ASSERT_NE(poll, lines.end());
+    // The unanswered query is asked once more before the read-all stops.
     EXPECT_EQ(std::vector<std::string>(poll + 1, lines.end()),
-              (std::vector<std::string>{"DAT:SIZE?", "HCOP:ABOR"}));
+              (std::vector<std::string>{"DAT:SIZE?", "DAT:SIZE?", "HCOP:ABOR"}));
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].title, "Error-Message :");
     EXPECT_EQ(platform.shown[0].text,

@@ -281,8 +281,11 @@ TEST_F(SimRs232Test, WriteAllStopsAtTheFirstTransportFailure) {
     ui.s.buttonAnswers = {1};
     EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_FAILED);
 
-    ASSERT_EQ(sim->serialLines().size(), static_cast<std::size_t>(sentBefore) + 1);
-    EXPECT_EQ(sim->serialLines().back().rfind("SENS:TCOM:TCO 3,", 0), 0u);
+    // The unanswered command is sent once more, then the write stops.
+    const auto& lines = sim->serialLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(sentBefore) + 2);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("SENS:TCOM:TCO 3,", 0), 0u);
+    EXPECT_EQ(lines.back(), lines[lines.size() - 2]);
     EXPECT_EQ(c.transportFailure, 231);
     EXPECT_EQ(dlv::EncodeConfigRecord(config), before);
     const auto messages = ui.s.ofKind("message");
@@ -295,14 +298,22 @@ TEST_F(SimRs232Test, WriteAllStopsAtTheFirstTransportFailure) {
     EXPECT_FALSE(ui.s.progressVisible);
 }
 
-// Commands the meter answers with NAK do not stop a write-all: counted,
-// named, reported once at the end.
+// A command the meter answers with NAK is sent once more; one NAKed twice
+// does not stop a write-all: counted, named, reported once at the end.
 TEST_F(SimRs232Test, WriteAllCountsCommandsTheMeterDidNotAcknowledge) {
     config.identity.extendedFirmware = 1;
     auto c = context();
     ASSERT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
     ASSERT_TRUE(ui.s.ofKind("message").empty()) << ui.s.ofKind("message").front().text;
-    sim->rs232().faults().nak = 2;  // the next two frames
+    sim->rs232().faults().nak = 1;
+    sim->clearLog();
+    ui.s.buttonAnswers = {1};
+    EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_DONE);
+    EXPECT_EQ(c.notAcknowledged, 0);
+    EXPECT_TRUE(ui.s.ofKind("message").empty());
+    EXPECT_EQ(std::count(sim->serialLines().begin(), sim->serialLines().end(), "DAT:CLEAR 0"), 2);
+
+    sim->rs232().faults().nak = 4;  // both tries of the next two commands
     ui.s.buttonAnswers = {1};
     EXPECT_EQ(dlv::WriteDeviceState(c), dlv::TRANSFER_DONE);
 

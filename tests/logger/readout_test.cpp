@@ -330,8 +330,6 @@ class Rs232ReadoutTest : public ReadoutTest {
 TEST_F(Rs232ReadoutTest, TheRetryRulePerFaultClass) {
     using metersim::ChaosFault;
     const std::vector<std::string> second = {"8", "9", "10", "11", "12", "13", "14"};
-    std::vector<std::string> secondAndLast = second;
-    secondAndLast.push_back("15");
     struct Case {
         const char* what;
         std::function<void(metersim::Rs232Link&)> fault;
@@ -349,13 +347,16 @@ TEST_F(Rs232ReadoutTest, TheRetryRulePerFaultClass) {
          second},
         {"late reply within the timeout", chaos(ChaosFault::LateReply), 1, 1, {}},
         // A reply cut without its end leaves the driver waiting for the
-        // rest: a timeout, not asked again.
-        {"cut reply", chaos(ChaosFault::CutReply), 1, 1, second},
-        {"missing acknowledge: a timeout", chaos(ChaosFault::MissingAck), 1, 1, second},
-        {"missing acknowledge on a single query", chaos(ChaosFault::MissingAck), 2, 1, {"15"}},
-        {"stall past the timeout", chaos(ChaosFault::Stall), 1, 1, second},
-        // Out for three seconds: the next query meets it too.
-        {"pulled cable", chaos(ChaosFault::PulledCable), 1, 1, secondAndLast},
+        // rest: a timeout, asked again.
+        {"cut reply", chaos(ChaosFault::CutReply), 1, 2, {}},
+        {"missing acknowledge: a timeout, asked again", chaos(ChaosFault::MissingAck), 1, 2, {}},
+        {"missing acknowledge on a single query", chaos(ChaosFault::MissingAck), 2, 2, {}},
+        {"timeouts twice: not read", [](metersim::Rs232Link& l) { l.faults().silence = 2; }, 1,
+         2, second},
+        {"stall past the timeout", chaos(ChaosFault::Stall), 1, 2, {}},
+        // Out for three seconds: both tries of the chunk meet it; the next
+        // query is asked again and gets through.
+        {"pulled cable", chaos(ChaosFault::PulledCable), 1, 2, second},
     };
     const std::string queries[] = {"DV? 2,1", "DV? 2,8", "dat:data:all? 2,15"};
     record(2, 15);
