@@ -351,8 +351,8 @@ TEST_F(Rs232ReadoutTest, TheRetryRulePerFaultClass) {
         {"cut reply", chaos(ChaosFault::CutReply), 1, 2, {}},
         {"missing acknowledge: a timeout, asked again", chaos(ChaosFault::MissingAck), 1, 2, {}},
         {"missing acknowledge on a single query", chaos(ChaosFault::MissingAck), 2, 2, {}},
-        {"timeouts twice: not read", [](metersim::Rs232Link& l) { l.faults().silence = 2; }, 1,
-         2, second},
+        {"timeouts twice: not read", [](metersim::Rs232Link& l) { l.faults().silence = 2; }, 1, 2,
+         second},
         {"stall past the timeout", chaos(ChaosFault::Stall), 1, 2, {}},
         // Out for three seconds: both tries of the chunk meet it; the next
         // query is asked again and gets through.
