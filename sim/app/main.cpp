@@ -192,11 +192,14 @@ Settings parse(QCoreApplication& app) {
 }
 
 // One line per served value: "FE <n> <meter ms> <value>" or
-// "LOG <block> <memory> <value>[ <date> <time>]".
+// "LOG <block> <memory> <value>[ <date> <time>]"; a note on a spoilt reply
+// as "# <note>".
 void writeServed(std::FILE* file, const std::vector<ServedValue>& served) {
     if (file == nullptr || served.empty()) return;
     for (const ServedValue& v : served) {
-        if (v.fetch) {
+        if (!v.note.empty()) {
+            std::fprintf(file, "# %s\n", v.note.c_str());
+        } else if (v.fetch) {
             std::fprintf(file, "FE %ld %lld %s\n", v.sequence, static_cast<long long>(v.meterMs),
                          v.value.c_str());
         } else if (v.date.empty()) {

@@ -359,8 +359,16 @@ void Rs232Link::onAskForReply(std::string& out) {
         chaos_.count(*armedReply_);
         armedReply_.reset();
         std::string spoilt = lastReply_;
-        spoilt.erase(static_cast<std::size_t>(nextRandom(rng_) % spoilt.size()), 1);
+        const std::size_t at = static_cast<std::size_t>(nextRandom(rng_) % spoilt.size());
+        spoilt.erase(at, 1);
         out += spoilt;
+        // STX at the start, CR LF ETX at the end frame the text.
+        const bool inText = at > 0 && at + 3 < lastReply_.size();
+        ServedValue note;
+        note.note = std::string("dropped-byte ") + (inText ? "text " : "framing ") +
+                    std::to_string(at) + "/" + std::to_string(lastReply_.size()) + " " +
+                    command_.substr(0, command_.find(' '));
+        served_.push_back(std::move(note));
         replySent_ = true;
         return;
     }

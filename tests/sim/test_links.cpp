@@ -306,6 +306,21 @@ TEST_F(Rs232, ServedValuesAreThoseThePcTook) {
     EXPECT_EQ(served[9].value, "1.2500OHM");
     EXPECT_TRUE(served[9].date.empty());
     EXPECT_TRUE(link->takeServed().empty());
+
+    // A byte dropped from a reply is noted with its place: the framing or
+    // the text.
+    link->chaos().next = metersim::ChaosFault::DroppedByte;
+    const std::string spoilt = query("FE?");
+    const std::vector<metersim::ServedValue> noted = link->takeServed();
+    ASSERT_EQ(noted.size(), 2u);
+    const std::string& note = noted[0].note;
+    const std::string& meant = noted[1].value;  // what the meter meant to send
+    EXPECT_EQ(note.rfind("dropped-byte ", 0), 0u) << note;
+    // STX, the text, CR LF ETX.
+    EXPECT_NE(note.find("/" + std::to_string(meant.size() + 4) + " FE?"), std::string::npos)
+        << note;
+    const bool textIntact = spoilt.find(meant) != std::string::npos;
+    EXPECT_EQ(note.find(" text ") != std::string::npos, !textIntact) << note;
 }
 
 class Gpib : public SimFixture {

@@ -29,6 +29,10 @@ struct ServedValue {
     std::string value;  // the value text as sent
     std::string date;   // logger, dated queries: "dd,mm,yyyy"
     std::string time;   // logger, dated queries: "hh,mm,ss,cc"
+    // Not a value: where a random fault spoilt a reply ("dropped-byte text
+    // 5/14 FE?"), for a campaign to tell the faults framing shows from those
+    // it cannot.
+    std::string note;
 };
 
 class Rs232Link {
