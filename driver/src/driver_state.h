@@ -16,6 +16,10 @@ struct Slot {
     // The link of the last open on this slot; kept after a close, so that a
     // second close is judged by it. Empty until the slot is first opened.
     std::optional<InterfaceKind> link;
+    // RS-232: the meter had a value ready and its "FE?" failed on the wire.
+    // The meter cleared its value-ready bit when it took the query, so the
+    // next fetch asks "FE?" at once instead of polling for that bit.
+    bool valueOwed = false;
 };
 
 struct DriverState {

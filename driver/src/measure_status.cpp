@@ -85,12 +85,18 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
 }
 
 MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
-    int condition = 0;
-    MeterStatus status = queryInt(handle, "S:O:C?", condition);
-    if (status != METER_SUCCESS) return status;
-    if (!(condition & METER_OPER_VALUE_READY)) {
-        Meter_SetLastStatus(METER_ERR_EOT);
-        return METER_ERR_EOT;
+    bool unused = false;
+    bool& owed = handle >= 1 && handle <= METER_MAX_SESSIONS ? driverState().slots[handle].valueOwed
+                                                             : unused;
+    MeterStatus status = METER_SUCCESS;
+    if (!owed) {
+        int condition = 0;
+        status = queryInt(handle, "S:O:C?", condition);
+        if (status != METER_SUCCESS) return status;
+        if (!(condition & METER_OPER_VALUE_READY)) {
+            Meter_SetLastStatus(METER_ERR_EOT);
+            return METER_ERR_EOT;
+        }
     }
     // A "FE?" refused with NAK or answered with a framing error is sent once
     // more; a timeout or a failed transport is not. The meter answers every
@@ -105,9 +111,19 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
         status = Meter_Query(handle, "FE?", reply);
     }
     if (status != METER_SUCCESS) {
+        // The first failure: no value this time. When the meter may have
+        // taken the query (no answer in time, a broken answer), the next
+        // fetch asks "FE?" again at once (a single measurement would
+        // otherwise never show its value); a failure of that one is the
+        // caller's to see. A NAK or an EOT says the meter kept its value.
+        const bool wasOwed = owed;
+        owed = status == METER_ERR_READ || status == METER_ERR_FRAME_ANSWER ||
+               status == METER_ERR_REPLY_FRAMING;
+        if (wasOwed) return status;
         Meter_SetLastStatus(METER_SUCCESS);
-        return METER_SUCCESS;  // no value this time; the caller tries again
+        return METER_SUCCESS;
     }
+    owed = false;
     if (reply.find(">>>") != std::string::npos) {
         sink.empty();
         int reg = 0;
@@ -126,10 +142,17 @@ MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
                                                        : fetchSerial(handle, sink);
 }
 
+// A value still owed from before a new start or a stop is not the one the
+// caller waits for now.
+void forgetOwedValue(MeterHandle handle) {
+    if (handle >= 1 && handle <= METER_MAX_SESSIONS) driverState().slots[handle].valueOwed = false;
+}
+
 }  // namespace
 
 MeterStatus Meter_Initiate(MeterHandle handle) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
+    forgetOwedValue(handle);
     return Meter_WriteCommand(handle, "IN");
 }
 
@@ -148,6 +171,7 @@ MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& uni
 
 MeterStatus Meter_Abort(MeterHandle handle) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
+    forgetOwedValue(handle);
     MeterStatus status = Meter_WriteCommand(handle, "AB");
     if (status != METER_SUCCESS || linkOfHandle(handle) == InterfaceKind::Rs232) return status;
     int discarded = 0;

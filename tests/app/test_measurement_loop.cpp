@@ -531,4 +531,36 @@ TEST_F(LoopTest, TheLiveFetchRetryRulePerFaultClass) {
     }
 }
 
+// A single measurement whose "FE?" answer is lost on the wire: the meter has
+// cleared its value-ready bit, so polling for it would wait for ever. The next
+// tick asks "FE?" at once and shows the value the meter took.
+TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsAskedForAgain) {
+    using metersim::ChaosFault;
+    for (ChaosFault fault : {ChaosFault::CutReply, ChaosFault::MissingAck, ChaosFault::Stall}) {
+        SCOPED_TRACE(metersim::chaosFaultName(fault));
+        TearDown();
+        SetUp();
+        meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
+        sim->rs232().chaos().timeoutMs = 1000;
+        sim->rs232().chaos().next = fault;
+        sim->rs232().chaos().nextOn = "FE?";
+        Loop().CB_STARTorSTOP(true, false);
+        std::vector<TickResult> ticks;
+        for (int i = 0; i < 20 && (ticks.empty() || !ticks.back().ohms); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            ticks.push_back(Loop().CB_TimerInterrupt());
+        }
+        ASSERT_TRUE(ticks.back().ohms);
+        EXPECT_NEAR(*ticks.back().ohms, 1.25, 1e-9);
+        for (const TickResult& t : ticks) EXPECT_NE(t.status, hv7418::METER_ERR_READ);
+        // The failed "FE?" and the one after it, with no poll between.
+        const auto& lines = sim->serialLines();
+        const auto first = std::find(lines.begin(), lines.end(), "FE?");
+        ASSERT_NE(first, lines.end());
+        ASSERT_NE(first + 1, lines.end());
+        EXPECT_EQ(*(first + 1), "FE?");
+        EXPECT_FALSE(Loop().measuring());  // one value, then the single measurement ends
+    }
+}
+
 }  // namespace
