@@ -3,17 +3,23 @@
 
 Fills a logger block on a fault-free meter-sim (its state saved to a file),
 then starts meter-sim again on that state with --chaos SEED:RATE and
---served FILE and runs, through dlv7418-cli over the pseudo-terminal:
+--served FILE. Its GPIB-Ethernet side has no faults: there the meter's whole
+configuration is read twice first, as it is (the reference) and with a few
+settings changed (the file to write later). Then it runs, through
+dlv7418-cli over the pseudo-terminal:
   - logger-readout of the block, dated, then values only;
-  - measure --count N --record FILE --reconnect (restarted when it gives up).
+  - measure --count N --record FILE --reconnect (restarted when it gives up);
+  - read-config (a read-all) and write-config of the changed file (a
+    write-all), checked afterwards by a read-all over GPIB.
 It compares what arrived with what the simulator served and prints the
 figures: faults injected per class, faults the client reported, values lost,
 duplicated, misattributed (a value under the wrong memory number or time, or
-a value never served), crashes (a program ended by a signal) and the longest
-wait between two live values.
+a value never served), configurations that differ from the meter's although
+the client reported success, crashes (a program ended by a signal) and the
+longest wait between two live values.
 
-    run_campaign.py --bin build/rel/bin [--seed 1] [--rate 50] [--values 2000]
-                    [--live 1000] [--budget 600]
+    run_campaign.py [--bin build/release/bin] [--seed 1] [--rate 50]
+                    [--values 2000] [--live 1000] [--budget 600] [--attempts 5]
 """
 
 import argparse
@@ -24,6 +30,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 VALUE_RE = re.compile(r"^\s*([-+]?[0-9]*\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\s*([A-Za-z]*)")
@@ -48,6 +55,13 @@ class Sim:
         line = self.proc.stdout.readline()
         if not line.startswith("pty:"):
             raise RuntimeError("meter-sim did not start: " + line)
+        self.gpib = None
+        if "--prologix" in extra:
+            line = self.proc.stdout.readline()
+            if not line.startswith("prologix:"):
+                raise RuntimeError("meter-sim has no GPIB-Ethernet side: " + line)
+            self.gpib = ["--gpib", "5", "--gpib-backend",
+                         "prologix://" + line.split(":", 1)[1].strip()]
 
     def stop(self):
         self.proc.send_signal(signal.SIGINT)
@@ -58,6 +72,10 @@ class Sim:
 def cli(args, binary, tty, env, timeout):
     return subprocess.run([binary, "--serial", tty] + args, env=env, capture_output=True,
                           text=True, timeout=timeout)
+
+
+# Settings the write-all changes (each differs from the meter's default).
+CHANGED_SETTINGS = ["SENS:AVER:COUN 7", "HCOP:ITEM:TEMP:STAT 1"]
 
 
 def fill_logger(args, env, work, state):
@@ -80,20 +98,39 @@ def fill_logger(args, env, work, state):
         sim.stop()
 
 
+def over_gpib(args, env, sim, step):
+    """A dlv7418-cli command over the simulator's fault-free GPIB side."""
+    r = subprocess.run([args.cli] + sim.gpib + step, env=env, capture_output=True, text=True,
+                       timeout=120)
+    if r.returncode != 0:
+        raise RuntimeError(f"{' '.join(step)} over GPIB: {r.stderr.strip()}")
+
+
+def same_file(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
 def read_served(path):
-    fetched, logged, injected = [], {}, ""
+    fetched, logged, injected, drops = [], {}, "", collections.Counter()
     with open(path, encoding="latin-1") as f:
         for line in f:
             parts = line.split()
             if line.startswith("# injected"):
                 injected = line[len("# injected"):].strip()
+            elif line.startswith("# dropped-byte"):
+                place, command = parts[2], parts[4].upper()
+                kind = ("live" if command == "FE?" else
+                        "logger" if command in ("DV?", "DA?") or ":DATA:" in command else
+                        "settings")
+                drops[place if place == "framing" else f"{kind} text"] += 1
             elif parts and parts[0] == "FE":
                 fetched.append(ohms_of(parts[3]))
             elif parts and parts[0] == "LOG":
                 rec = logged.setdefault(int(parts[2]), [])
                 rec.append((ohms_of(parts[3]), parts[4].replace(",", ".") if len(parts) > 4
                             else "", parts[5].replace(",", ":") if len(parts) > 5 else ""))
-    return fetched, logged, injected
+    return fetched, logged, injected, drops
 
 
 def read_export(path):
@@ -135,91 +172,203 @@ def compare_logger(export, served, dated, n):
     return lost, dup, wrong, unread
 
 
+class Watched:
+    """A dlv7418-cli run whose output is watched as it comes: each stdout line
+    goes to on_line, stderr is kept, and the longest silence on both streams
+    together (no byte on either) is measured: how long the program kept the
+    user without a word."""
+
+    def __init__(self, args, env, argv, on_line=None):
+        self.proc = subprocess.Popen([args.cli] + argv, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        self.on_line = on_line
+        self.err = bytearray()
+        self.lock = threading.Lock()
+        self.last = time.monotonic()
+        self.silence = 0.0
+        self.threads = [threading.Thread(target=self._pump, args=(self.proc.stdout, True)),
+                        threading.Thread(target=self._pump, args=(self.proc.stderr, False))]
+        for t in self.threads:
+            t.start()
+
+    def _heard(self):
+        with self.lock:
+            now = time.monotonic()
+            self.silence = max(self.silence, now - self.last)
+            self.last = now
+
+    def _pump(self, stream, is_out):
+        pending = b""
+        while True:
+            chunk = os.read(stream.fileno(), 4096)
+            if not chunk:
+                break
+            self._heard()
+            if not is_out:
+                self.err += chunk
+                continue
+            pending += chunk
+            *lines, pending = pending.split(b"\n")
+            for line in lines:
+                if self.on_line:
+                    self.on_line(line.decode("latin-1"))
+
+    def wait(self, deadline=None):
+        """The exit code; past the deadline (time.monotonic()) the run is ended."""
+        while True:
+            try:
+                self.proc.wait(timeout=0.5)
+                break
+            except subprocess.TimeoutExpired:
+                if deadline is not None and time.monotonic() > deadline:
+                    self.proc.terminate()
+        for t in self.threads:
+            t.join()
+        return self.proc.returncode
+
+    def stderr(self):
+        return self.err.decode("latin-1")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--bin", default="build/rel/bin")
+    p.add_argument("--bin", default="build/release/bin")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--rate", type=int, default=50)
     p.add_argument("--values", type=int, default=2000, help="logger values to read out")
     p.add_argument("--live", type=int, default=1000, help="live values to record")
     p.add_argument("--budget", type=float, default=600, help="seconds for the live part")
+    p.add_argument("--attempts", type=int, default=5,
+                   help="read-all and write-all runs at most (each until one is done)")
     args = p.parse_args()
     args.sim = os.path.join(args.bin, "meter-sim")
     args.cli = os.path.join(args.bin, "dlv7418-cli")
+    timeout = 2.0  # the CLI's default session timeout, and meter-sim's --chaos-timeout
 
     work = tempfile.mkdtemp(prefix="campaign-")
     env = dict(os.environ, DLV7418_DATA_DIR=os.path.join(work, "data"))
     os.makedirs(env["DLV7418_DATA_DIR"])
     state = os.path.join(work, "state.json")
     served_path = os.path.join(work, "served.txt")
+    reference = os.path.join(work, "reference.cfg")
+    changed = os.path.join(work, "changed.cfg")
     fill_logger(args, env, work, state)
 
     sim = Sim(args.sim, work, ["--state", state, "--meas-time", "50", "--noise", "0.01",
-                               "--chaos", f"{args.seed}:{args.rate}", "--served", served_path])
-    crashes = reported = cli_failures = 0
-    figures = {}
+                               "--chaos", f"{args.seed}:{args.rate}", "--served", served_path,
+                               "--prologix", "0"])
+    # The meter measures continuously (as for recording); the reference, the
+    # changed settings, and the meter back as it was.
+    for step in [["send", "INIT:CONT ON"], ["read-config", reference]] + [["send", c] for c in CHANGED_SETTINGS] + [
+            ["read-config", changed], ["write-config", reference]]:
+        over_gpib(args, env, sim, step)
+
+    serial = ["--serial", sim.tty]
+    crashes = 0
+    reported = collections.Counter()  # phase -> error lines the client wrote
+    silence = {}                      # phase -> longest silence of the client
+    seconds = {}                      # phase -> wall time
+
+    def run(phase, argv, on_line=None, deadline=None):
+        nonlocal crashes
+        w = Watched(args, env, serial + argv, on_line)
+        rc = w.wait(deadline)
+        crashes += rc < 0 and rc != -signal.SIGTERM
+        reported[phase] += sum(1 for l in w.stderr().splitlines() if "rror" in l)
+        silence[phase] = max(silence.get(phase, 0.0), w.silence)
+        return rc
+
     exports = {}
     for dated in (True, False):
+        phase = "read-out dated" if dated else "read-out values only"
         out = os.path.join(work, "dated.txt" if dated else "values.txt")
         cmd = ["logger-readout", "--block", "0", "--from", "1", "--to", str(args.values), out]
         if not dated:
             cmd.insert(1, "--values-only")
-        r = cli(cmd, args.cli, sim.tty, env, 3600)
-        crashes += r.returncode < 0
-        cli_failures += r.returncode > 0
-        reported += sum(1 for l in r.stderr.splitlines() if "rror" in l)
+        start = time.monotonic()
+        run(phase, cmd)
+        seconds[phase] = time.monotonic() - start
         exports[dated] = out
 
-    # Live values, restarted when the CLI gives up (it reads the meter's
-    # settings first and stops at a failed transfer).
-    live, stamps, longest = [], [], 0.0
+    # Live values; the CLI is started again only if it ends before the count
+    # (with --reconnect it waits for the meter itself).
+    live, longest, restarts = [], 0.0, -1
+    last = [time.monotonic()]
     record = os.path.join(work, "live.txt")
-    deadline = time.monotonic() + args.budget
-    while len(live) < args.live and time.monotonic() < deadline:
-        proc = subprocess.Popen([args.cli, "--serial", sim.tty, "measure", "--reconnect",
-                                 "--count", str(args.live - len(live)), "--record", record],
-                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True)
-        last = time.monotonic()
-        for line in proc.stdout:
-            cols = line.rstrip("\n").split("\t")
+
+    def on_value(line):
+        nonlocal longest
+        cols = line.split("\t")
+        if len(cols) >= 3:
             now = time.monotonic()
-            if len(cols) >= 3:
-                live.append(round(float(cols[2]), 9) if cols[2] else None)
-                longest = max(longest, now - last)
-                last = now
-            if now > deadline:
-                proc.terminate()
-                break
-        err = proc.stderr.read()
-        proc.wait()
-        crashes += proc.returncode < 0 and proc.returncode != -signal.SIGTERM
-        cli_failures += proc.returncode > 0
-        reported += sum(1 for l in err.splitlines() if "rror" in l)
+            live.append(round(float(cols[2]), 9) if cols[2] else None)
+            longest = max(longest, now - last[0])
+            last[0] = now
+
+    start = time.monotonic()
+    deadline = start + args.budget
+    while sum(v is not None for v in live) < args.live and time.monotonic() < deadline:
+        restarts += 1
+        left = args.live - sum(v is not None for v in live)
+        run("live", ["measure", "--reconnect", "--count", str(left), "--record", record],
+            on_value, deadline)
+    seconds["live"] = time.monotonic() - start
+
+    # A read-all, then a write-all of the changed settings (the data logger
+    # left as it is): each run again, as a user would, until one is done.
+    config_runs = {}
+    for name, argv in (("read-all", ["read-config", os.path.join(work, "read.cfg")]),
+                       ("write-all", ["write-config", changed])):
+        start = time.monotonic()
+        codes = []
+        while len(codes) < args.attempts and (not codes or codes[-1] != 0):
+            codes.append(run(name, argv))
+        seconds[name] = time.monotonic() - start
+        config_runs[name] = codes
+    # What the write-all left in the meter, read without faults.
+    over_gpib(args, env, sim, ["read-config", os.path.join(work, "check.cfg")])
     sim_rc, sim_err = sim.stop()
     crashes += sim_rc < 0
 
-    fetched, logged, injected = read_served(served_path)
+    fetched, logged, injected, drops = read_served(served_path)
     lost_d, dup_d, wrong_d, unread_d = compare_logger(read_export(exports[True]), logged, True,
                                                       args.values)
     lost_v, dup_v, wrong_v, unread_v = compare_logger(read_export(exports[False]), logged, False,
                                                       args.values)
-    want, got = collections.Counter(fetched), collections.Counter(v for v in live if v is not None)
+    values = [v for v in live if v is not None]
+    want, got = collections.Counter(fetched), collections.Counter(values)
     lost_l = sum(max(0, want[v] - got[v]) for v in want)
     extra_l = sum(max(0, got[v] - want[v]) for v in got)
 
+    def config_figure(name, got, want):
+        codes = config_runs[name]
+        done = codes and codes[-1] == 0
+        same = os.path.exists(got) and same_file(got, want)
+        verdict = ("the meter's settings" if same else
+                   "DIFFERS although done" if done else "not done, reported")
+        return (f"{name}: {len(codes)} run(s), exit codes {' '.join(map(str, codes))}; "
+                f"result: {verdict}")
+
     print(f"work folder: {work}")
     print(f"faults injected: {injected}")
-    print(f"faults reported by the client (error lines): {reported}; CLI runs that failed: "
-          f"{cli_failures}; crashes: {crashes}")
+    print("dropped bytes by place: " + ", ".join(f"{k} {v}" for k, v in sorted(drops.items())))
+    print(f"crashes: {crashes}")
+    for phase in ("read-out dated", "read-out values only", "live", "read-all", "write-all"):
+        stall = max(0.0, silence.get(phase, 0.0) - timeout)
+        print(f"{phase}: {seconds.get(phase, 0):.0f} s, error lines {reported[phase]}, "
+              f"longest silence {silence.get(phase, 0):.1f} s (past the {timeout:.0f} s "
+              f"timeout: {stall:.1f} s)")
     print(f"logger read-out, dated ({args.values}): lost {lost_d}, duplicated {dup_d}, "
           f"misattributed {wrong_d}, reported not read {unread_d}")
     print(f"logger read-out, values only ({args.values}): lost {lost_v}, duplicated {dup_v}, "
           f"misattributed {wrong_v}, reported not read {unread_v}")
-    print(f"live values: {len(live)} recorded, {len(fetched)} served; lost {lost_l}, "
-          f"duplicated or never served {extra_l}")
-    print(f"longest wait between two live values: {longest:.1f} s")
+    print(f"live values: {len(values)} recorded ({len(live) - len(values)} fault lines), "
+          f"{len(fetched)} served; lost {lost_l}, duplicated or never served {extra_l}; "
+          f"CLI started again {restarts} times; longest wait between two lines "
+          f"{longest:.1f} s")
+    print(config_figure("read-all", os.path.join(work, "read.cfg"), reference))
+    print(config_figure("write-all", os.path.join(work, "check.cfg"), changed))
     return 0
 
 
