@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
@@ -53,6 +56,90 @@ std::string Replaced(std::string_view text, char a, char b) {
 // is no value, like an empty one.
 bool IsValueText(std::string_view value) {
     return !value.empty() && value[0] != '\0';
+}
+
+// The shape of a measured value text ("1.2306OHM", "-12.34MOHM"): the
+// number of digits after its point and its unit. Texts that are not a number
+// ("EMPTY", " >>> OHM") have no shape; a number without a point has a
+// negative decimal count (the meter always writes two or more decimals).
+struct ValueShape {
+    bool number = false;
+    int decimals = -1;
+    std::string_view unit;
+};
+
+ValueShape ShapeOf(std::string_view text) {
+    ValueShape shape;
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (pos >= text.size()) return shape;
+    // A point with no digit before it is a number that lost its first digit.
+    if (text[pos] == '.') {
+        shape.number = true;
+        return shape;
+    }
+    if (!IsDigit(text[pos])) return shape;
+    shape.number = true;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t point = ++pos;
+        while (pos < text.size() && IsDigit(text[pos])) ++pos;
+        shape.decimals = static_cast<int>(pos - point);
+    }
+    shape.unit = text.substr(pos);
+    return shape;
+}
+
+// The decimals the meter writes for a value of this size when it picks the
+// range itself (the smallest whose full scale 0.2 * 10^(r-1) ohms holds it)
+// at resolution 0; resolution 1 writes one more.
+int AutoRangeDecimals(std::string_view text, const ValueShape& shape) {
+    static constexpr int INTEGER_DIGITS[7] = {3, 1, 2, 3, 1, 2, 3};
+    double ohms = std::fabs(std::strtod(std::string(text).c_str(), nullptr));
+    if (shape.unit == "MOHM") ohms *= 1e-3;
+    if (shape.unit == "KOHM") ohms *= 1e3;
+    int range = 0;
+    while (range < 6 && ohms >= 0.2 * std::pow(10.0, range)) ++range;
+    return 5 - INTEGER_DIGITS[range];
+}
+
+// RS-232 replies carry no check: a byte lost inside a value text leaves a
+// well-framed reply with another number ("1.2256OHM" arriving as "1.256OHM"
+// or "12256OHM"). A value the meter wrote has a point, one of its units, and
+// the decimals of its range: the ones its size gives when the meter picks
+// the range itself, or, in a range set by hand that is larger, the ones the
+// other values of that size in the chunk share. A chunk with a value that
+// fits neither is suspect (one value alone in a larger range set by hand is
+// suspect too; reading it again settles it).
+bool ShapesAgree(const ReadoutRecord* records, int count) {
+    auto offRange = [](std::string_view text, const ValueShape& shape) {
+        const int natural = AutoRangeDecimals(text, shape);
+        return shape.decimals != natural && shape.decimals != natural + 1;
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::string_view text = records[i].value.view();
+        const ValueShape shape = ShapeOf(text);
+        if (!shape.number) continue;
+        if (shape.decimals < 1) return false;
+        if (shape.unit != "MOHM" && shape.unit != "OHM" && shape.unit != "KOHM") return false;
+        if (!offRange(text, shape)) continue;
+        bool shared = false;
+        for (int j = 0; j < count && !shared; ++j) {
+            const std::string_view other = records[j].value.view();
+            const ValueShape s = ShapeOf(other);
+            shared = j != i && s.number && s.unit == shape.unit && s.decimals == shape.decimals &&
+                     offRange(other, s);
+        }
+        if (!shared) return false;
+    }
+    return true;
+}
+
+// A number without its point cannot be a value the meter wrote.
+bool HasItsPoint(std::string_view value) {
+    const ValueShape shape = ShapeOf(value);
+    return !shape.number || shape.decimals >= 1;
 }
 
 void MarkRead(ReadoutRecord& record, std::string_view value) {
@@ -228,27 +315,35 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         ReadoutRecord* records =
             &buffer.records[static_cast<std::size_t>(query.first - request.from)];
         const std::string command = query.command(request.block);
+        // One reading of a chunk. A chunk whose value shapes disagree is
+        // read at once a second time: the same text again is what the meter
+        // holds (a range change inside the chunk) and is taken, as is a
+        // second text whose shapes agree; anything else is a framing error.
+        auto readChunk = [&](auto parse) {
+            std::string suspect;
+            for (int reading = 0; reading < 2; ++reading) {
+                reply.clear();
+                const hv7418::MeterStatus status =
+                    hv7418::Meter_Query(context.handle, command, reply);
+                if (status != hv7418::METER_SUCCESS) return status;
+                if (parse() != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
+                if (ShapesAgree(records, query.count) || (reading > 0 && reply == suspect))
+                    return hv7418::METER_SUCCESS;
+                suspect = reply;
+                for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
+            }
+            return hv7418::METER_ERR_REPLY_FRAMING;
+        };
         switch (query.kind) {
             case Kind::DatedChunk:
                 ReadWithRetry([&] {
-                    reply.clear();
-                    const hv7418::MeterStatus status =
-                        hv7418::Meter_Query(context.handle, command, reply);
-                    if (status != hv7418::METER_SUCCESS) return status;
-                    return ParseDatedChunk(reply, extended, records, query.count) == query.count
-                               ? hv7418::METER_SUCCESS
-                               : hv7418::METER_ERR_REPLY_FRAMING;
+                    return readChunk(
+                        [&] { return ParseDatedChunk(reply, extended, records, query.count); });
                 });
                 break;
             case Kind::ValueChunk:
                 ReadWithRetry([&] {
-                    reply.clear();
-                    const hv7418::MeterStatus status =
-                        hv7418::Meter_Query(context.handle, command, reply);
-                    if (status != hv7418::METER_SUCCESS) return status;
-                    return ParseValueChunk(reply, records, query.count) == query.count
-                               ? hv7418::METER_SUCCESS
-                               : hv7418::METER_ERR_REPLY_FRAMING;
+                    return readChunk([&] { return ParseValueChunk(reply, records, query.count); });
                 });
                 break;
             case Kind::DatedRecord:
@@ -257,7 +352,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
                         context.handle, request.block, query.first, value, date, time);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(value) || !IsDateText(date, '.') ||
+                    if (!IsValueText(value) || !HasItsPoint(value) || !IsDateText(date, '.') ||
                         !IsFieldText(time, 4, 2, ':'))
                         return hv7418::METER_ERR_REPLY_FRAMING;
                     records->date = date;
@@ -272,7 +367,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status =
                         hv7418::Meter_Query(context.handle, command, reply);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(reply)) return hv7418::METER_ERR_REPLY_FRAMING;
+                    if (!IsValueText(reply) || !HasItsPoint(reply))
+                        return hv7418::METER_ERR_REPLY_FRAMING;
                     MarkRead(*records, reply);
                     return hv7418::METER_SUCCESS;
                 });

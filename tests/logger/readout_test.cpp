@@ -407,4 +407,33 @@ TEST_F(Rs232ReadoutTest, TheRetryRulePerFaultClass) {
     }
 }
 
+// A byte lost inside a chunk's text leaves a well-framed reply. Wherever it
+// falls, no record arrives with another value or time: the fixed-width
+// fields, the comma count and the shape of the values (point, decimals,
+// unit) show it and the chunk is read again.
+TEST_F(Rs232ReadoutTest, AByteLostInsideAChunkNeverGivesAnotherValue) {
+    record(2, 45);
+    for (const bool valuesOnly : {false, true}) {
+        const int last = valuesOnly ? 45 : 15;  // two chunks and singles each
+        ASSERT_EQ(readOut(1, last, valuesOnly).unread, 0);
+        const std::vector<dlv::ReadoutRecord> reference = buffer.records;
+        int inText = 0;
+        for (int run = 0; run < 40; ++run) {
+            sim->rs232().chaos() = metersim::Chaos{};
+            sim->rs232().chaos().next = metersim::ChaosFault::DroppedByte;
+            sim->rs232().chaos().nextOn = valuesOnly ? "DA? 2,1" : "DV? 2,1";
+            sim->clearLog();
+            const auto outcome = readOut(1, last, valuesOnly);
+            for (const metersim::ServedValue& v : sim->rs232().takeServed())
+                inText += v.note.find(" text ") != std::string::npos;
+            EXPECT_EQ(outcome.unread, 0) << run;  // the second reading is whole
+            for (std::size_t i = 0; i < reference.size(); ++i) {
+                EXPECT_EQ(buffer.records[i].value, reference[i].value) << run << " " << i;
+                EXPECT_EQ(buffer.records[i].time, reference[i].time) << run << " " << i;
+            }
+        }
+        EXPECT_GT(inText, 20) << valuesOnly;  // most drops fell inside the text
+    }
+}
+
 }  // namespace
