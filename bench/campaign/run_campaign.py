@@ -295,7 +295,7 @@ def main():
     # (with --reconnect it waits for the meter itself).
     live, longest, restarts = [], 0.0, -1
     last = [time.monotonic()]
-    record = os.path.join(work, "live.txt")
+    records = []  # one record file per start of the CLI
 
     def on_value(line):
         nonlocal longest
@@ -311,7 +311,8 @@ def main():
     while sum(v is not None for v in live) < args.live and time.monotonic() < deadline:
         restarts += 1
         left = args.live - sum(v is not None for v in live)
-        run("live", ["measure", "--reconnect", "--count", str(left), "--record", record],
+        records.append(os.path.join(work, f"live-{restarts + 1}.txt"))
+        run("live", ["measure", "--reconnect", "--count", str(left), "--record", records[-1]],
             on_value, deadline)
     seconds["live"] = time.monotonic() - start
 
@@ -341,6 +342,18 @@ def main():
     lost_l = sum(max(0, want[v] - got[v]) for v in want)
     extra_l = sum(max(0, got[v] - want[v]) for v in got)
 
+    # The record files hold what the CLI printed, value for value.
+    in_files = []
+    for path in records:
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="latin-1") as f:
+            for line in f:
+                cols = [c.strip() for c in line.split("\t")]
+                if len(cols) >= 3 and re.match(r"^\d\d:\d\d:\d\d", cols[0]):
+                    in_files.append(ohms_of(cols[1] + cols[2]) if cols[1] else None)
+    files_match = collections.Counter(v for v in in_files if v is not None) == got
+
     def config_figure(name, got, want):
         codes = config_runs[name]
         done = codes and codes[-1] == 0
@@ -366,7 +379,8 @@ def main():
     print(f"live values: {len(values)} recorded ({len(live) - len(values)} fault lines), "
           f"{len(fetched)} served; lost {lost_l}, duplicated or never served {extra_l}; "
           f"CLI started again {restarts} times; longest wait between two lines "
-          f"{longest:.1f} s")
+          f"{longest:.1f} s; record files: {sum(v is not None for v in in_files)} values, "
+          f"{'the same as printed' if files_match else 'NOT the same as printed'}")
     print(config_figure("read-all", os.path.join(work, "read.cfg"), reference))
     print(config_figure("write-all", os.path.join(work, "check.cfg"), changed))
     return 0
