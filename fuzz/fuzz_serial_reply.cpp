@@ -14,8 +14,10 @@
 namespace {
 
 constexpr std::size_t MAX_QUERIES = 64;
-// Acknowledge, start byte, the reply buffer, closing byte.
-constexpr std::size_t MAX_BYTES_PER_QUERY = hv7418::METER_BUFFER_SIZE + 3;
+// Acknowledge, the noise dropped before the start byte, start byte, the
+// reply buffer, closing byte.
+constexpr std::size_t MAX_BYTES_PER_QUERY =
+    hv7418::METER_BUFFER_SIZE + hv7418::METER_SERIAL_NOISE_MAX + 3;
 
 void CheckReply(const dlvfuzz::ScriptedPortState& port, std::size_t before,
                 const std::string& reply) {

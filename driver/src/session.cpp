@@ -74,12 +74,12 @@ MeterStatus serialSendFrame(int port, const std::string& line) {
 // one without its line end, is a framing error.
 MeterStatus serialReadReply(int port, std::string& reply) {
     const long long deadline = serialDeadline(port);
-    for (;;) {
+    for (int skipped = 0;; ++skipped) {
         unsigned char start = 0;
         if (serial::Serial_ReadByteBy(port, start, deadline) != 0) return METER_ERR_READ;
         if (start == STX) break;
         if (start == EOT) return METER_ERR_EOT;
-        if (start == ETX) return METER_ERR_REPLY_FRAMING;
+        if (start == ETX || skipped == METER_SERIAL_NOISE_MAX) return METER_ERR_REPLY_FRAMING;
     }
     std::string text;
     text.reserve(SERIAL_REPLY_MAX);

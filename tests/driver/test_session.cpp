@@ -419,6 +419,8 @@ TEST_F(SerialSession, ReplyFraming) {
         {"bytes before STX are dropped (a late ACK, noise)", "\x06Z\x02OK\r\n\x03", 0, "OK"},
         {"an ETX before any STX: the start byte was lost", "OK\r\n\x03", METER_ERR_REPLY_FRAMING,
          "before"},
+        {"eight bytes of noise before STX are dropped", "ZZZZZZZZ\x02OK\r\n\x03", 0, "OK"},
+        {"nine are a framing error", "ZZZZZZZZZ\x02OK\r\n\x03", METER_ERR_REPLY_FRAMING, "before"},
         {"empty text", "\x02\r\n\x03", 0, ""},
         {"297 characters fill the buffer", "\x02" + std::string(297, 'r') + "\r\n\x03", 0,
          std::string(297, 'r')},

@@ -21,6 +21,9 @@ enum class InterfaceKind { Gpib, Rs232 };
 
 inline constexpr int METER_MAX_SESSIONS = 10;
 inline constexpr int METER_BUFFER_SIZE = 300;
+// RS-232: the most bytes a reply may be preceded by (a late ACK of an
+// earlier frame, line noise) before its STX; more is a framing error.
+inline constexpr int METER_SERIAL_NOISE_MAX = 8;
 
 // --- public operations -------------------------------------------------------
 MeterStatus Meter_InitGpib(int address, int timeoutCode, int reset, std::string& identification,
