@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
+#include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/textnum.h"
@@ -94,11 +94,9 @@ ValueShape ShapeOf(std::string_view text) {
 // The decimals the meter writes for a value of this size when it picks the
 // range itself (the smallest whose full scale 0.2 * 10^(r-1) ohms holds it)
 // at resolution 0; resolution 1 writes one more.
-int AutoRangeDecimals(std::string_view text, const ValueShape& shape) {
+int AutoRangeDecimals(std::string_view text) {
     static constexpr int INTEGER_DIGITS[7] = {3, 1, 2, 3, 1, 2, 3};
-    double ohms = std::fabs(std::strtod(std::string(text).c_str(), nullptr));
-    if (shape.unit == "MOHM") ohms *= 1e-3;
-    if (shape.unit == "KOHM") ohms *= 1e3;
+    const double ohms = std::fabs(hv7418::Meter_ParseOhmValue(std::string(text)));
     int range = 0;
     while (range < 6 && ohms >= 0.2 * std::pow(10.0, range)) ++range;
     return 5 - INTEGER_DIGITS[range];
@@ -114,7 +112,7 @@ int AutoRangeDecimals(std::string_view text, const ValueShape& shape) {
 // suspect too; reading it again settles it).
 bool ShapesAgree(const ReadoutRecord* records, int count) {
     auto offRange = [](std::string_view text, const ValueShape& shape) {
-        const int natural = AutoRangeDecimals(text, shape);
+        const int natural = AutoRangeDecimals(text);
         return shape.decimals != natural && shape.decimals != natural + 1;
     };
     for (int i = 0; i < count; ++i) {
