@@ -1,17 +1,18 @@
 #pragma once
-// A platform for benchmarks: no pop-up is answered (confirmations say no,
-// button rows take their escape button, prompts and file choices are empty),
-// pauses are skipped, progress is not shown, nothing is printed. A benchmark
-// overrides what it counts or does differently.
+// A platform with no user (benchmarks, fuzz targets): no pop-up is answered
+// (confirmations say no, button rows take their escape button, prompts and
+// file choices are empty), pauses are skipped, progress is not shown,
+// nothing is printed. A user of it overrides what it counts or does
+// differently.
 
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
-namespace dlvbench {
+namespace dlv {
 
-class QuietPlatform : public dlv::Platform {
+class QuietPlatform : public Platform {
   public:
     void message(const std::string&, const std::string&) override {}
     bool confirm(const std::string&, const std::string&) override { return false; }
@@ -21,7 +22,7 @@ class QuietPlatform : public dlv::Platform {
     }
     std::string prompt(const std::string&, const std::string&, int) override { return {}; }
     std::string selectFile(const std::string&, const std::string&, const std::string&,
-                           dlv::FileDialogMode) override {
+                           FileDialogMode) override {
         return {};
     }
     std::string selectFolder(const std::string&, const std::string&) override { return {}; }
@@ -34,8 +35,8 @@ class QuietPlatform : public dlv::Platform {
     void progressHide() override {}
     bool progressCancelRequested() override { return false; }
     std::string programDirectory() override { return {}; }
-    void setPrintSettings(const dlv::PrintSettings&) override {}
+    void setPrintSettings(const PrintSettings&) override {}
     bool printWidget(QWidget*) override { return false; }
 };
 
-}  // namespace dlvbench
+}  // namespace dlv

@@ -24,13 +24,13 @@
 #include "hv7418/session.h"
 #include "platform/deadline_sleep.h"
 #include "platform/platform.h"
-#include "quiet_platform.h"
+#include "platform/quiet_platform.h"
 #include "wire_log_bytes.h"
 
 namespace {
 
 // Pauses really wait and are summed; the read-all shows no pop-up.
-class BenchPlatform final : public dlvbench::QuietPlatform {
+class BenchPlatform final : public dlv::QuietPlatform {
   public:
     double pausedSeconds = 0.0;
     int popUps = 0;

@@ -29,7 +29,7 @@
 #include "metersim/gpib_device.h"
 #include "metersim/meter.h"
 #include "platform/platform.h"
-#include "quiet_platform.h"
+#include "platform/quiet_platform.h"
 #include "sim_gpib_device.h"
 
 namespace {
@@ -37,7 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Pauses are the meter's pacing, not host cost: skipped here.
-class BenchPlatform final : public dlvbench::QuietPlatform {
+class BenchPlatform final : public dlv::QuietPlatform {
   public:
     void message(const std::string& title, const std::string& text) override {
         std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());

@@ -33,7 +33,7 @@
 #include "metersim/gpib_device.h"
 #include "metersim/meter.h"
 #include "platform/platform.h"
-#include "quiet_platform.h"
+#include "platform/quiet_platform.h"
 #include "sim_gpib_device.h"
 
 namespace {
@@ -57,7 +57,7 @@ bool Fill(dlvbench::SimGpibDevice& device, int values) {
 }
 
 // Pauses are skipped; a message would mean values were not read.
-class BenchPlatform final : public dlvbench::QuietPlatform {
+class BenchPlatform final : public dlv::QuietPlatform {
   public:
     int messages = 0;
     void message(const std::string& title, const std::string& text) override {

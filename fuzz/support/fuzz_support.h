@@ -14,6 +14,7 @@
 
 #include "hv7418/transport/serial.h"
 #include "platform/platform.h"
+#include "platform/quiet_platform.h"
 
 namespace dlvfuzz {
 
@@ -31,36 +32,15 @@ inline std::string Text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// A platform with no user: messages are counted, questions answered with the
-// escape choice, files and folders not chosen, pauses not slept.
-class QuietPlatform final : public dlv::Platform {
+// A platform with no user whose messages are counted and whose program
+// folder is a private one.
+class QuietPlatform final : public dlv::QuietPlatform {
   public:
     int messages = 0;
     std::string lastMessage;
 
     void message(const std::string& title, const std::string& text) override;
-    bool confirm(const std::string&, const std::string&) override { return false; }
-    int buttons(const std::string&, const std::string&, const std::vector<std::string>&, int, int,
-                int escapeButton) override {
-        return escapeButton;
-    }
-    std::string prompt(const std::string&, const std::string&, int) override { return {}; }
-    std::string selectFile(const std::string&, const std::string&, const std::string&,
-                           dlv::FileDialogMode) override {
-        return {};
-    }
-    std::string selectFolder(const std::string&, const std::string&) override { return {}; }
-    void setBusyCursor(bool) override {}
-    void redraw() override {}
-    void pause(double) override {}
-    void progressShow(const std::string&, int) override {}
-    void progressLabel(const std::string&) override {}
-    void progressAdvance() override {}
-    void progressHide() override {}
-    bool progressCancelRequested() override { return false; }
     std::string programDirectory() override;
-    void setPrintSettings(const dlv::PrintSettings&) override {}
-    bool printWidget(QWidget*) override { return false; }
 };
 
 // A serial port that gives the bytes of a script, one per read, whatever the
