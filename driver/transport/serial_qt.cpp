@@ -1,5 +1,7 @@
 #include "serial_qt.h"
 
+#include <poll.h>
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
 
@@ -8,8 +10,30 @@
 
 #include "hv7418/status.h"
 #include "hv7418/transport/port_map.h"
+#include "serial_qt_wait.h"
 
 namespace hv7418::serial {
+
+PortWaitVerdict judgeFailedWait(QSerialPort::SerialPortError error, short pollEvents) {
+    if (pollEvents & (POLLHUP | POLLERR | POLLNVAL)) return PortWaitVerdict::Gone;
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+            return PortWaitVerdict::Gone;
+        case QSerialPort::ReadError:
+        case QSerialPort::ResourceError:
+        case QSerialPort::NoError:
+            return PortWaitVerdict::KeepWaiting;
+        default:
+            return PortWaitVerdict::Failed;
+    }
+}
+
+short pollEventsNow(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return 0;
+    return p.revents;
+}
 
 namespace {
 
@@ -43,10 +67,13 @@ class QtSerialPort final : public SerialPort {
         if (written != static_cast<qint64>(size)) return failure(SERIAL_ERR_IO);
         QDeadlineTimer deadline(timeoutMs_);
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(remaining(deadline))) {
-                if (port_.bytesToWrite() == 0) break;
-                return failure(SERIAL_ERR_TIMEOUT);
-            }
+            port_.clearError();
+            port_.waitForBytesWritten(remaining(deadline));
+            if (port_.bytesToWrite() == 0) break;
+            // The wait also reads what arrives meanwhile, so its failure may
+            // be a read that found nothing: not a reason to give up the write.
+            const int err = judge(SERIAL_ERR_TIMEOUT, deadline);
+            if (err != 0) return err;
         }
         return 0;
     }
@@ -56,16 +83,10 @@ class QtSerialPort final : public SerialPort {
         QDeadlineTimer deadline(timeoutMs_);
         while (port_.bytesAvailable() <= 0) {
             port_.clearError();
-            if (!port_.waitForReadyRead(remaining(deadline))) {
-                if (port_.bytesAvailable() > 0) break;
-                return failure(SERIAL_ERR_TIMEOUT);
-            }
-            // A pty whose far end closed reports readiness with nothing to
-            // read, over and over: that is a vanished port, not data.
-            if (port_.bytesAvailable() <= 0 && port_.error() != QSerialPort::NoError)
-                return failure(SERIAL_ERR_IO);
-            if (deadline.hasExpired() && port_.bytesAvailable() <= 0)
-                return failure(SERIAL_ERR_TIMEOUT);
+            port_.waitForReadyRead(remaining(deadline));
+            if (port_.bytesAvailable() > 0) break;
+            const int err = judge(SERIAL_ERR_TIMEOUT, deadline);
+            if (err != 0) return err;
         }
         char c = 0;
         if (!port_.getChar(&c)) return failure(SERIAL_ERR_IO);
@@ -91,13 +112,29 @@ class QtSerialPort final : public SerialPort {
         return ms < 0 ? 0 : static_cast<int>(ms);
     }
 
-    // Classifies a failure: a resource error (device removed, far end of a
-    // pty closed) marks the port as gone, so later calls fail at once instead
-    // of spinning on a device that keeps reporting errors.
+    // Decides on a wait that ended without its bytes: 0 to wait on (the
+    // line is fine and time is left), else the failure. A port that is gone
+    // stays gone, so later calls fail at once instead of spinning on a
+    // device that keeps reporting errors.
+    int judge(int fallback, const QDeadlineTimer& deadline) {
+        const QSerialPort::SerialPortError err = port_.error();
+        switch (judgeFailedWait(err, pollEventsNow(static_cast<int>(port_.handle())))) {
+            case PortWaitVerdict::Gone:
+                gone_ = true;
+                return SERIAL_ERR_GONE;
+            case PortWaitVerdict::KeepWaiting:
+                return deadline.hasExpired() ? fallback : 0;
+            case PortWaitVerdict::Failed:
+                break;
+        }
+        return err == QSerialPort::WriteError ? SERIAL_ERR_IO : fallback;
+    }
+
+    // Classifies a failed call that did not wait.
     int failure(int fallback) {
         const QSerialPort::SerialPortError err = port_.error();
         if (err == QSerialPort::ResourceError || err == QSerialPort::DeviceNotFoundError ||
-            err == QSerialPort::PermissionError || err == QSerialPort::ReadError) {
+            err == QSerialPort::PermissionError) {
             gone_ = true;
             return SERIAL_ERR_GONE;
         }

@@ -19,6 +19,7 @@
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/transport/serial.h"
+#include "serial_qt_wait.h"
 
 using namespace hv7418;
 
@@ -191,6 +192,59 @@ TEST_F(SerialPty, VanishedPeerEndsTheOperationAtOnce) {
     EXPECT_TRUE(first == METER_ERR_READ || first == METER_ERR_WRITE) << first;
     EXPECT_TRUE(second == METER_ERR_READ || second == METER_ERR_WRITE) << second;
     EXPECT_LT(elapsed, std::chrono::seconds(10));  // far below the 30 s timeout
+}
+
+// A wait that ended without its bytes: only a hang-up (or a device that is
+// not there) ends the port for good. A read error on a line that still shows
+// no hang-up is what a far end flushing its output between Qt's readiness
+// and its read looks like; giving up the port for it cut a working link.
+TEST(SerialWaitVerdict, OnlyAHangUpOrAMissingDeviceEndsThePort) {
+    using V = serial::PortWaitVerdict;
+    const struct {
+        QSerialPort::SerialPortError error;
+        short events;
+        V verdict;
+    } rows[] = {
+        {QSerialPort::ReadError, 0, V::KeepWaiting},
+        {QSerialPort::ReadError, POLLIN, V::KeepWaiting},
+        {QSerialPort::ResourceError, POLLIN, V::KeepWaiting},
+        {QSerialPort::NoError, 0, V::KeepWaiting},
+        {QSerialPort::ReadError, POLLHUP, V::Gone},
+        {QSerialPort::ResourceError, POLLIN | POLLHUP, V::Gone},
+        {QSerialPort::TimeoutError, POLLERR, V::Gone},
+        {QSerialPort::NoError, POLLNVAL, V::Gone},
+        {QSerialPort::DeviceNotFoundError, 0, V::Gone},
+        {QSerialPort::PermissionError, 0, V::Gone},
+        {QSerialPort::TimeoutError, 0, V::Failed},
+        {QSerialPort::WriteError, POLLIN, V::Failed},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(serial::judgeFailedWait(row.error, row.events), row.verdict)
+            << row.error << " events " << row.events;
+}
+
+// What the verdict relies on, on a real pseudo-terminal: a live line shows
+// no hang-up, with or without bytes waiting; a closed far end shows one.
+TEST(SerialWaitVerdict, APseudoTerminalShowsAHangUpOnlyWhenItsFarEndCloses) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    cfmakeraw(&t);  // a byte is input at once, as on the serial port
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    const short hangUp = POLLHUP | POLLERR | POLLNVAL;
+    EXPECT_EQ(serial::pollEventsNow(slave) & (hangUp | POLLIN), 0);
+    ASSERT_EQ(::write(master, "x", 1), 1);
+    pollfd p{slave, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_EQ(serial::pollEventsNow(slave) & (hangUp | POLLIN), POLLIN);
+    ::close(master);
+    EXPECT_NE(serial::pollEventsNow(slave) & hangUp, 0);
+    ::close(slave);
 }
 
 }  // namespace
