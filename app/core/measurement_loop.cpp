@@ -7,6 +7,7 @@
 #include "app/core/reconnect.h"
 #include "app/core/recording.h"
 #include "app/core/startup.h"
+#include "config/transfer.h"
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
@@ -22,6 +23,17 @@ namespace dlv {
 using namespace hv7418;
 
 namespace {
+
+// "IN" refused with NAK, answered with a framing error or not acknowledged in
+// time is sent once more: a second "IN" leaves the meter measuring just as
+// one does, while a single measurement whose start was lost would be polled
+// for until the user stops it (the meter reports neither a running
+// measurement nor a value, which the RS-232 poll takes for "not ready yet").
+MeterStatus Initiate(MeterHandle session) {
+    MeterStatus status = Meter_Initiate(session);
+    if (IsWorthRetrying(status)) status = Meter_Initiate(session);
+    return status;
+}
 
 constexpr double COMMAND_PAUSE = 0.05;
 constexpr double OUTPUT_PAUSE = 0.1;
@@ -162,7 +174,7 @@ void MeasurementLoop::start() {
     lastRangeIndex_ = -1;
 
     // Without "IN" the ticks still poll, but nothing is locked.
-    if (Meter_Initiate(app.session) != METER_SUCCESS) return;
+    if (Initiate(app.session) != METER_SUCCESS) return;
 
     panel().lockSettings(true);
     Session().setMeasuring(true);
@@ -178,7 +190,7 @@ void MeasurementLoop::outputStep() {
     platform.pause(COMMAND_PAUSE);
     outputPattern_ = outputPattern_ % 5 + 1;
     platform.pause(OUTPUT_PAUSE);
-    Meter_Initiate(session);
+    Initiate(session);
     platform.pause(COMMAND_PAUSE);
 }
 
@@ -299,7 +311,7 @@ void MeasurementLoop::StopMeasurement() {
 void MeasurementLoop::resumeAfterReconnect() {
     cyclePending_ = true;
     lastRangeIndex_ = -1;
-    Meter_Initiate(App().session);
+    Initiate(App().session);
     AppPlatform().pause(COMMAND_PAUSE);
 }
 

@@ -563,4 +563,31 @@ TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsAskedForAgain) {
     }
 }
 
+// A single measurement whose "IN" the meter refused or did not acknowledge:
+// the meter neither measures nor has a value, and the poll takes that for
+// "not ready yet" for ever. The "IN" is sent once more and the value comes.
+TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
+    using metersim::ChaosFault;
+    for (ChaosFault fault : {ChaosFault::Nak, ChaosFault::JunkByte, ChaosFault::MissingAck}) {
+        SCOPED_TRACE(metersim::chaosFaultName(fault));
+        TearDown();
+        SetUp();
+        meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
+        sim->rs232().chaos().timeoutMs = 1000;
+        sim->rs232().chaos().next = fault;
+        sim->rs232().chaos().nextOn = "IN";
+        Loop().CB_STARTorSTOP(true, false);
+        std::vector<TickResult> ticks;
+        for (int i = 0; i < 20 && (ticks.empty() || !ticks.back().ohms); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            ticks.push_back(Loop().CB_TimerInterrupt());
+        }
+        EXPECT_EQ(sim->rs232().chaos().total(), 1);
+        ASSERT_TRUE(ticks.back().ohms);
+        EXPECT_NEAR(*ticks.back().ohms, 1.25, 1e-9);
+        const auto& lines = sim->serialLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), 2);
+    }
+}
+
 }  // namespace
