@@ -173,13 +173,34 @@ void MeasurementLoop::start() {
     platform.pause(COMMAND_PAUSE);
     lastRangeIndex_ = -1;
 
-    // Without "IN" the ticks still poll, but nothing is locked.
-    if (Initiate(app.session) != METER_SUCCESS) return;
+    // Without "IN" the ticks still poll, but nothing is locked; they send
+    // the "IN" again until it gets through.
+    startPending_ = Initiate(app.session) != METER_SUCCESS;
+    if (!startPending_) lockForMeasuring();
+}
 
+void MeasurementLoop::lockForMeasuring() {
+    const DeviceConfig& config = App().config;
     panel().lockSettings(true);
     Session().setMeasuring(true);
     panel().dimResults(config.envelope.envelopeOn != 0, config.limits.limitCheckOn != 0,
                        config.logger.loggerOn != 0);
+}
+
+// A measurement whose "IN" did not get through would never deliver a value
+// (a single one above all: the meter neither measures nor has a value, which
+// the RS-232 poll takes for "not ready yet"), so the tick sends it again. A
+// meter that does not answer at all ends the tick with that failure (the
+// link-lost count sees it); a refusal lets the tick poll as before.
+int MeasurementLoop::sendPendingStart() {
+    const MeterStatus status = Meter_Initiate(App().session);
+    AppPlatform().pause(COMMAND_PAUSE);
+    if (status == METER_SUCCESS) {
+        startPending_ = false;
+        if (!Session().measuring()) lockForMeasuring();
+        return METER_SUCCESS;
+    }
+    return IsTransportFailure(status) ? status : METER_SUCCESS;
 }
 
 void MeasurementLoop::outputStep() {
@@ -190,7 +211,7 @@ void MeasurementLoop::outputStep() {
     platform.pause(COMMAND_PAUSE);
     outputPattern_ = outputPattern_ % 5 + 1;
     platform.pause(OUTPUT_PAUSE);
-    Initiate(session);
+    if (Initiate(session) != METER_SUCCESS) startPending_ = true;
     platform.pause(COMMAND_PAUSE);
 }
 
@@ -211,8 +232,11 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     if (cyclePending_ && outputCycling_) outputStep();
 
     std::string valueText;
-    result.status = Meter_FetchValueText(app.session, valueText);
-    AppPlatform().pause(COMMAND_PAUSE);
+    if (startPending_) result.status = sendPendingStart();
+    if (result.status == METER_SUCCESS) {
+        result.status = Meter_FetchValueText(app.session, valueText);
+        AppPlatform().pause(COMMAND_PAUSE);
+    }
     Reconnector().noteResult(result.status);
     // A fetch that succeeds without a text (a failed "FE?" on RS-232, a
     // questionable event without a fault on GPIB) has no value: the next
@@ -311,7 +335,7 @@ void MeasurementLoop::StopMeasurement() {
 void MeasurementLoop::resumeAfterReconnect() {
     cyclePending_ = true;
     lastRangeIndex_ = -1;
-    Initiate(App().session);
+    if (Initiate(App().session) != METER_SUCCESS) startPending_ = true;
     AppPlatform().pause(COMMAND_PAUSE);
 }
 
@@ -319,6 +343,7 @@ void MeasurementLoop::stopSequence() {
     AppState& app = App();
     Platform& platform = AppPlatform();
     DeviceConfig& config = app.config;
+    startPending_ = false;
 
     if (Session().linkLost()) {
         // Nobody to send to: the panel comes back, the results stay as shown.

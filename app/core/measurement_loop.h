@@ -157,6 +157,8 @@ class MeasurementLoop {
     void start();
     void stopSequence();
     void outputStep();
+    void lockForMeasuring();
+    int sendPendingStart();
     void chartUpdate(double ohms);
     void stopAfterTick();
 
@@ -165,6 +167,8 @@ class MeasurementLoop {
     bool measuring_ = false;
     bool outputCycling_ = true;
     bool cyclePending_ = false;
+    // An "IN" that did not get through; the next tick sends it again.
+    bool startPending_ = false;
     int outputPattern_ = 1;
     int lastRangeIndex_ = -1;
     double autoAxisMinimum_ = 0.0;

@@ -563,22 +563,34 @@ TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsAskedForAgain) {
     }
 }
 
-// A single measurement whose "IN" the meter refused or did not acknowledge:
-// the meter neither measures nor has a value, and the poll takes that for
-// "not ready yet" for ever. The "IN" is sent once more and the value comes.
+// A single measurement whose "IN" the meter refused, did not acknowledge or
+// never saw (the cable was out): the meter neither measures nor has a value,
+// and the poll takes that for "not ready yet" for ever. The "IN" is sent
+// once more at once, then by every tick until it gets through, and the value
+// comes; the panel is locked only from then on.
 TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
     using metersim::ChaosFault;
-    for (ChaosFault fault : {ChaosFault::Nak, ChaosFault::JunkByte, ChaosFault::MissingAck}) {
-        SCOPED_TRACE(metersim::chaosFaultName(fault));
+    const struct {
+        ChaosFault fault;
+        long ins;  // "IN" sent (1 s timeout, the cable out for 3 s)
+    } cases[] = {{ChaosFault::Nak, 2},
+                 {ChaosFault::JunkByte, 2},
+                 {ChaosFault::MissingAck, 2},
+                 {ChaosFault::PulledCable, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(metersim::chaosFaultName(c.fault));
         TearDown();
         SetUp();
         meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
         sim->rs232().chaos().timeoutMs = 1000;
-        sim->rs232().chaos().next = fault;
+        sim->rs232().chaos().replugMs = 3000;
+        sim->rs232().chaos().next = c.fault;
         sim->rs232().chaos().nextOn = "IN";
+        const std::size_t locks = view.locks.size();
         Loop().CB_STARTorSTOP(true, false);
+        EXPECT_EQ(view.locks.size() == locks, c.fault == ChaosFault::PulledCable);
         std::vector<TickResult> ticks;
-        for (int i = 0; i < 20 && (ticks.empty() || !ticks.back().ohms); ++i) {
+        for (int i = 0; i < 40 && (ticks.empty() || !ticks.back().ohms); ++i) {
             sim->clock().advance(MEAS_TICK_MS);
             ticks.push_back(Loop().CB_TimerInterrupt());
         }
@@ -586,7 +598,14 @@ TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
         ASSERT_TRUE(ticks.back().ohms);
         EXPECT_NEAR(*ticks.back().ohms, 1.25, 1e-9);
         const auto& lines = sim->serialLines();
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), 2);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), c.ins);
+        ASSERT_GT(view.locks.size(), locks);
+        EXPECT_TRUE(view.locks[locks]);
+        // While the cable was out the ticks said so, and sent nothing else.
+        if (c.fault == ChaosFault::PulledCable) {
+            EXPECT_EQ(ticks.front().status, hv7418::METER_ERR_READ);
+            EXPECT_TRUE(ticks.front().delivered);
+        }
     }
 }
 
