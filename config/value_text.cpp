@@ -71,6 +71,12 @@ LimitScale ScaleOfRange(int range) {
 }
 }  // namespace
 
+double AutoRangeMaximum(int rangeIndex) {
+    static constexpr double maxima[] = {0.2, 2, 20, 200, 2000, 20000, 200000};
+    if (rangeIndex < 1 || rangeIndex > 7) return 0.0;
+    return maxima[rangeIndex - 1];
+}
+
 double LimitToDisplay(int range, double ohms) {
     switch (ScaleOfRange(range)) {
         case LimitScale::Milli:

@@ -31,6 +31,10 @@ std::string FormatLimitValue(double ohms);
 // underLimitText ("R<...") from the four limit values.
 void FormatLimitTexts(LimitSettings& limits);
 
+// Full scale in ohms of the meter's range index 1..7 (200 mOhm .. 200 kOhm);
+// 0 for any other index.
+double AutoRangeMaximum(int rangeIndex);
+
 // The comparator's limits are shown in a unit chosen by the measuring range:
 // range 1 (200 mOhm) in mOhm, ranges 5..7 (2 kOhm .. 200 kOhm) in kOhm, every
 // other range (automatic included) in Ohm.

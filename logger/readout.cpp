@@ -92,14 +92,14 @@ ValueShape ShapeOf(std::string_view text) {
 }
 
 // The decimals the meter writes for a value of this size when it picks the
-// range itself (the smallest whose full scale 0.2 * 10^(r-1) ohms holds it)
-// at resolution 0; resolution 1 writes one more.
+// range itself (the smallest whose full scale holds it) at resolution 0;
+// resolution 1 writes one more.
 int AutoRangeDecimals(std::string_view text) {
     static constexpr int INTEGER_DIGITS[7] = {3, 1, 2, 3, 1, 2, 3};
     const double ohms = std::fabs(hv7418::Meter_ParseOhmValue(std::string(text)));
-    int range = 0;
-    while (range < 6 && ohms >= 0.2 * std::pow(10.0, range)) ++range;
-    return 5 - INTEGER_DIGITS[range];
+    int range = 1;
+    while (range < 7 && ohms >= AutoRangeMaximum(range)) ++range;
+    return 5 - INTEGER_DIGITS[range - 1];
 }
 
 // RS-232 replies carry no check: a byte lost inside a value text leaves a

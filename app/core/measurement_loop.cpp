@@ -129,12 +129,6 @@ double ChartScaleForRange(int range) {
     return 1.0;
 }
 
-double AutoRangeMaximum(int rangeIndex) {
-    static constexpr double maxima[] = {0.2, 2, 20, 200, 2000, 20000, 200000};
-    if (rangeIndex < 1 || rangeIndex > 7) return 0.0;
-    return maxima[rangeIndex - 1];
-}
-
 MeasurementView& MeasurementLoop::panel() {
     static NoView none;
     return view_ != nullptr ? *view_ : none;

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "config/value_text.h"
+
 namespace dlv {
 
 // Timer intervals of the interactive panel: the measurement tick polls the
@@ -62,8 +64,8 @@ ChartAxis ChartAxisForRange(int range);
 // Factor from ohms to the unit of the range's axis (1000 for 200 mOhm,
 // 1/1000 for the kOhm ranges).
 double ChartScaleForRange(int range);
-// Axis maximum in ohms for the meter's range index 1..7 in automatic range.
-double AutoRangeMaximum(int rangeIndex);
+// The axis maximum in automatic range is the range's full scale,
+// AutoRangeMaximum (config/value_text.h).
 
 // One tick's values for the strip chart: the value, lowLimit, highLimit,
 // underLimit, overLimit (scaled to the axis unit); count of them that apply
