@@ -64,7 +64,7 @@ class QtSerialPort final : public SerialPort {
         if (gone_) return SERIAL_ERR_GONE;
         port_.clearError();
         const qint64 written = port_.write(data, static_cast<qint64>(size));
-        if (written != static_cast<qint64>(size)) return failure(SERIAL_ERR_IO);
+        if (written != static_cast<qint64>(size)) return judge(SERIAL_ERR_IO);
         QDeadlineTimer deadline(timeoutMs_);
         while (port_.bytesToWrite() > 0) {
             port_.clearError();
@@ -72,7 +72,7 @@ class QtSerialPort final : public SerialPort {
             if (port_.bytesToWrite() == 0) break;
             // The wait also reads what arrives meanwhile, so its failure may
             // be a read that found nothing: not a reason to give up the write.
-            const int err = judge(SERIAL_ERR_TIMEOUT, deadline);
+            const int err = judge(SERIAL_ERR_TIMEOUT, &deadline);
             if (err != 0) return err;
         }
         return 0;
@@ -85,11 +85,11 @@ class QtSerialPort final : public SerialPort {
             port_.clearError();
             port_.waitForReadyRead(remaining(deadline));
             if (port_.bytesAvailable() > 0) break;
-            const int err = judge(SERIAL_ERR_TIMEOUT, deadline);
+            const int err = judge(SERIAL_ERR_TIMEOUT, &deadline);
             if (err != 0) return err;
         }
         char c = 0;
-        if (!port_.getChar(&c)) return failure(SERIAL_ERR_IO);
+        if (!port_.getChar(&c)) return judge(SERIAL_ERR_IO);
         byte = static_cast<unsigned char>(c);
         return 0;
     }
@@ -112,34 +112,24 @@ class QtSerialPort final : public SerialPort {
         return ms < 0 ? 0 : static_cast<int>(ms);
     }
 
-    // Decides on a wait that ended without its bytes: 0 to wait on (the
-    // line is fine and time is left), else the failure. A port that is gone
-    // stays gone, so later calls fail at once instead of spinning on a
-    // device that keeps reporting errors.
-    int judge(int fallback, const QDeadlineTimer& deadline) {
+    // Decides on a failed call: 0 to wait on (a wait, given by its deadline,
+    // that ended without its bytes while the line is fine and time is left),
+    // else the failure. The one rule of judgeFailedWait serves waits and
+    // calls that did not wait alike. A port that is gone stays gone, so
+    // later calls fail at once instead of spinning on a device that keeps
+    // reporting errors.
+    int judge(int fallback, const QDeadlineTimer* deadline = nullptr) {
         const QSerialPort::SerialPortError err = port_.error();
         switch (judgeFailedWait(err, pollEventsNow(static_cast<int>(port_.handle())))) {
             case PortWaitVerdict::Gone:
                 gone_ = true;
                 return SERIAL_ERR_GONE;
             case PortWaitVerdict::KeepWaiting:
-                return deadline.hasExpired() ? fallback : 0;
+                return deadline != nullptr && !deadline->hasExpired() ? 0 : fallback;
             case PortWaitVerdict::Failed:
                 break;
         }
         return err == QSerialPort::WriteError ? SERIAL_ERR_IO : fallback;
-    }
-
-    // Classifies a failed call that did not wait.
-    int failure(int fallback) {
-        const QSerialPort::SerialPortError err = port_.error();
-        if (err == QSerialPort::ResourceError || err == QSerialPort::DeviceNotFoundError ||
-            err == QSerialPort::PermissionError) {
-            gone_ = true;
-            return SERIAL_ERR_GONE;
-        }
-        if (err == QSerialPort::WriteError) return SERIAL_ERR_IO;
-        return fallback;
     }
 
     QSerialPort port_;
