@@ -24,17 +24,6 @@ using namespace hv7418;
 
 namespace {
 
-// "IN" refused with NAK, answered with a framing error or not acknowledged in
-// time is sent once more: a second "IN" leaves the meter measuring just as
-// one does, while a single measurement whose start was lost would be polled
-// for until the user stops it (the meter reports neither a running
-// measurement nor a value, which the RS-232 poll takes for "not ready yet").
-MeterStatus Initiate(MeterHandle session) {
-    MeterStatus status = Meter_Initiate(session);
-    if (IsWorthRetrying(status)) status = Meter_Initiate(session);
-    return status;
-}
-
 constexpr double COMMAND_PAUSE = 0.05;
 constexpr double OUTPUT_PAUSE = 0.1;
 constexpr double REREAD_PAUSE = 0.5;
@@ -169,11 +158,26 @@ void MeasurementLoop::start() {
 
     // Without "IN" the ticks still poll, but nothing is locked; they send
     // the "IN" again until it gets through.
-    startPending_ = Initiate(app.session) != METER_SUCCESS;
+    initiate();
+}
+
+// "IN" refused with NAK, answered with a framing error or not acknowledged in
+// time is sent once more: a second "IN" leaves the meter measuring just as
+// one does, while a single measurement whose start was lost would be polled
+// for until the user stops it (the meter reports neither a running
+// measurement nor a value, which the RS-232 poll takes for "not ready yet").
+// If it still did not get through, the ticks send it again.
+void MeasurementLoop::initiate() {
+    const MeterHandle session = App().session;
+    MeterStatus status = Meter_Initiate(session);
+    if (IsWorthRetrying(status)) status = Meter_Initiate(session);
+    startPending_ = status != METER_SUCCESS;
     if (!startPending_) lockForMeasuring();
 }
 
+// Once per measurement: a later "IN" (output step, resume) finds it locked.
 void MeasurementLoop::lockForMeasuring() {
+    if (Session().measuring()) return;
     const DeviceConfig& config = App().config;
     panel().lockSettings(true);
     Session().setMeasuring(true);
@@ -191,7 +195,7 @@ int MeasurementLoop::sendPendingStart() {
     AppPlatform().pause(COMMAND_PAUSE);
     if (status == METER_SUCCESS) {
         startPending_ = false;
-        if (!Session().measuring()) lockForMeasuring();
+        lockForMeasuring();
         return METER_SUCCESS;
     }
     return IsTransportFailure(status) ? status : METER_SUCCESS;
@@ -205,7 +209,7 @@ void MeasurementLoop::outputStep() {
     platform.pause(COMMAND_PAUSE);
     outputPattern_ = outputPattern_ % 5 + 1;
     platform.pause(OUTPUT_PAUSE);
-    if (Initiate(session) != METER_SUCCESS) startPending_ = true;
+    initiate();
     platform.pause(COMMAND_PAUSE);
 }
 
@@ -329,7 +333,7 @@ void MeasurementLoop::StopMeasurement() {
 void MeasurementLoop::resumeAfterReconnect() {
     cyclePending_ = true;
     lastRangeIndex_ = -1;
-    if (Initiate(App().session) != METER_SUCCESS) startPending_ = true;
+    initiate();
     AppPlatform().pause(COMMAND_PAUSE);
 }
 

@@ -159,6 +159,7 @@ class MeasurementLoop {
     void start();
     void stopSequence();
     void outputStep();
+    void initiate();
     void lockForMeasuring();
     int sendPendingStart();
     void chartUpdate(double ohms);
