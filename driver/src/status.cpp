@@ -34,6 +34,8 @@ const char* Meter_StatusText(MeterStatus status) {
             return "the command text holds a control character; nothing was sent";
         case METER_ERR_COMMAND_LENGTH:
             return "the command text is longer than the command buffer; nothing was sent";
+        case METER_ERR_REPLY_UNREADABLE:
+            return "the reply could not be read";
         case SERIAL_ERR_NOT_OPEN:
             return "argument out of range, or the serial port is not open";
         case SERIAL_ERR_GENERIC:
@@ -87,9 +89,29 @@ const char* Meter_StatusText(MeterStatus status) {
     return "unknown status";
 }
 
+bool Meter_IsLinkFailure(MeterStatus status) {
+    return status == METER_ERR_WRITE || status == METER_ERR_READ || status == METER_ERR_NO_SRQ ||
+           status == METER_ERR_SERIAL_POLL;
+}
+
+bool Meter_IsFramingError(MeterStatus status) {
+    return status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING;
+}
+
+bool Meter_IsRefusal(MeterStatus status) {
+    return status == METER_ERR_NAK || status == METER_ERR_EOT;
+}
+
+bool Meter_IsReplyUnreadable(MeterStatus status) {
+    return status == METER_ERR_REPLY_UNREADABLE;
+}
+
 bool Meter_IsTransportFailure(MeterStatus status) {
-    return status == METER_ERR_WRITE || status == METER_ERR_READ ||
-           status == METER_ERR_FRAME_ANSWER || status == METER_ERR_REPLY_FRAMING;
+    return status == METER_ERR_WRITE || status == METER_ERR_READ || Meter_IsFramingError(status);
+}
+
+bool Meter_IsWorthRetrying(MeterStatus status) {
+    return status == METER_ERR_NAK || status == METER_ERR_READ || Meter_IsFramingError(status);
 }
 
 }  // namespace hv7418

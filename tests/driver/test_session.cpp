@@ -697,6 +697,7 @@ TEST(StatusTexts, EveryFailureSaysWhatHappened) {
         {METER_ERR_REPLY_FRAMING, "line end"},
         {METER_ERR_COMMAND_CONTROL, "control character"},
         {METER_ERR_COMMAND_LENGTH, "longer than the command buffer"},
+        {METER_ERR_REPLY_UNREADABLE, "could not be read"},
         {SERIAL_ERR_OPEN_FAILED, "busy or missing"},
         {SERIAL_ERR_BAD_PORT, "no device"},
         {SERIAL_ERR_CONFIG, "baud rate"},
@@ -724,14 +725,12 @@ TEST(StatusTexts, EveryFailureSaysWhatHappened) {
                         ::testing::Not(::testing::HasSubstr("argument")));
         }
     }
-    // The framing errors end a transfer like a failed read or write.
-    for (const MeterStatus status :
-         {METER_ERR_WRITE, METER_ERR_READ, METER_ERR_FRAME_ANSWER, METER_ERR_REPLY_FRAMING}) {
-        EXPECT_TRUE(Meter_IsTransportFailure(status)) << status;
-    }
-    for (const MeterStatus status : {0, -2, METER_ERR_NAK, METER_ERR_EOT, METER_ERR_COMMAND_CONTROL,
-                                     METER_ERR_LIMIT_NOT_ACK}) {
-        EXPECT_FALSE(Meter_IsTransportFailure(status)) << status;
+    // A status belongs to at most one failure class, so a caller that asks
+    // one class after another never counts an exchange twice.
+    for (MeterStatus status = -120; status <= 400; ++status) {
+        const int classes = int(Meter_IsLinkFailure(status)) + int(Meter_IsFramingError(status)) +
+                            int(Meter_IsRefusal(status)) + int(Meter_IsReplyUnreadable(status));
+        EXPECT_LE(classes, 1) << status;
     }
 }
 

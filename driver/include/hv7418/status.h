@@ -27,6 +27,9 @@ inline constexpr MeterStatus METER_ERR_GPIB_EOS = 237;  // setting end-of-string
 inline constexpr MeterStatus METER_ERR_COMMAND_CONTROL = 238;
 // A command line longer than the 300-byte command buffer; nothing was sent.
 inline constexpr MeterStatus METER_ERR_COMMAND_LENGTH = 239;
+// A reply that came framed but does not read as its query asks (a number
+// where a keyword belongs, an empty text); the output was left unchanged.
+inline constexpr MeterStatus METER_ERR_REPLY_UNREADABLE = 240;
 inline constexpr MeterStatus METER_ERR_NAK = 300;  // the meter answered NAK
 inline constexpr MeterStatus METER_ERR_EOT = 301;  // the meter answered EOT / no value ready
 inline constexpr MeterStatus METER_ERR_SRQ_NOT_MEASURING =
@@ -61,9 +64,26 @@ inline constexpr int SERIAL_ERR_GONE = -108;  // the device vanished (adapter pu
 // One line of meaning for a status code, for the program and the CLI.
 const char* Meter_StatusText(MeterStatus status);
 
-// True for the statuses that say the link to the meter failed rather than
-// the meter refusing something: write or read failed (230, 231, time-outs
-// included) and the framing errors (235, 236). A transfer stops at these.
+// The failure classes. Each status belongs to at most one of the first four.
+//
+// The link failed: a write or read failed or timed out (230, 231); on GPIB
+// also no service request before the timeout (303) or a failed serial poll
+// (304), which a silent device gives as well.
+bool Meter_IsLinkFailure(MeterStatus status);
+// The bytes that came back do not frame: an answer to a frame other than
+// ACK, NAK or EOT (235), or a reply not ended by its line end (236).
+bool Meter_IsFramingError(MeterStatus status);
+// The meter refused: NAK (300) or EOT (301).
+bool Meter_IsRefusal(MeterStatus status);
+// A framed reply that does not read as its query asks (240).
+bool Meter_IsReplyUnreadable(MeterStatus status);
+
+// A write or read failed (230, 231, time-outs included) or the framing
+// failed (235, 236): the link did not carry the exchange. A transfer stops
+// at these.
 bool Meter_IsTransportFailure(MeterStatus status);
+// Worth one more try of the same exchange: a NAK, a framing error or a read
+// that failed or timed out.
+bool Meter_IsWorthRetrying(MeterStatus status);
 
 }  // namespace hv7418
