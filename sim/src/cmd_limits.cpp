@@ -9,67 +9,12 @@ namespace {
 
 constexpr double LIMIT_MAX = 200000.0;
 
-int stateSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return boolParam(c, 0, e.s.limitOn);
-}
-int stateGet(Engine& e, Call& c) {
-    c.answer(e.s.limitOn ? "1" : "0");
-    return 0;
-}
-int relSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return boolParam(c, 0, e.s.limitRel);
-}
-int relGet(Engine& e, Call& c) {
-    c.answer(e.s.limitRel ? "1" : "0");
-    return 0;
-}
-int faultSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return keywordParam(c, 0, {"NONE", "UPPer"}, e.s.faultMode);
-}
-int faultGet(Engine& e, Call& c) {
-    c.answer(e.s.faultMode == 0 ? "NONE" : "UPP");
-    return 0;
-}
 int countSet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
     int n = 0;
     SIM_CHECK(intParam(c, 0, 2, 4, n));
     if (n == 3) return ERR_ILLEGAL_VALUE;
     e.s.limitCount = n;
-    return 0;
-}
-int countGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.s.limitCount));
-    return 0;
-}
-int setLimit(Call& c, double& out) {
-    SIM_CHECK(paramCount(c, 1));
-    return realParam(c, 0, -LIMIT_MAX, LIMIT_MAX, out, "OHM");
-}
-int lowSet(Engine& e, Call& c) {
-    return setLimit(c, e.s.low);
-}
-int uppSet(Engine& e, Call& c) {
-    return setLimit(c, e.s.upp);
-}
-int lowGet(Engine& e, Call& c) {
-    c.answer(formatOhms(e.s.low));
-    return 0;
-}
-int uppGet(Engine& e, Call& c) {
-    c.answer(formatOhms(e.s.upp));
-    return 0;
-}
-template <int N>
-int gwSet(Engine& e, Call& c) {
-    return setLimit(c, e.s.gw[N]);
-}
-template <int N>
-int gwGet(Engine& e, Call& c) {
-    c.answer(formatOhms(e.s.gw[N]));
     return 0;
 }
 
@@ -111,14 +56,6 @@ int clearCounters(Engine& e, Call& c) {
     return 0;
 }
 
-int envStateSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return boolParam(c, 0, e.s.envOn);
-}
-int envStateGet(Engine& e, Call& c) {
-    c.answer(e.s.envOn ? "1" : "0");
-    return 0;
-}
 // Minimum, maximum and their difference; "ENVELOPE CLEARED" before the first
 // value after clearing.
 int envReport(Engine& e, Call& c) {
@@ -139,35 +76,30 @@ int envClear(Engine& e, Call& c) {
 }  // namespace
 
 void addLimitCommands(CommandList& l) {
-    l.insert(l.end(), {
-                          {"CALCulate:LIMit:STATe", stateSet},
-                          {"CALCulate:LIMit:STATe?", stateGet},
-                          {"CALCulate:LIMit:RELative", relSet},
-                          {"CALCulate:LIMit:RELative?", relGet},
-                          {"CALCulate:LIMit:FAULt", faultSet},
-                          {"CALCulate:LIMit:FAULt?", faultGet},
-                          {"CALCulate:LIMit:COUNt", countSet},
-                          {"CALCulate:LIMit:COUNt?", countGet},
-                          {"CALCulate:LIMit:LOWer", lowSet},
-                          {"CALCulate:LIMit:LOWer?", lowGet},
-                          {"CALCulate:LIMit:UPPer", uppSet},
-                          {"CALCulate:LIMit:UPPer?", uppGet},
-                          {"CALCulate:LIMit:GW1", gwSet<0>},
-                          {"CALCulate:LIMit:GW1?", gwGet<0>},
-                          {"CALCulate:LIMit:GW2", gwSet<1>},
-                          {"CALCulate:LIMit:GW2?", gwGet<1>},
-                          {"CALCulate:LIMit:GW3", gwSet<2>},
-                          {"CALCulate:LIMit:GW3?", gwGet<2>},
-                          {"CALCulate:LIMit:GW4", gwSet<3>},
-                          {"CALCulate:LIMit:GW4?", gwGet<3>},
-                          {"CALCulate:LIMit:ACKNowledge?", acknowledge},
-                          {"CALCulate:LIMit:REPort?", report},
-                          {"CALCulate:LIMit:CLEar", clearCounters},
-                          {"SENSe:ENVelope:STATe", envStateSet},
-                          {"SENSe:ENVelope:STATe?", envStateGet},
-                          {"SENSe:ENVelope:REPort:DATA?", envReport},
-                          {"SENSe:ENVelope:CLEar", envClear},
-                      });
+    using namespace rows;
+    // clang-format off
+    l.properties.insert(l.properties.end(), {
+        flag("CALCulate:LIMit:STATe", FIELD(s.limitOn)),
+        flag("CALCulate:LIMit:RELative", FIELD(s.limitRel)),
+        keyword("CALCulate:LIMit:FAULt", FIELD(s.faultMode), {"NONE", "UPPer"}, {"NONE", "UPP"}),
+        integer("CALCulate:LIMit:COUNt", FIELD(s.limitCount), 2, 4).queryOnly(),  // set: 2 or 4
+        ohms("CALCulate:LIMit:LOWer", FIELD(s.low), LIMIT_MAX),
+        ohms("CALCulate:LIMit:UPPer", FIELD(s.upp), LIMIT_MAX),
+        ohms("CALCulate:LIMit:GW1", FIELD(s.gw[0]), LIMIT_MAX),
+        ohms("CALCulate:LIMit:GW2", FIELD(s.gw[1]), LIMIT_MAX),
+        ohms("CALCulate:LIMit:GW3", FIELD(s.gw[2]), LIMIT_MAX),
+        ohms("CALCulate:LIMit:GW4", FIELD(s.gw[3]), LIMIT_MAX),
+        flag("SENSe:ENVelope:STATe", FIELD(s.envOn)),
+    });
+    // clang-format on
+    l.handlers.insert(l.handlers.end(), {
+                                            {"CALCulate:LIMit:COUNt", countSet},
+                                            {"CALCulate:LIMit:ACKNowledge?", acknowledge},
+                                            {"CALCulate:LIMit:REPort?", report},
+                                            {"CALCulate:LIMit:CLEar", clearCounters},
+                                            {"SENSe:ENVelope:REPort:DATA?", envReport},
+                                            {"SENSe:ENVelope:CLEar", envClear},
+                                        });
 }
 
 }  // namespace metersim

@@ -15,7 +15,6 @@ namespace metersim {
 namespace {
 
 constexpr int RECORD_MAX = 20000;
-const char* const FILTER_WORDS[] = {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"};
 
 LoggerBlock& blockOf(Engine& e, int b) {
     return e.blocks[static_cast<std::size_t>(b)];
@@ -81,30 +80,6 @@ void appendRecord(Engine& e, std::string& out, const LoggerBlock& b, int r, bool
     }
 }
 
-int stateSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return boolParam(c, 0, e.s.loggerOn);
-}
-int stateGet(Engine& e, Call& c) {
-    c.answer(e.s.loggerOn ? "1" : "0");
-    return 0;
-}
-int nameSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 2));
-    std::string name;
-    int b = 0;
-    SIM_CHECK(nameParam(c, 0, name));
-    SIM_CHECK(blockParam(c, 1, b));
-    blockOf(e, b).name = name;
-    return 0;
-}
-int nameGet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int b = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    c.answer(blockOf(e, b).name);
-    return 0;
-}
 int sizeSet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 2));
     int b = 0;
@@ -132,75 +107,6 @@ int sizeGet(Engine& e, Call& c) {
     c.answer(std::to_string(blockOf(e, b).size));
     return 0;
 }
-int filterSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 2));
-    int b = 0;
-    int type = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    SIM_CHECK(keywordParam(c, 1, {"ALL", "NOFail", "FAIL", "XVAL", "YTIMe", "DELTa"}, type));
-    blockOf(e, b).filter = type;
-    blockOf(e, b).xvalCounter = 0;
-    return 0;
-}
-int filterGet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int b = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    c.answer(FILTER_WORDS[blockOf(e, b).filter]);
-    return 0;
-}
-int xvalSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 2));
-    int b = 0;
-    int n = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    SIM_CHECK(intParam(c, 1, 2, 9999, n));
-    blockOf(e, b).xval = n;
-    blockOf(e, b).xvalCounter = 0;
-    return 0;
-}
-int xvalGet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int b = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    c.answer(std::to_string(blockOf(e, b).xval));
-    return 0;
-}
-int ytimSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 4));
-    int b = 0;
-    std::array<int, 3> t{};
-    SIM_CHECK(blockParam(c, 0, b));
-    SIM_CHECK(intParam(c, 1, 0, 99, t[0]));
-    SIM_CHECK(intParam(c, 2, 0, 59, t[1]));
-    SIM_CHECK(intParam(c, 3, 0, 59, t[2]));
-    blockOf(e, b).ytime = t;
-    return 0;
-}
-int ytimGet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int b = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    const auto& t = blockOf(e, b).ytime;
-    c.answer(twoDigits(t[0]) + "," + twoDigits(t[1]) + "," + twoDigits(t[2]));
-    return 0;
-}
-int deltSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 2));
-    int b = 0;
-    double d = 0.0;
-    SIM_CHECK(blockParam(c, 0, b));
-    SIM_CHECK(realParam(c, 1, 0.00001, 200000.0, d));
-    blockOf(e, b).delta = d;
-    return 0;
-}
-int deltGet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int b = 0;
-    SIM_CHECK(blockParam(c, 0, b));
-    c.answer(formatFixed(blockOf(e, b).delta, 6));
-    return 0;
-}
 int clearBlock(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
     int b = 0;
@@ -224,14 +130,6 @@ int selectName(Engine& e, Call& c) {
         }
     }
     return ERR_ILLEGAL_VALUE;
-}
-int selectBlock(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    return blockParam(c, 0, e.s.selBlock);
-}
-int selectedGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.s.selBlock));
-    return 0;
 }
 int countGet(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 1));
@@ -330,38 +228,44 @@ int statDev(Engine& e, Call& c) {
     return statistic(e, c, 3);
 }
 
+// A new filter or interval starts counting afresh.
+void restartCount(Engine& e, int b) {
+    blockOf(e, b).xvalCounter = 0;
+}
+
 }  // namespace
 
 void addLoggerCommands(CommandList& l) {
-    l.insert(l.end(), {
-                          {"DATa:STATe", stateSet},
-                          {"DATa:STATe?", stateGet},
-                          {"DATa:STATe:DEFine", nameSet},
-                          {"DATa:STATe:NAME?", nameGet},
-                          {"DATa:SIZE", sizeSet},
-                          {"DATa:SIZE?", sizeGet},
-                          {"DATa:FILTer", filterSet},
-                          {"DATa:FILTer?", filterGet},
-                          {"DATa:FILTer:XVAL", xvalSet},
-                          {"DATa:FILTer:XVAL?", xvalGet},
-                          {"DATa:FILTer:YTIMe", ytimSet},
-                          {"DATa:FILTer:YTIMe?", ytimGet},
-                          {"DATa:FILTer:DELTa", deltSet},
-                          {"DATa:FILTer:DELTa?", deltGet},
-                          {"DATa:CLEar", clearBlock},
-                          {"DATa:SELect:NAME", selectName},
-                          {"DATa:SELect:BLOCk", selectBlock},
-                          {"DATa:SELect:BLOCk?", selectedGet},
-                          {"DATa:COUNt?", countGet},
-                          {"DATa:DATA:ALL?", recordAll},
-                          {"DATa:DATA:FRESistance?", recordValue},
-                          {"DATa:MINimum?", statMin},
-                          {"DATa:MAXimum?", statMax},
-                          {"DATa:AVERage?", statAver},
-                          {"DATa:DEViation?", statDev},
-                          {"DV?", chunkDv},
-                          {"DA?", chunkDa},
-                      });
+    using namespace rows;
+    // clang-format off
+    l.properties.insert(l.properties.end(), {
+        flag("DATa:STATe", FIELD(s.loggerOn)),
+        name("DATa:STATe:DEFine", BLOCK_FIELD(name)).of(Index::Block).setOnly(),
+        name("DATa:STATe:NAME", BLOCK_FIELD(name)).of(Index::Block).queryOnly(),
+        keyword("DATa:FILTer", BLOCK_FIELD(filter),
+                {"ALL", "NOFail", "FAIL", "XVAL", "YTIMe", "DELTa"},
+                {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"}).of(Index::Block).then(restartCount),
+        integer("DATa:FILTer:XVAL", BLOCK_FIELD(xval), 2, 9999).of(Index::Block).then(restartCount),
+        interval("DATa:FILTer:YTIMe", BLOCK_FIELD(ytime)).of(Index::Block),
+        real("DATa:FILTer:DELTa", BLOCK_FIELD(delta), {0.00001, 200000.0}, 6).of(Index::Block),
+        integer("DATa:SELect:BLOCk", FIELD(s.selBlock), 0, BLOCK_COUNT - 1),
+    });
+    // clang-format on
+    l.handlers.insert(l.handlers.end(), {
+                                            {"DATa:SIZE", sizeSet},
+                                            {"DATa:SIZE?", sizeGet},
+                                            {"DATa:CLEar", clearBlock},
+                                            {"DATa:SELect:NAME", selectName},
+                                            {"DATa:COUNt?", countGet},
+                                            {"DATa:DATA:ALL?", recordAll},
+                                            {"DATa:DATA:FRESistance?", recordValue},
+                                            {"DATa:MINimum?", statMin},
+                                            {"DATa:MAXimum?", statMax},
+                                            {"DATa:AVERage?", statAver},
+                                            {"DATa:DEViation?", statDev},
+                                            {"DV?", chunkDv},
+                                            {"DA?", chunkDa},
+                                        });
 }
 
 }  // namespace metersim

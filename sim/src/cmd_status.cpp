@@ -21,17 +21,6 @@ int operCond(Engine& e, Call& c) {
     c.answer(std::to_string(e.operCondition()));
     return 0;
 }
-int operEnable(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int v = 0;
-    SIM_CHECK(intParam(c, 0, 0, 65535, v));
-    e.st.operEnable = static_cast<std::uint16_t>(v);
-    return 0;
-}
-int operEnableGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.st.operEnable));
-    return 0;
-}
 int quesEvent(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 0));
     c.answer(std::to_string(e.st.quesEvent));
@@ -40,17 +29,6 @@ int quesEvent(Engine& e, Call& c) {
 }
 int quesCond(Engine& e, Call& c) {
     c.answer(std::to_string(e.st.quesCond));
-    return 0;
-}
-int quesEnable(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int v = 0;
-    SIM_CHECK(intParam(c, 0, 0, 65535, v));
-    e.st.quesEnable = static_cast<std::uint16_t>(v);
-    return 0;
-}
-int quesEnableGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.st.quesEnable));
     return 0;
 }
 // The resistance status of the last measurement, two hexadecimal digits.
@@ -86,32 +64,10 @@ int cls(Engine& e, Call& c) {
     e.st.rqs = false;
     return 0;
 }
-int eseSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int v = 0;
-    SIM_CHECK(intParam(c, 0, 0, 255, v));
-    e.st.ese = static_cast<std::uint8_t>(v);
-    return 0;
-}
-int eseGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.st.ese));
-    return 0;
-}
 int esr(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 0));
     c.answer(std::to_string(e.st.esr));
     e.st.esr = 0;
-    return 0;
-}
-int sreSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 1));
-    int v = 0;
-    SIM_CHECK(intParam(c, 0, 0, 255, v));
-    e.st.sre = static_cast<std::uint8_t>(v & ~STB_RQS);
-    return 0;
-}
-int sreGet(Engine& e, Call& c) {
-    c.answer(std::to_string(e.st.sre));
     return 0;
 }
 int stb(Engine& e, Call& c) {
@@ -138,37 +94,43 @@ int wai(Engine&, Call& c) {
     return paramCount(c, 0);
 }
 
+// The request-for-service bit cannot be enabled.
+void maskServiceRequest(Engine& e, int) {
+    e.st.sre &= ~STB_RQS;
+}
+
 }  // namespace
 
 void addStatusCommands(CommandList& l) {
-    l.insert(l.end(), {
-                          {"STATus:OPERation?", operEvent},
-                          {"STATus:OPERation:EVENt?", operEvent},
-                          {"STATus:OPERation:CONDition?", operCond},
-                          {"S:O:C?", operCond},
-                          {"STATus:OPERation:ENABle", operEnable},
-                          {"STATus:OPERation:ENABle?", operEnableGet},
-                          {"STATus:QUEStionable?", quesEvent},
-                          {"STATus:QUEStionable:EVENt?", quesEvent},
-                          {"STATus:QUEStionable:CONDition?", quesCond},
-                          {"STATus:QUEStionable:ENABle", quesEnable},
-                          {"STATus:QUEStionable:ENABle?", quesEnableGet},
-                          {"STATus:QUEStionable:FRESistance?", fres},
-                          {"STATus:PRESet", preset},
-                          {"SYSTem:ERRor?", error},
-                          {"SYSTem:ERRor:NEXT?", error},
-                          {"*CLS", cls},
-                          {"*ESE", eseSet},
-                          {"*ESE?", eseGet},
-                          {"*ESR?", esr},
-                          {"*SRE", sreSet},
-                          {"*SRE?", sreGet},
-                          {"*STB?", stb},
-                          {"*OPC", opc},
-                          {"*OPC?", opcQuery},
-                          {"*TST?", tst},
-                          {"*WAI", wai},
-                      });
+    using namespace rows;
+    // clang-format off
+    l.properties.insert(l.properties.end(), {
+        integer("STATus:OPERation:ENABle", FIELD(st.operEnable), 0, 65535),
+        integer("STATus:QUEStionable:ENABle", FIELD(st.quesEnable), 0, 65535),
+        integer("*ESE", FIELD(st.ese), 0, 255),
+        integer("*SRE", FIELD(st.sre), 0, 255).then(maskServiceRequest),
+    });
+    // clang-format on
+    l.handlers.insert(l.handlers.end(), {
+                                            {"STATus:OPERation?", operEvent},
+                                            {"STATus:OPERation:EVENt?", operEvent},
+                                            {"STATus:OPERation:CONDition?", operCond},
+                                            {"S:O:C?", operCond},
+                                            {"STATus:QUEStionable?", quesEvent},
+                                            {"STATus:QUEStionable:EVENt?", quesEvent},
+                                            {"STATus:QUEStionable:CONDition?", quesCond},
+                                            {"STATus:QUEStionable:FRESistance?", fres},
+                                            {"STATus:PRESet", preset},
+                                            {"SYSTem:ERRor?", error},
+                                            {"SYSTem:ERRor:NEXT?", error},
+                                            {"*CLS", cls},
+                                            {"*ESR?", esr},
+                                            {"*STB?", stb},
+                                            {"*OPC", opc},
+                                            {"*OPC?", opcQuery},
+                                            {"*TST?", tst},
+                                            {"*WAI", wai},
+                                        });
 }
 
 }  // namespace metersim

@@ -14,10 +14,17 @@ struct Keyword {
     std::string longForm;   // the whole keyword, in capitals
 };
 
+// A header of the table: a handler, or a property's set command or query.
 struct CompiledCommand {
     std::vector<Keyword> keywords;
     bool query = false;
-    const CommandSpec* spec = nullptr;
+    Handler handler = nullptr;
+    const Property* property = nullptr;
+
+    int run(Engine& e, Call& c) const {
+        if (handler != nullptr) return handler(e, c);
+        return query ? queryProperty(*property, e, c) : setProperty(*property, e, c);
+    }
 };
 
 std::vector<Keyword> compilePattern(std::string_view pattern, bool& query) {
@@ -91,15 +98,37 @@ const CommandList& commandList() {
 const std::vector<CompiledCommand>& compiled() {
     static const std::vector<CompiledCommand> table = [] {
         std::vector<CompiledCommand> t;
-        for (const CommandSpec& spec : commandList()) {
+        for (const CommandSpec& spec : commandList().handlers) {
             CompiledCommand c;
             c.keywords = compilePattern(spec.pattern, c.query);
-            c.spec = &spec;
+            c.handler = spec.handler;
             t.push_back(std::move(c));
+        }
+        for (const Property& p : commandList().properties) {
+            std::string pattern = p.pattern;
+            if (p.access != Access::QueryOnly) {
+                CompiledCommand c;
+                c.keywords = compilePattern(pattern, c.query);
+                c.property = &p;
+                t.push_back(std::move(c));
+            }
+            if (p.access != Access::SetOnly) {
+                CompiledCommand c;
+                c.keywords = compilePattern(pattern + "?", c.query);
+                c.property = &p;
+                t.push_back(std::move(c));
+            }
         }
         return t;
     }();
     return table;
+}
+
+const CompiledCommand* findCommand(std::string_view header) {
+    for (const CompiledCommand& c : compiled()) {
+        if (matches(c, header)) return &c;
+    }
+    return nullptr;
 }
 
 std::string_view trim(std::string_view s) {
@@ -109,19 +138,6 @@ std::string_view trim(std::string_view s) {
 }
 
 }  // namespace
-
-bool headerMatches(std::string_view pattern, std::string_view header) {
-    CompiledCommand c;
-    c.keywords = compilePattern(pattern, c.query);
-    return matches(c, header);
-}
-
-const CommandSpec* findCommand(std::string_view header) {
-    for (const CompiledCommand& c : compiled()) {
-        if (matches(c, header)) return c.spec;
-    }
-    return nullptr;
-}
 
 bool Engine::execute(std::string_view message) {
     replyPending = false;
@@ -138,8 +154,8 @@ bool Engine::execute(std::string_view message) {
     std::string_view header = message.substr(0, blank);
     std::string_view rest =
         blank == std::string_view::npos ? std::string_view{} : trim(message.substr(blank));
-    const CommandSpec* spec = findCommand(header);
-    if (spec == nullptr) {
+    const CompiledCommand* command = findCommand(header);
+    if (command == nullptr) {
         pushError(ERR_UNDEFINED_HEADER);
         return false;
     }
@@ -155,7 +171,7 @@ bool Engine::execute(std::string_view message) {
             start = comma + 1;
         }
     }
-    int err = spec->handler(*this, call);
+    int err = command->run(*this, call);
     if (err != 0) {
         pushError(err);
         return false;
@@ -249,7 +265,7 @@ int boolParam(const Call& c, std::size_t i, int& out) {
     return 0;
 }
 
-int keywordParam(const Call& c, std::size_t i, std::initializer_list<const char*> words, int& out) {
+int keywordParam(const Call& c, std::size_t i, const std::vector<const char*>& words, int& out) {
     if (i >= c.params.size() || c.params[i].empty()) return ERR_MISSING_PARAM;
     int index = 0;
     for (const char* w : words) {
@@ -262,6 +278,14 @@ int keywordParam(const Call& c, std::size_t i, std::initializer_list<const char*
         ++index;
     }
     return ERR_ILLEGAL_VALUE;
+}
+
+int rangeParam(const Call& c, std::size_t i, int& out) {
+    if (i >= c.params.size() || c.params[i].empty()) return ERR_MISSING_PARAM;
+    int r = rangeFromWord(c.params[i]);
+    if (r == 0) return ERR_ILLEGAL_VALUE;
+    out = r;
+    return 0;
 }
 
 int nameParam(const Call& c, std::size_t i, std::string& out) {

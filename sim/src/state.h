@@ -98,14 +98,14 @@ struct Calibration {
 
 struct StatusRegisters {
     std::uint16_t operEvent = 0;
-    std::uint16_t operEnable = 0;
+    int operEnable = 0;  // 0..65535
     std::uint16_t quesCond = 0;
     std::uint16_t quesEvent = 0;
-    std::uint16_t quesEnable = 0;
+    int quesEnable = 0;     // 0..65535
     std::uint8_t fres = 0;  // resistance status of the last measurement
     std::uint8_t esr = 0;
-    std::uint8_t ese = 0;
-    std::uint8_t sre = 0;
+    int ese = 0;  // 0..255
+    int sre = 0;  // 0..255 without the request-for-service bit
     bool rqs = false;
     std::uint8_t lastSummary = 0;
     std::deque<std::pair<int, std::string>> errors;
