@@ -91,15 +91,15 @@ void addLimitCommands(CommandList& l) {
         ohms("CALCulate:LIMit:GW4", FIELD(s.gw[3]), LIMIT_MAX),
         flag("SENSe:ENVelope:STATe", FIELD(s.envOn)),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"CALCulate:LIMit:COUNt", countSet},
-                                            {"CALCulate:LIMit:ACKNowledge?", acknowledge},
-                                            {"CALCulate:LIMit:REPort?", report},
-                                            {"CALCulate:LIMit:CLEar", clearCounters},
-                                            {"SENSe:ENVelope:REPort:DATA?", envReport},
-                                            {"SENSe:ENVelope:CLEar", envClear},
-                                        });
+        {"CALCulate:LIMit:COUNt", countSet},
+        {"CALCulate:LIMit:ACKNowledge?", acknowledge},
+        {"CALCulate:LIMit:REPort?", report},
+        {"CALCulate:LIMit:CLEar", clearCounters},
+        {"SENSe:ENVelope:REPort:DATA?", envReport},
+        {"SENSe:ENVelope:CLEar", envClear},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim

@@ -144,22 +144,7 @@ int blockAndRecord(const Call& c, int& b, int& r) {
     SIM_CHECK(blockParam(c, 0, b));
     return intParam(c, 1, 1, RECORD_MAX, r);
 }
-int recordAll(Engine& e, Call& c) {
-    int b = 0, r = 0;
-    SIM_CHECK(blockAndRecord(c, b, r));
-    std::string out;
-    appendRecord(e, out, blockOf(e, b), r, true);
-    c.answer(out);
-    return 0;
-}
-int recordValue(Engine& e, Call& c) {
-    int b = 0, r = 0;
-    SIM_CHECK(blockAndRecord(c, b, r));
-    std::string out;
-    appendRecord(e, out, blockOf(e, b), r, false);
-    c.answer(out);
-    return 0;
-}
+// The records from the one the command names on, `count` of them.
 int chunk(Engine& e, Call& c, int count, bool withTime) {
     int b = 0, r = 0;
     SIM_CHECK(blockAndRecord(c, b, r));
@@ -172,6 +157,12 @@ int chunk(Engine& e, Call& c, int count, bool withTime) {
     }
     c.answer(out);
     return 0;
+}
+int recordAll(Engine& e, Call& c) {
+    return chunk(e, c, 1, true);
+}
+int recordValue(Engine& e, Call& c) {
+    return chunk(e, c, 1, false);
 }
 int chunkDv(Engine& e, Call& c) {
     return chunk(e, c, 7, true);
@@ -250,22 +241,22 @@ void addLoggerCommands(CommandList& l) {
         real("DATa:FILTer:DELTa", BLOCK_FIELD(delta), {0.00001, 200000.0}, 6).of(Index::Block),
         integer("DATa:SELect:BLOCk", FIELD(s.selBlock), 0, BLOCK_COUNT - 1),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"DATa:SIZE", sizeSet},
-                                            {"DATa:SIZE?", sizeGet},
-                                            {"DATa:CLEar", clearBlock},
-                                            {"DATa:SELect:NAME", selectName},
-                                            {"DATa:COUNt?", countGet},
-                                            {"DATa:DATA:ALL?", recordAll},
-                                            {"DATa:DATA:FRESistance?", recordValue},
-                                            {"DATa:MINimum?", statMin},
-                                            {"DATa:MAXimum?", statMax},
-                                            {"DATa:AVERage?", statAver},
-                                            {"DATa:DEViation?", statDev},
-                                            {"DV?", chunkDv},
-                                            {"DA?", chunkDa},
-                                        });
+        {"DATa:SIZE", sizeSet},
+        {"DATa:SIZE?", sizeGet},
+        {"DATa:CLEar", clearBlock},
+        {"DATa:SELect:NAME", selectName},
+        {"DATa:COUNt?", countGet},
+        {"DATa:DATA:ALL?", recordAll},
+        {"DATa:DATA:FRESistance?", recordValue},
+        {"DATa:MINimum?", statMin},
+        {"DATa:MAXimum?", statMax},
+        {"DATa:AVERage?", statAver},
+        {"DATa:DEViation?", statDev},
+        {"DV?", chunkDv},
+        {"DA?", chunkDa},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim

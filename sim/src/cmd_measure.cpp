@@ -98,16 +98,16 @@ void addMeasureCommands(CommandList& l) {
         flag("DISPlay:MEASure", FIELD(s.display[7])),
         real("DISPlay:CONTrast", FIELD(s.contrast), {0.0, 1.0}, 6),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"SENSe:FRESistance:RANGe:AUTO?", autoGet},
-                                            {"SENSe:FRESistance:RANGe?", rangeGet},
-                                            {"SENSe:FRESistance:RESolution", resSet},
-                                            {"SENSe:FRESistance:RESolution?", resGet},
-                                            {"IN", initiate},
-                                            {"AB", abortCmd},
-                                            {"FE?", fetch},
-                                        });
+        {"SENSe:FRESistance:RANGe:AUTO?", autoGet},
+        {"SENSe:FRESistance:RANGe?", rangeGet},
+        {"SENSe:FRESistance:RESolution", resSet},
+        {"SENSe:FRESistance:RESolution?", resGet},
+        {"IN", initiate},
+        {"AB", abortCmd},
+        {"FE?", fetch},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim

@@ -10,11 +10,17 @@ namespace metersim {
 
 namespace {
 
-int operEvent(Engine& e, Call& c) {
+// An event register answers and starts afresh.
+template <typename T>
+int readEvents(Call& c, T& events) {
     SIM_CHECK(paramCount(c, 0));
-    c.answer(std::to_string(e.st.operEvent));
-    e.st.operEvent = 0;
+    c.answer(std::to_string(events));
+    events = 0;
     return 0;
+}
+
+int operEvent(Engine& e, Call& c) {
+    return readEvents(c, e.st.operEvent);
 }
 int operCond(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 0));
@@ -22,10 +28,7 @@ int operCond(Engine& e, Call& c) {
     return 0;
 }
 int quesEvent(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 0));
-    c.answer(std::to_string(e.st.quesEvent));
-    e.st.quesEvent = 0;
-    return 0;
+    return readEvents(c, e.st.quesEvent);
 }
 int quesCond(Engine& e, Call& c) {
     c.answer(std::to_string(e.st.quesCond));
@@ -65,10 +68,7 @@ int cls(Engine& e, Call& c) {
     return 0;
 }
 int esr(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 0));
-    c.answer(std::to_string(e.st.esr));
-    e.st.esr = 0;
-    return 0;
+    return readEvents(c, e.st.esr);
 }
 int stb(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 0));
@@ -110,27 +110,27 @@ void addStatusCommands(CommandList& l) {
         integer("*ESE", FIELD(st.ese), 0, 255),
         integer("*SRE", FIELD(st.sre), 0, 255).then(maskServiceRequest),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"STATus:OPERation?", operEvent},
-                                            {"STATus:OPERation:EVENt?", operEvent},
-                                            {"STATus:OPERation:CONDition?", operCond},
-                                            {"S:O:C?", operCond},
-                                            {"STATus:QUEStionable?", quesEvent},
-                                            {"STATus:QUEStionable:EVENt?", quesEvent},
-                                            {"STATus:QUEStionable:CONDition?", quesCond},
-                                            {"STATus:QUEStionable:FRESistance?", fres},
-                                            {"STATus:PRESet", preset},
-                                            {"SYSTem:ERRor?", error},
-                                            {"SYSTem:ERRor:NEXT?", error},
-                                            {"*CLS", cls},
-                                            {"*ESR?", esr},
-                                            {"*STB?", stb},
-                                            {"*OPC", opc},
-                                            {"*OPC?", opcQuery},
-                                            {"*TST?", tst},
-                                            {"*WAI", wai},
-                                        });
+        {"STATus:OPERation?", operEvent},
+        {"STATus:OPERation:EVENt?", operEvent},
+        {"STATus:OPERation:CONDition?", operCond},
+        {"S:O:C?", operCond},
+        {"STATus:QUEStionable?", quesEvent},
+        {"STATus:QUEStionable:EVENt?", quesEvent},
+        {"STATus:QUEStionable:CONDition?", quesCond},
+        {"STATus:QUEStionable:FRESistance?", fres},
+        {"STATus:PRESet", preset},
+        {"SYSTem:ERRor?", error},
+        {"SYSTem:ERRor:NEXT?", error},
+        {"*CLS", cls},
+        {"*ESR?", esr},
+        {"*STB?", stb},
+        {"*OPC", opc},
+        {"*OPC?", opcQuery},
+        {"*TST?", tst},
+        {"*WAI", wai},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim

@@ -68,13 +68,19 @@ int inpGet(Engine& e, Call& c) {
 QDateTime wallNow(const Engine& e) {
     return QDateTime::fromMSecsSinceEpoch(e.wallMs(), Qt::UTC);
 }
-int dateSet(Engine& e, Call& c) {
+// Three whole numbers, each within its limits.
+int threeInts(const Call& c, const std::array<Limits, 3>& limits, std::array<int, 3>& v) {
     SIM_CHECK(paramCount(c, 3));
-    int y = 0, mo = 0, d = 0;
-    SIM_CHECK(intParam(c, 0, 1900, 3000, y));
-    SIM_CHECK(intParam(c, 1, 1, 12, mo));
-    SIM_CHECK(intParam(c, 2, 1, 31, d));
-    QDate date(y, mo, d);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SIM_CHECK(
+            intParam(c, i, static_cast<int>(limits[i].lo), static_cast<int>(limits[i].hi), v[i]));
+    }
+    return 0;
+}
+int dateSet(Engine& e, Call& c) {
+    std::array<int, 3> ymd{};
+    SIM_CHECK(threeInts(c, {{{1900, 3000}, {1, 12}, {1, 31}}}, ymd));
+    QDate date(ymd[0], ymd[1], ymd[2]);
     if (!date.isValid()) return ERR_OUT_OF_RANGE;
     QDateTime now = wallNow(e);
     e.setWall(QDateTime(date, now.time(), Qt::UTC).toMSecsSinceEpoch());
@@ -86,13 +92,10 @@ int dateGet(Engine& e, Call& c) {
     return 0;
 }
 int timeSet(Engine& e, Call& c) {
-    SIM_CHECK(paramCount(c, 3));
-    int h = 0, mi = 0, sec = 0;
-    SIM_CHECK(intParam(c, 0, 0, 23, h));
-    SIM_CHECK(intParam(c, 1, 0, 59, mi));
-    SIM_CHECK(intParam(c, 2, 0, 59, sec));
+    std::array<int, 3> hms{};
+    SIM_CHECK(threeInts(c, {{{0, 23}, {0, 59}, {0, 59}}}, hms));
     QDateTime now = wallNow(e);
-    e.setWall(QDateTime(now.date(), QTime(h, mi, sec), Qt::UTC).toMSecsSinceEpoch());
+    e.setWall(QDateTime(now.date(), QTime(hms[0], hms[1], hms[2]), Qt::UTC).toMSecsSinceEpoch());
     return 0;
 }
 int timeGet(Engine& e, Call& c) {
@@ -188,34 +191,34 @@ void addSystemCommands(CommandList& l) {
         flag("SYSTem:KLOCk", FIELD(keyLock)),
         flag("CALibration:STATe", FIELD(cal.on)),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"*IDN?", idn},
-                                            {"*RST", rst},
-                                            {"*SAV", sav},
-                                            {"*RCL", rcl},
-                                            {"HCOPy", hcopy},
-                                            {"HCOPy:ABORt", hcopyAbort},
-                                            {"HCOPy:NUMber:RESet", numReset},
-                                            {"REGister:INPut?", inpGet},
-                                            {"SYSTem:DATE", dateSet},
-                                            {"SYSTem:DATE?", dateGet},
-                                            {"SYSTem:TIME", timeSet},
-                                            {"SYSTem:TIME?", timeGet},
-                                            {"CALibration:FRESistance", calRange},
-                                            {"CALibration:20MV:LOW", calPoint<0>},
-                                            {"CALibration:20MV:HIGH", calPoint<1>},
-                                            {"CALibration:20MV:INIT", calPoint<2>},
-                                            {"CALibration:20MV", cal20mv},
-                                            {"CALibration:VOLTage:LOW", calPoint<3>},
-                                            {"CALibration:VOLTage:HIGH", calPoint<4>},
-                                            {"CALibration:VOLTage:INIT", calPoint<5>},
-                                            {"CALibration:VOLTage", calVolt},
-                                            {"CALibration:CURRent", calCurr},
-                                            {"CALibration:PT100:LOW", calPt100Point<0>},
-                                            {"CALibration:PT100:HIGH", calPt100Point<1>},
-                                            {"CALibration:PT100", calPoint<6>},
-                                        });
+        {"*IDN?", idn},
+        {"*RST", rst},
+        {"*SAV", sav},
+        {"*RCL", rcl},
+        {"HCOPy", hcopy},
+        {"HCOPy:ABORt", hcopyAbort},
+        {"HCOPy:NUMber:RESet", numReset},
+        {"REGister:INPut?", inpGet},
+        {"SYSTem:DATE", dateSet},
+        {"SYSTem:DATE?", dateGet},
+        {"SYSTem:TIME", timeSet},
+        {"SYSTem:TIME?", timeGet},
+        {"CALibration:FRESistance", calRange},
+        {"CALibration:20MV:LOW", calPoint<0>},
+        {"CALibration:20MV:HIGH", calPoint<1>},
+        {"CALibration:20MV:INIT", calPoint<2>},
+        {"CALibration:20MV", cal20mv},
+        {"CALibration:VOLTage:LOW", calPoint<3>},
+        {"CALibration:VOLTage:HIGH", calPoint<4>},
+        {"CALibration:VOLTage:INIT", calPoint<5>},
+        {"CALibration:VOLTage", calVolt},
+        {"CALibration:CURRent", calCurr},
+        {"CALibration:PT100:LOW", calPt100Point<0>},
+        {"CALibration:PT100:HIGH", calPt100Point<1>},
+        {"CALibration:PT100", calPoint<6>},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim

@@ -25,7 +25,12 @@ int selGet(Engine& e, Call& c) {
 void addTemperatureCommands(CommandList& l) {
     using namespace rows;
     const Limits celsius{-9999.9, 9999.9};
+    const Limits volts{0.0, 10.0, "V"};
+    const Limits milliamps{0.0, 20.0, "MA"};
     const Limits scaled{-200.0, 800.0};
+    auto coefficient = [](Engine & e, int n) -> auto& {
+        return e.s.coeff[static_cast<std::size_t>(n - 1)];
+    };
     // clang-format off
     l.properties.insert(l.properties.end(), {
         flag("SENSe:TCOMpensation:STATe", FIELD(s.tcOn)),
@@ -34,18 +39,16 @@ void addTemperatureCommands(CommandList& l) {
         real("SENSe:TCOMpensation:TEMPerature:REFerence", FIELD(s.tcReference), celsius, 2),
         real("SENSe:TCOMpensation:TEMPerature", FIELD(s.manualTemp), celsius, 2).setOnly(),
         reals("SCALe:PT100", FIELD(s.pt100), {{-1e6, 1e6}, {-1e6, 1e6}, {-1e6, 1e6}}),
-        reals("SCALe:VOLTage", FIELD(s.voltScale), {{0.0, 10.0, "V"}, {0.0, 10.0, "V"}, scaled, scaled}),
-        reals("SCALe:CURRent", FIELD(s.currScale), {{0.0, 20.0, "MA"}, {0.0, 20.0, "MA"}, scaled, scaled}),
-        integer("SENSe:TCOMpensation:TCOefficient",
-                [](Engine& e, int n) -> auto& { return e.s.coeff[static_cast<std::size_t>(n - 1)]; },
-                -99999, 99999).of(Index::Coefficient),
+        reals("SCALe:VOLTage", FIELD(s.voltScale), {volts, volts, scaled, scaled}),
+        reals("SCALe:CURRent", FIELD(s.currScale), {milliamps, milliamps, scaled, scaled}),
+        integer("SENSe:TCOMpensation:TCOefficient", coefficient, -99999, 99999).of(Index::Coefficient),
         integer("SENSe:TCOMpensation:TCOefficient:SELect", FIELD(s.selCoeff), 1, COEFF_COUNT).setOnly(),
     });
-    // clang-format on
     l.handlers.insert(l.handlers.end(), {
-                                            {"SENSe:TCOMpensation:TEMPerature?", tempGet},
-                                            {"SENSe:TCOMpensation:TCOefficient:SELect?", selGet},
-                                        });
+        {"SENSe:TCOMpensation:TEMPerature?", tempGet},
+        {"SENSe:TCOMpensation:TCOefficient:SELect?", selGet},
+    });
+    // clang-format on
 }
 
 }  // namespace metersim
