@@ -149,6 +149,51 @@ TEST_F(Engine, ComparatorAndEnvelopeFamily) {
     });
 }
 
+// Settings commands check the count, the block or coefficient number and
+// every value before they store anything; a rejected tuple leaves all its
+// values as they were.
+TEST_F(Engine, SettingsAreCheckedWholeBeforeAnyValueIsStored) {
+    const std::string range = "-222,\"Data out of range\"";
+    const std::string illegal = "-224,\"Illegal parameter value\"";
+    const std::string missing = "-109,\"Missing parameter\"";
+    const std::string extra = "-108,\"Parameter not allowed\"";
+    // clang-format off
+    run({
+        {"SCAL:VOLT 1V,2V,3,900", false, ""},            {"SYST:ERR?", true, range},
+        {"SCAL:VOLT 1,2,3V,4", false, ""},               {"SYST:ERR?", true, illegal},
+        {"SCAL:VOLT?", true, "0.000000V,10.000000V,-200.000000,800.000000"},
+        {"SCAL:PT100 1,2", false, ""},                   {"SYST:ERR?", true, missing},
+        {"DAT:FILT:YTIM 2,01,60,00", false, ""},         {"SYST:ERR?", true, range},
+        {"DAT:FILT:YTIM? 2", true, "00,00,01"},
+        {"DAT:FILT:YTIM 2,01,05", false, ""},            {"SYST:ERR?", true, missing},
+        {"DAT:FILT:YTIM? 32", false, ""},                {"SYST:ERR?", true, range},
+        {"DAT:FILT:YTIM?", false, ""},                   {"SYST:ERR?", true, missing},
+        {"DAT:STAT:DEF ABCDEFGHIJK,40", false, ""},      {"SYST:ERR?", true, "-223,\"Too much data\""},
+        {"DAT:STAT:DEF SHORT,40", false, ""},            {"SYST:ERR?", true, range},
+        {"DAT:STAT:NAME? 5", true, "BLOCK_05"},
+        {"SENS:TCOM:TCO 10,-99999", true, ""},
+        {"SENS:TCOM:TCO? 10", true, "-99999"},
+        {"SENS:TCOM:TCO? 0", false, ""},                 {"SYST:ERR?", true, range},
+        {"SENS:TCOM:TCO 10,1,2", false, ""},             {"SYST:ERR?", true, extra},
+        {"CALC:LIM:LOW 1.5OHM", true, ""},
+        {"CALC:LIM:LOW 2.5V", false, ""},                {"SYST:ERR?", true, illegal},
+        {"CALC:LIM:LOW?", true, "1.5000OHM"},
+        {"SENS:FRES:REF 2.5ohm", true, ""},
+        {"SENS:FRES:REF?", true, "2.500000OHM"},
+        {"HCOP:ITEM:LAB:TEXT A,B", false, ""},           {"SYST:ERR?", true, extra},
+        {"DISP:AUTO maybe", false, ""},                  {"SYST:ERR?", true, illegal},
+        {"DISP:AUTO?", true, "1"},
+        {"STAT:OPER:ENAB 65535", true, ""},
+        {"STAT:OPER:ENAB?", true, "65535"},
+        {"STAT:QUES:ENAB 65536", false, ""},             {"SYST:ERR?", true, range},
+        {"*ESE 255", true, ""},
+        {"*ESE?", true, "255"},
+        {"*SRE 255", true, ""},
+        {"*SRE?", true, "191"},  // the request-for-service bit cannot be enabled
+    });
+    // clang-format on
+}
+
 TEST_F(Engine, LimitsOutOfOrderAreNotAcknowledgedAndTheOldOnesStay) {
     run({
         {"CALC:LIM:COUN 2", true, ""},
