@@ -20,6 +20,8 @@
 //                       and dialog into this folder ("PANEL_COMPARATOR.png") and end
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "app/core/app_state.h"
+#include "app/core/ascii_export.h"
 #include "app/core/startup.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/qt_platform.h"
@@ -94,8 +97,18 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("dlv7418");
+    // The icon comes with the program; the desktop entry names the same one
+    // (installed in the icon theme as a scalable picture).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/com.halvorn.dlv7418.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvorn.dlv7418"));
 
     dlv::QtPlatform platform;
+    // The export types live in the format folder: beside the executable in
+    // the build tree, in ../share/dlv7418 when installed.
+    const std::string formatFolder = dlv::ProgramFormatFolder(platform);
+    if (!QFileInfo(QString::fromLocal8Bit(formatFolder.c_str())).isDir()) {
+        std::fprintf(stderr, "dlv7418: no export format folder at %s\n", formatFolder.c_str());
+    }
     dlv::QtShellView view(&platform);
     dlv::App().platform = &platform;
     dlv::App().view = &view;
