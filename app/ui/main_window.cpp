@@ -18,6 +18,7 @@
 #include "app/core/startup.h"
 #include "app/ui/dirs_panel.h"
 #include "app/ui/info_panels.h"
+#include "app/ui/meter_summary.h"
 #include "app/ui/panels/access_panel.h"
 #include "app/ui/panels/comparator_panel.h"
 #include "app/ui/panels/interactive_panel.h"
@@ -130,7 +131,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     font.setPointSize(font.pointSize() + 6);
     title->setFont(font);
     layout->addWidget(title);
-    layout->addStretch();
+    summary_ = new MeterSummary(entry("MAINMENU_INTERACTIVE"), entry("MAINMENU_LOGGER_READOUT"),
+                                entry("MAINMENU_STORE_CONFIG"), area);
+    layout->addWidget(summary_);
     setCentralWidget(area);
 
     connection_ = new QLabel(this);
@@ -223,6 +226,7 @@ void MainWindow::refreshConnectionText() {
                         QString::fromLocal8Bit(id.idn5.c_str()));
     }
     connection_->setText(text);
+    if (summary_ != nullptr) summary_->refresh();
 }
 
 void MainWindow::CB_MainBar(const Handler& handler) {
