@@ -8,7 +8,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dlv7418)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "halvorn")
-set(CPACK_PACKAGE_CONTACT "Delvametra 7418 developers <dlv7418@localhost.localdomain>")
+set(CPACK_PACKAGE_CONTACT "Delvametra 7418 developers <dlv7418@halvorn.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operating program for a four-wire resistance meter")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -17,13 +17,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description (CPack puts the summary above it and indents each line).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "operating program for a four-wire resistance meter
- The PC operating program for the Delvametra Type 7418 precision four-wire
- resistance meter: it connects over RS-232 or GPIB, reads and writes every
- device setting, measures with a strip chart, records measured values, reads
- the data logger out and exports it to text files.
- .
- The package also holds the command-line tool dlv7418-cli and the meter
- simulator meter-sim.")
+    "The PC operating program for the Delvametra Type 7418 precision four-wire
+resistance meter: it connects over RS-232 or GPIB, reads and writes every
+device setting, measures with a strip chart, records measured values, reads
+the data logger out and exports it to text files.
+.
+The package also holds the command-line tool dlv7418-cli and the meter
+simulator meter-sim.")
 include(CPack)
