@@ -5,9 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
@@ -140,10 +143,19 @@ MeterSummary::MeterSummary(QAction* interactive, QAction* loggerReadout,
     for (const auto& [name, action] : jobs) {
         auto* button = new QPushButton(action->text().remove("...").append("..."), this);
         button->setObjectName(name);
-        button->setEnabled(action->isEnabled());
+        // Usable when the entry is, and the menu that holds it too (the
+        // whole Setup menu is dimmed while measuring).
+        std::vector<QAction*> gates{action};
+        for (QObject* holder : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder)) gates.push_back(menu->menuAction());
+        }
+        auto follow = [button, gates] {
+            button->setEnabled(std::all_of(gates.begin(), gates.end(),
+                                           [](QAction* gate) { return gate->isEnabled(); }));
+        };
+        for (QAction* gate : gates) connect(gate, &QAction::changed, button, follow);
+        follow();
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button,
-                [button, action] { button->setEnabled(action->isEnabled()); });
         buttons->addWidget(button);
     }
     buttons->addStretch();
