@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("dlv7418");
+    // Window sizes and positions are kept in the user's settings of this
+    // organisation (~/.config/halvorn/dlv7418.conf).
+    QApplication::setOrganizationName("halvorn");
     // The icon comes with the program; the desktop entry names the same one
     // (installed in the icon theme as a scalable picture).
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/com.halvorn.dlv7418.png")));

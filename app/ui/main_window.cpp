@@ -32,6 +32,7 @@
 #include "app/ui/panels/upload_panel.h"
 #include "app/ui/panels/user_export_panel.h"
 #include "app/ui/setup_dialogs.h"
+#include "app/ui/window_geometry.h"
 
 namespace dlv {
 
@@ -51,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("PANEL_MAIN");
     setWindowTitle("Delvametra Type 7418");
     resize(820, 560);
+    KeepWindowGeometry(this, "main");
 
     QMenuBar* bar = menuBar();
     bar->setObjectName("MAINMENU");
@@ -162,6 +164,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    SaveWindowGeometry(this, "main");
     if (currentWindow == this) currentWindow = nullptr;
 }
 
