@@ -31,6 +31,7 @@
 #include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
 #include "app/core/startup.h"
+#include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop) {
+        // Start-up has read the meter's whole state: the main window shows it.
+        if (dlv::MainWindow* window = dlv::CurrentMainWindow()) window->refreshConnectionText();
         const QString screenshot = qEnvironmentVariable("DLV7418_SCREENSHOT");
         const QString measure = qEnvironmentVariable("DLV7418_MEASURE_SECONDS");
         if (!measure.isEmpty()) {

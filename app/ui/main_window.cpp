@@ -165,6 +165,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     SaveWindowGeometry(this, "main");
+    // An interactive panel still open goes with the window.
+    if (QWidget* panel = CurrentInteractivePanel()) SaveWindowGeometry(panel, "interactive");
     if (currentWindow == this) currentWindow = nullptr;
 }
 

@@ -212,9 +212,9 @@ void MeterSummary::refresh() {
     logger_->setText(loggerText(config.logger));
     tempComp_->setText(tempCompText(config.tempComp));
 
-    // The value the interactive panel shows, while a measurement runs.
+    // The value the interactive panel shows (the last one measured).
     QString value = "-";
-    if (session.measuring() && parentWidget() != nullptr) {
+    if (session.interactivePanelOpen() && parentWidget() != nullptr) {
         const auto* shown = window()->findChild<QLabel*>("INTERACTIVE_VALUE");
         if (shown != nullptr) value = shown->text();
         if (value.isEmpty()) value = "-";

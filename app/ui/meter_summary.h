@@ -3,9 +3,9 @@
 // and how it is reached (identification, interface, port or address, baud,
 // link state), its main settings from the device model (range, math,
 // comparator with its limits, data logger and its block, temperature
-// compensation) and, while measuring, the last value shown; then buttons for
-// the common jobs, which trigger the menu's own entries (so they are dimmed
-// with them).
+// compensation) and, while the interactive panel is open, the last value it
+// shows; then buttons for the common jobs, which trigger the menu's own
+// entries (so they are dimmed with them).
 //
 // It follows the measurement session's signals; the main window also asks
 // for a refresh after every menu action (a settings panel has sent a group),

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -43,7 +44,13 @@ class GeometryKeeper final : public QObject {
 void KeepWindowGeometry(QWidget* window, const QString& key) {
     if (window == nullptr || !settingsKept()) return;
     const QByteArray saved = QSettings().value(settingsKey(key)).toByteArray();
-    if (!saved.isEmpty()) window->restoreGeometry(saved);
+    if (!saved.isEmpty()) {
+        window->restoreGeometry(saved);
+    } else if (const QScreen* screen = window->screen(); screen != nullptr) {
+        // The first time: no larger than the screen (a small screen, or a
+        // large scale factor).
+        window->resize(window->size().boundedTo(screen->availableSize() * 0.95));
+    }
     new GeometryKeeper(window, key);
 }
 
