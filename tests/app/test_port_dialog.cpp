@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/ui/setup_dialogs.h"
+#include "hv7418/status.h"
 #include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
 #include "scripted_serial.h"
@@ -164,6 +165,36 @@ TEST_F(PortDialogTest, ACancelledSearchStopsAndChangesNothing) {
     EXPECT_EQ(serial->opens, 1);
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_FALSE(fs::exists(data / "ports.ini"));
+}
+
+// A device this user may not open: the back end reports the failure in
+// words, as the Qt serial port does.
+class DeniedSerialBackend final : public hv7418::serial::SerialBackend {
+  public:
+    int open(int portNumber, int, std::unique_ptr<hv7418::serial::SerialPort>&) override {
+        hv7418::serial::Serial_SetOpenProblem(hv7418::ports::openFailureText(
+            hv7418::ports::devicePath(portNumber), hv7418::ports::OpenFailure::Permission));
+        return hv7418::SERIAL_ERR_OPEN_FAILED;
+    }
+};
+
+TEST_F(PortDialogTest, APortRefusedForLackOfPermissionSaysWhyAndWhatToDo) {
+    fake->devices["/dev/ttyUSB0"] = {true, false, "dialout"};
+    hv7418::serial::Serial_SetBackend(std::make_shared<DeniedSerialBackend>());
+
+    dlvtest::whenModal([](QWidget* dialog) {
+        dlvtest::control<QComboBox>(dialog, "RS232_SETUP_PORT")->setCurrentIndex(4);  // COM5
+        dlvtest::click(dialog, "RS232_SETUP_OK");
+    });
+    EXPECT_EQ(view->runRs232Setup(), -1);
+
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+    EXPECT_EQ(platform.shown[0].text,
+              "No connection to Delvametra Type 7418.\nPossible error at interface "
+              "settings?\nData transmission cable  OK ?\n\nNo permission to open /dev/ttyUSB0, "
+              "which belongs to the group \"dialout\". Join that group (on Debian: dialout; "
+              "sudo adduser $USER dialout) and log in again.");
 }
 
 }  // namespace
