@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
     // the build tree, in ../share/dlv7418 when installed.
     const std::string formatFolder = dlv::ProgramFormatFolder(platform);
     if (!QFileInfo(QString::fromLocal8Bit(formatFolder.c_str())).isDir()) {
-        std::fprintf(stderr, "dlv7418: no export format folder at %s\n", formatFolder.c_str());
+        std::fprintf(stderr,
+                     "dlv7418: no export format folder at %s (nor in ../share/dlv7418 from the "
+                     "program's folder)\n",
+                     formatFolder.c_str());
     }
     dlv::QtShellView view(&platform);
     dlv::App().platform = &platform;
