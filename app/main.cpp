@@ -20,6 +20,8 @@
 //                       and dialog into this folder ("PANEL_COMPARATOR.png") and end
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -27,7 +29,9 @@
 #include <vector>
 
 #include "app/core/app_state.h"
+#include "app/core/ascii_export.h"
 #include "app/core/startup.h"
+#include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/qt_shell_view.h"
@@ -94,8 +98,24 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("dlv7418");
+    // Window sizes and positions are kept in the user's settings of this
+    // organisation (~/.config/halvorn/dlv7418.conf).
+    QApplication::setOrganizationName("halvorn");
+    // The icon comes with the program; the desktop entry names the same one
+    // (installed in the icon theme as a scalable picture).
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/com.halvorn.dlv7418.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvorn.dlv7418"));
 
     dlv::QtPlatform platform;
+    // The export types live in the format folder: beside the executable in
+    // the build tree, in ../share/dlv7418 when installed.
+    const std::string formatFolder = dlv::ProgramFormatFolder(platform);
+    if (!QFileInfo(QString::fromLocal8Bit(formatFolder.c_str())).isDir()) {
+        std::fprintf(stderr,
+                     "dlv7418: no export format folder at %s (nor in ../share/dlv7418 from the "
+                     "program's folder)\n",
+                     formatFolder.c_str());
+    }
     dlv::QtShellView view(&platform);
     dlv::App().platform = &platform;
     dlv::App().view = &view;
@@ -108,6 +128,8 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop) {
+        // Start-up has read the meter's whole state: the main window shows it.
+        if (dlv::MainWindow* window = dlv::CurrentMainWindow()) window->refreshConnectionText();
         const QString screenshot = qEnvironmentVariable("DLV7418_SCREENSHOT");
         const QString measure = qEnvironmentVariable("DLV7418_MEASURE_SECONDS");
         if (!measure.isEmpty()) {

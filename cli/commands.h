@@ -33,5 +33,8 @@ void addExportOptions(QCommandLineParser& parser);
 // program's format folder; empty (with a message) when there is none.
 std::string exportFormatFile(const QCommandLineParser& parser, dlv::Platform& platform);
 int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args);
+// ports: the COM mapping and the detected serial ports; find: the meter search.
+int cmdPorts(const QCommandLineParser& parser, const QStringList& args);
+int cmdFind(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

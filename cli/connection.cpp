@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
+#include "hv7418/transport/serial.h"
 
 namespace cli {
 
@@ -67,6 +68,10 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
                                           connection.identification, reset, connection.handle);
     }
     if (status != hv7418::METER_SUCCESS) printStatus("connect", status);
+    if (status != hv7418::METER_SUCCESS && !connection.gpib &&
+        !hv7418::serial::Serial_OpenProblem().empty()) {
+        std::fprintf(stderr, "connect: %s\n", hv7418::serial::Serial_OpenProblem().c_str());
+    }
     return status;
 }
 

@@ -46,6 +46,17 @@ int main(int argc, char* argv[]) {
          {cli::cmdQuery,
           "query TEXT: send a query and print the reply",
           {"query", 1, "TEXT", {}, {}, {}}}},
+        {"ports",
+         {cli::cmdPorts,
+          "print COM1..16 with device, source and presence, then the serial ports the system "
+          "reports (device, by-id name, description, maker, serial number); tab-separated",
+          {"ports", 0, "", {}, {}, {}}}},
+        {"find",
+         {cli::cmdFind,
+          "try every present serial port no program holds at each baud rate, highest first; "
+          "one line per meter found: COM number, device, baud, identification (--timeout: per "
+          "attempt, default 0.3 s)",
+          {"find", 0, "", {}, {}, {}}}},
         {"send", {cli::cmdSend, "send TEXT: send a command", {"send", 1, "TEXT", {}, {}, {}}}},
         {"fetch",
          {cli::cmdFetch,

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "files/export_format.h"
 #include "files/export_writer.h"
@@ -13,7 +14,12 @@
 namespace dlv {
 
 std::string ProgramFormatFolder(Platform& platform) {
-    return FormatFolder(platform.programDirectory());
+    const std::string directory = platform.programDirectory();
+    const std::string beside = FormatFolder(directory);
+    if (directory.empty() || std::filesystem::is_directory(beside)) return beside;
+    const std::filesystem::path installed =
+        std::filesystem::path(directory).parent_path() / "share" / "dlv7418" / FORMAT_FOLDER_NAME;
+    return std::filesystem::is_directory(installed) ? installed.string() : beside;
 }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {

@@ -20,7 +20,9 @@ inline constexpr const char* EXPORT_DIALOG_TITLE = "Data export";
 inline constexpr const char* REMARK_TITLE = "Enter Remark";
 inline constexpr const char* REMARK_TEXT = "Please enter the remark";
 
-// The format folder of the program directory the platform names.
+// The format folder of the program directory the platform names: the one
+// beside the executable (the build tree), else the installed one in
+// "../share/dlv7418" from it; the one beside when neither is there.
 std::string ProgramFormatFolder(Platform& platform);
 
 // The path with the extension appended when it does not already end with it

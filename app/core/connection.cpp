@@ -8,6 +8,7 @@
 #include "config/transfer.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
+#include "hv7418/transport/serial.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -28,6 +29,12 @@ SetupResult finishConnection(hv7418::MeterHandle handle, const std::string& iden
 
 }  // namespace
 
+std::string SerialNoConnectionText() {
+    const std::string problem = hv7418::serial::Serial_OpenProblem();
+    return problem.empty() ? std::string(NO_CONNECTION_TEXT)
+                           : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
+}
+
 SetupResult ConnectRs232(int port, int baud) {
     AppState& app = App();
     Platform& platform = AppPlatform();
@@ -43,7 +50,7 @@ SetupResult ConnectRs232(int port, int baud) {
     const auto status = hv7418::Meter_InitSerial(port, baud, 10.0, identification, 0, handle);
     if (status != hv7418::METER_SUCCESS) {
         if (app.view != nullptr) app.view->connectionChanged();
-        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        platform.message(TITLE_ERROR, SerialNoConnectionText());
         return SetupResult::NotConnected;
     }
     return finishConnection(handle, identification, false);

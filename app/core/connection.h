@@ -2,12 +2,19 @@
 // Opening the one driver session: the OK steps of the two interface setup
 // dialogs, and what every caller does after a successful connection.
 
+#include <string>
+
 namespace dlv {
 
 // The connection failure text (two blanks before "OK").
 inline constexpr const char* NO_CONNECTION_TEXT =
     "No connection to Delvametra Type 7418.\nPossible error at interface settings?\nData "
     "transmission cable  OK ?";
+
+// The connection failure text after a failed serial open, followed by why
+// the port could not be opened when the serial layer knows (no permission,
+// held by another program, missing).
+std::string SerialNoConnectionText();
 
 enum class SetupResult {
     Connected,           // session open, identification split, "Com.stp" written

@@ -45,7 +45,8 @@ bool openStoredSession() {
     platform.setBusyCursor(false);
     if (status != hv7418::METER_SUCCESS) {
         app.session = 0;
-        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        platform.message(TITLE_ERROR,
+                         app.interface.isGpib() ? NO_CONNECTION_TEXT : SerialNoConnectionText());
         return false;
     }
     app.session = handle;

@@ -18,6 +18,7 @@
 #include "app/core/startup.h"
 #include "app/ui/dirs_panel.h"
 #include "app/ui/info_panels.h"
+#include "app/ui/meter_summary.h"
 #include "app/ui/panels/access_panel.h"
 #include "app/ui/panels/comparator_panel.h"
 #include "app/ui/panels/interactive_panel.h"
@@ -31,6 +32,7 @@
 #include "app/ui/panels/upload_panel.h"
 #include "app/ui/panels/user_export_panel.h"
 #include "app/ui/setup_dialogs.h"
+#include "app/ui/window_geometry.h"
 
 namespace dlv {
 
@@ -50,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("PANEL_MAIN");
     setWindowTitle("Delvametra Type 7418");
     resize(820, 560);
+    KeepWindowGeometry(this, "main");
 
     QMenuBar* bar = menuBar();
     bar->setObjectName("MAINMENU");
@@ -130,7 +133,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     font.setPointSize(font.pointSize() + 6);
     title->setFont(font);
     layout->addWidget(title);
-    layout->addStretch();
+    summary_ = new MeterSummary(entry("MAINMENU_INTERACTIVE"), entry("MAINMENU_LOGGER_READOUT"),
+                                entry("MAINMENU_STORE_CONFIG"), area);
+    layout->addWidget(summary_);
     setCentralWidget(area);
 
     connection_ = new QLabel(this);
@@ -159,6 +164,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    SaveWindowGeometry(this, "main");
+    // An interactive panel still open goes with the window.
+    if (QWidget* panel = CurrentInteractivePanel()) SaveWindowGeometry(panel, "interactive");
     if (currentWindow == this) currentWindow = nullptr;
 }
 
@@ -223,6 +231,7 @@ void MainWindow::refreshConnectionText() {
                         QString::fromLocal8Bit(id.idn5.c_str()));
     }
     connection_->setText(text);
+    if (summary_ != nullptr) summary_->refresh();
 }
 
 void MainWindow::CB_MainBar(const Handler& handler) {

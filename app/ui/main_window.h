@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace dlv {
 
+class MeterSummary;
 class MainWindow final : public QMainWindow {
   public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -31,7 +32,8 @@ class MainWindow final : public QMainWindow {
     void setInterfaceChecks(bool gpib);
 
     // The status line: connection state and the meter's identification; while
-    // the link is lost, since when, and the Reconnect button beside it.
+    // the link is lost, since when, and the Reconnect button beside it. The
+    // meter summary in the central area is shown afresh with it.
     void refreshConnectionText();
 
   protected:
@@ -53,6 +55,7 @@ class MainWindow final : public QMainWindow {
     bool rs232Checked_ = false;
     QLabel* connection_ = nullptr;
     QPushButton* reconnect_ = nullptr;
+    MeterSummary* summary_ = nullptr;
 };
 
 // The main window of the running program (nullptr before start-up and after

@@ -2,18 +2,27 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "hv7418/port_search.h"
+#include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
 namespace {
+
+// Each attempt of the meter search waits this long for an answer.
+constexpr double SEARCH_TIMEOUT_SECONDS = 0.3;
 
 // OK and Cancel in a row under the form.
 void addButtons(QDialog* dialog, QVBoxLayout* layout, const QString& prefix, QPushButton*& ok,
@@ -44,11 +53,7 @@ Rs232SetupDialog::Rs232SetupDialog(QWidget* parent) : QDialog(parent) {
 
     port_ = new QComboBox(this);
     port_->setObjectName("RS232_SETUP_PORT");
-    for (int n = hv7418::ports::FIRST_PORT; n <= hv7418::ports::LAST_PORT; ++n) {
-        port_->addItem(
-            QString("COM%1  (%2)").arg(n).arg(QString::fromStdString(hv7418::ports::devicePath(n))),
-            n);
-    }
+    showComPorts();
     baud_ = new QComboBox(this);
     baud_->setObjectName("RS232_SETUP_BAUD");
     for (int rate : baudRates()) baud_->addItem(QString::number(rate), rate);
@@ -61,16 +66,134 @@ Rs232SetupDialog::Rs232SetupDialog(QWidget* parent) : QDialog(parent) {
     const int baudIndex = baud_->findData(settings.baudRate);
     baud_->setCurrentIndex(baudIndex >= 0 ? baudIndex : baud_->findData(9600));
 
+    detected_ = new QTreeWidget(this);
+    detected_->setObjectName("RS232_SETUP_DETECTED");
+    detected_->setHeaderLabels({"Device", "Stable name", "Description", "Maker", "Serial number"});
+    detected_->setRootIsDecorated(false);
+    detected_->setSelectionMode(QAbstractItemView::SingleSelection);
+    showDetectedPorts();
+    auto* assign = new QPushButton("&Use for the chosen COM port", this);
+    assign->setObjectName("RS232_SETUP_ASSIGN");
+    assign->setEnabled(false);
+    connect(detected_, &QTreeWidget::itemSelectionChanged, assign,
+            [this, assign] { assign->setEnabled(!detected_->selectedItems().isEmpty()); });
+    connect(assign, &QPushButton::clicked, this, &Rs232SetupDialog::assignDetectedPort);
+    auto* search = new QPushButton("&Search for the meter", this);
+    search->setObjectName("RS232_SETUP_SEARCH");
+    connect(search, &QPushButton::clicked, this, &Rs232SetupDialog::searchForMeter);
+
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->addRow("COM port", port_);
     form->addRow("Baud rate", baud_);
     layout->addLayout(form);
+    auto* ports = new QGroupBox("Serial ports the system reports", this);
+    auto* portsLayout = new QVBoxLayout(ports);
+    portsLayout->addWidget(detected_);
+    auto* portButtons = new QHBoxLayout;
+    portButtons->addWidget(assign);
+    portButtons->addWidget(search);
+    portButtons->addStretch();
+    portsLayout->addLayout(portButtons);
+    layout->addWidget(ports);
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     addButtons(this, layout, "RS232_SETUP", ok, cancel);
     connect(ok, &QPushButton::clicked, this, &Rs232SetupDialog::onOk);
     connect(cancel, &QPushButton::clicked, this, &Rs232SetupDialog::reject);
+    resize(sizeHint().expandedTo(QSize(640, 0)));
+}
+
+void Rs232SetupDialog::showComPorts() {
+    const int chosen = port_->currentIndex();
+    port_->clear();
+    for (const hv7418::ports::ComMapping& mapping : hv7418::ports::comMappings()) {
+        const QString device =
+            mapping.device.empty() ? QString("no device") : QString::fromStdString(mapping.device);
+        port_->addItem(QString("COM%1  (%2)  %3")
+                           .arg(mapping.number)
+                           .arg(device)
+                           .arg(mapping.present ? "present" : "missing"),
+                       mapping.number);
+    }
+    if (chosen >= 0) port_->setCurrentIndex(chosen);
+}
+
+void Rs232SetupDialog::showDetectedPorts() {
+    detected_->clear();
+    for (const hv7418::ports::DetectedPort& port : hv7418::ports::portInfo().detectedPorts()) {
+        auto* item = new QTreeWidgetItem(detected_);
+        item->setText(0, QString::fromStdString(port.device));
+        item->setText(1, QString::fromStdString(port.byId));
+        item->setText(2, QString::fromStdString(port.description));
+        item->setText(3, QString::fromStdString(port.manufacturer));
+        item->setText(4, QString::fromStdString(port.serialNumber));
+        item->setData(0, Qt::UserRole, QString::fromStdString(port.stableName()));
+    }
+    for (int column = 0; column < detected_->columnCount(); ++column) {
+        detected_->resizeColumnToContents(column);
+    }
+}
+
+bool Rs232SetupDialog::mapChosenCom(const std::string& device) {
+    if (!hv7418::ports::writeComMapping(port_->currentIndex() + 1, device)) {
+        AppPlatform().message(TITLE_ERROR,
+                              std::string("Can not open File : ") + hv7418::ports::PORTS_FILE_NAME);
+        return false;
+    }
+    showComPorts();
+    return true;
+}
+
+void Rs232SetupDialog::assignDetectedPort() {
+    const QList<QTreeWidgetItem*> selected = detected_->selectedItems();
+    if (selected.isEmpty()) return;
+    mapChosenCom(selected.front()->data(0, Qt::UserRole).toString().toStdString());
+}
+
+void Rs232SetupDialog::searchForMeter() {
+    Platform& platform = AppPlatform();
+    const auto candidates = hv7418::SearchCandidates();
+    if (candidates.empty()) {
+        platform.message(TITLE_MESSAGE, "No serial port is present.");
+        return;
+    }
+    const int attempts = static_cast<int>(candidates.size() * hv7418::MeterBaudRates().size());
+    platform.progressShow("Searching for the meter...", attempts);
+    const auto outcomes =
+        hv7418::SearchForMeter(candidates, SEARCH_TIMEOUT_SECONDS,
+                               [&platform](const hv7418::SearchCandidate& candidate, int baud) {
+                                   platform.progressLabel("Trying " + candidate.device + " at " +
+                                                          std::to_string(baud) + " baud...");
+                                   platform.progressAdvance();
+                                   return !platform.progressCancelRequested();
+                               });
+    platform.progressHide();
+
+    std::string notes;
+    for (const hv7418::SearchOutcome& outcome : outcomes) {
+        if (outcome.found) {
+            const std::string question = "The meter answered on " + outcome.device + " at " +
+                                         std::to_string(outcome.baud) + " baud:\n" +
+                                         outcome.identification + "\n\nUse this port?";
+            if (!platform.confirm(TITLE_QUESTION, question)) continue;
+            if (outcome.comNumber > 0) {
+                port_->setCurrentIndex(outcome.comNumber - 1);
+            } else if (!mapChosenCom(outcome.device)) {
+                return;
+            }
+            baud_->setCurrentIndex(baud_->findData(outcome.baud));
+            return;
+        }
+        notes += "\n" + (outcome.problem.find(outcome.device) != std::string::npos
+                             ? outcome.problem
+                             : outcome.device + ": " + outcome.problem);
+    }
+    if (outcomes.size() < candidates.size()) return;  // cancelled
+    if (std::none_of(outcomes.begin(), outcomes.end(),
+                     [](const hv7418::SearchOutcome& o) { return o.found; })) {
+        platform.message(TITLE_MESSAGE, "No meter answered." + notes);
+    }
 }
 
 void Rs232SetupDialog::onOk() {

@@ -3,11 +3,19 @@
 // session with the entered values, identify the meter and store "Com.stp".
 // Result 1: connected (a failed write of "Com.stp" keeps the dialog open; a
 // following Cancel turns the result into -1); -1: cancelled or no connection.
+//
+// The RS-232 dialog also shows which COM numbers lead to a device that
+// exists and the serial ports the system reports (RS232_SETUP_DETECTED):
+// RS232_SETUP_ASSIGN maps the chosen COM number to the selected port in
+// "ports.ini" (its /dev/serial/by-id name where there is one), and
+// RS232_SETUP_SEARCH searches every free port for the meter (with progress
+// and cancel) and offers to use the port and baud rate where it answered.
 
 #include <QDialog>
 
 class QComboBox;
 class QSpinBox;
+class QTreeWidget;
 
 namespace dlv {
 
@@ -22,9 +30,18 @@ class Rs232SetupDialog final : public QDialog {
 
   private:
     void onOk();
+    // The COM ring afresh: each number with its device and whether it exists.
+    void showComPorts();
+    void showDetectedPorts();
+    void assignDetectedPort();
+    void searchForMeter();
+    // Maps COM (ring index + 1) to the device in "ports.ini"; false with the
+    // message shown when the file cannot be written.
+    bool mapChosenCom(const std::string& device);
 
     QComboBox* port_;
     QComboBox* baud_;
+    QTreeWidget* detected_;
     int result_ = -1;
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <array>
 #include <optional>
 
 namespace hv7418::ports {
@@ -41,8 +42,22 @@ std::string defaultDevicePath(int portNumber) {
 #endif
 }
 
+namespace {
+std::array<std::string, LAST_PORT + 1>& overrides() {
+    static std::array<std::string, LAST_PORT + 1> paths;
+    return paths;
+}
+}  // namespace
+
+void setDeviceOverride(int portNumber, const std::string& path) {
+    if (portNumber < FIRST_PORT || portNumber > LAST_PORT) return;
+    overrides()[static_cast<std::size_t>(portNumber)] = path;
+}
+
 std::string devicePath(int portNumber) {
     if (portNumber < FIRST_PORT || portNumber > LAST_PORT) return {};
+    const std::string& override = overrides()[static_cast<std::size_t>(portNumber)];
+    if (!override.empty()) return override;
     const QString key = QStringLiteral("COM%1").arg(portNumber);
     const QByteArray env = qgetenv(("DLV7418_" + key).toLatin1().constData());
     if (!env.isEmpty()) return env.toStdString();

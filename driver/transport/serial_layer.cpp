@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "hv7418/status.h"
 #include "hv7418/transport/serial.h"
@@ -16,6 +17,7 @@ struct Layer {
     std::array<std::unique_ptr<SerialPort>, 17> ports;  // index 1..16
     std::array<double, 17> timeoutSeconds{};            // as last set, per port
     std::array<long long, 17> timeoutMs{};              // the same in milliseconds
+    std::string openProblem;                            // of the last open
 };
 
 Layer& layer() {
@@ -51,6 +53,7 @@ void Serial_SetBackend(std::shared_ptr<SerialBackend> newBackend) {
 }
 
 int Serial_Open(int portNumber, int baud) {
+    layer().openProblem.clear();
     if (portNumber < 1 || portNumber > 16) return SERIAL_ERR_BAD_PORT;
     auto& slot = layer().ports[static_cast<size_t>(portNumber)];
     if (slot) {
@@ -64,6 +67,14 @@ int Serial_Open(int portNumber, int baud) {
     slot = std::move(port);
     layer().timeoutMs[static_cast<size_t>(portNumber)] = -1;  // the port's own until set
     return 0;
+}
+
+std::string Serial_OpenProblem() {
+    return layer().openProblem;
+}
+
+void Serial_SetOpenProblem(const std::string& text) {
+    layer().openProblem = text;
 }
 
 int Serial_Close(int portNumber) {

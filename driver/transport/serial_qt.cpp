@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "hv7418/status.h"
+#include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
 #include "serial_qt_wait.h"
 
@@ -29,6 +30,24 @@ PortWaitVerdict judgeFailedWait(QSerialPort::SerialPortError error, short pollEv
     }
 }
 
+namespace {
+
+ports::OpenFailure openFailure(QSerialPort::SerialPortError error) {
+    // Qt reports a device held by another program (its lock file, or an
+    // exclusive open) as a permission error too; the device's own access
+    // tells the two apart (ports::openFailureText).
+    switch (error) {
+        case QSerialPort::PermissionError:
+            return ports::OpenFailure::Permission;
+        case QSerialPort::DeviceNotFoundError:
+            return ports::OpenFailure::Missing;
+        default:
+            return ports::OpenFailure::Other;
+    }
+}
+
+}  // namespace
+
 short pollEventsNow(int fd) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 0) < 0) return 0;
@@ -39,10 +58,15 @@ namespace {
 
 class QtSerialPort final : public SerialPort {
   public:
-    explicit QtSerialPort(const QString& path) { port_.setPortName(path); }
+    explicit QtSerialPort(const QString& path) : path_(path.toStdString()) {
+        port_.setPortName(path);
+    }
 
     int open(int baud) {
-        if (!port_.open(QIODevice::ReadWrite)) return SERIAL_ERR_OPEN_FAILED;
+        if (!port_.open(QIODevice::ReadWrite)) {
+            Serial_SetOpenProblem(ports::openFailureText(path_, openFailure(port_.error())));
+            return SERIAL_ERR_OPEN_FAILED;
+        }
         if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
             !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
             !port_.setFlowControl(QSerialPort::NoFlowControl)) {
@@ -132,6 +156,7 @@ class QtSerialPort final : public SerialPort {
         return err == QSerialPort::WriteError ? SERIAL_ERR_IO : fallback;
     }
 
+    std::string path_;
     QSerialPort port_;
     int timeoutMs_ = 10000;
     bool gone_ = false;

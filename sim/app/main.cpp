@@ -39,6 +39,7 @@ struct Settings {
     Chaos chaos;
     QString servedPath;
     int baud = 0;
+    bool strictBaud = false;
     int prologixPort = -1;
     int address = -1;
     bool pty = true;
@@ -98,6 +99,9 @@ Settings parse(QCoreApplication& app) {
          "ms"},
         {"baud", "Pace every RS-232 byte at 10 bits per byte at this rate (0: unpaced).", "rate",
          "0"},
+        {"strict-baud",
+         "Understand only a client whose line is set to the --baud rate; bytes at another "
+         "rate go unanswered, as on a real line."},
         {"faults",
          "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
          "pull=N (pull the cable after N frames).",
@@ -167,6 +171,8 @@ Settings parse(QCoreApplication& app) {
     if (p.isSet("meas-time"))
         s.meter.measurementTimeMs = static_cast<int>(intOption(p, "meas-time", 0, 3600000));
     s.baud = static_cast<int>(intOption(p, "baud", 0, 1000000));
+    s.strictBaud = p.isSet("strict-baud");
+    if (s.strictBaud && s.baud == 0) fail("--strict-baud wants --baud");
     if (p.isSet("faults") && !parseLinkFaults(p.value("faults").toStdString().c_str(), s.faults)) {
         fail("--faults: " + p.value("faults"));
     }
@@ -264,6 +270,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::PtyFrontEnd> pty;
     if (s.pty) {
         pty = std::make_unique<app::PtyFrontEnd>(link, log, s.baud);
+        pty->setStrictBaud(s.strictBaud);
         if (!pty->open(s.linkPath.toStdString())) return 1;
         std::printf("pty: %s\n", pty->slavePath().c_str());
         frontEnds.push_back(pty.get());

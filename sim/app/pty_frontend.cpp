@@ -54,7 +54,7 @@ void sleepUntilUs(long long us) {
 }
 
 PtyFrontEnd::PtyFrontEnd(Rs232Link& link, WireLog& log, int baud)
-    : link_(link), log_(log), pacer_(baud) {
+    : link_(link), log_(log), pacer_(baud), baud_(baud) {
     // The default timer slack (50 us) lets every sleep overshoot its
     // deadline; a paced line wants its bytes on time.
     if (pacer_.paced()) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -127,6 +127,22 @@ void PtyFrontEnd::keepRaw() {
     tcsetattr(slave_, TCSANOW, &t);
 }
 
+bool PtyFrontEnd::clientAtBaud() const {
+    termios t{};
+    if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return false;
+    struct Rate {
+        int baud;
+        speed_t speed;
+    };
+    static const Rate rates[] = {{1200, B1200},   {2400, B2400},    {4800, B4800},
+                                 {9600, B9600},   {19200, B19200},  {38400, B38400},
+                                 {57600, B57600}, {115200, B115200}};
+    for (const Rate& rate : rates) {
+        if (rate.baud == baud_) return cfgetospeed(&t) == rate.speed;
+    }
+    return false;
+}
+
 void PtyFrontEnd::close() {
     if (!linkPath_.empty()) {
         ::unlink(linkPath_.c_str());
@@ -160,7 +176,11 @@ void PtyFrontEnd::ready(const pollfd& fd) {
         return;
     }
     if (unplugged_) return;  // the cable is out: the bytes reach nobody
-    keepRaw();               // a client that opened the slave may have set it cooked
+    if (strictBaud_ && !clientAtBaud()) {
+        log_.note("RS232", "bytes at another baud rate: not understood");
+        return;
+    }
+    keepRaw();  // a client that opened the slave may have set it cooked
     const std::string_view in(buf, static_cast<std::size_t>(n));
     // The PC speaks: what it left unread of the meter's earlier answers is
     // stale (the line is half duplex). Dropped now, while the bytes are still

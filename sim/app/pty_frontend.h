@@ -34,6 +34,9 @@ class PtyFrontEnd final : public FrontEnd {
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
     void tick() override;
+    // Bytes that arrive while the client's line is set to another rate than
+    // the pacing rate are not understood: the meter stays silent.
+    void setStrictBaud(bool on) { strictBaud_ = on; }
     void pull() override {
         unplugged_ = true;
         log_.note("RS232", "cable pulled: the meter falls silent");
@@ -45,6 +48,7 @@ class PtyFrontEnd final : public FrontEnd {
 
   private:
     void keepRaw();
+    bool clientAtBaud() const;
     // Sends the answer paced from `after` (monotonic ns); returns when its
     // first byte was due.
     long long send(const std::string& bytes, long long after);
@@ -59,6 +63,8 @@ class PtyFrontEnd final : public FrontEnd {
     std::string linkPath_;
     bool sentSinceFlush_ = false;
     bool unplugged_ = false;  // bytes from the PC reach nobody
+    int baud_ = 0;
+    bool strictBaud_ = false;
 };
 
 }  // namespace metersim::app

@@ -24,6 +24,7 @@
 #include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/strip_chart.h"
+#include "app/ui/window_geometry.h"
 #include "config/interactive_settings.h"
 #include "config/measurement_rules.h"
 #include "config/send_printer.h"
@@ -852,6 +853,7 @@ InteractivePanel* OpenInteractivePanel(QWidget* parent) {
     panel->show();
     panel->setChart(false);
     panel->refresh();
+    KeepWindowGeometry(panel, "interactive");
     Session().setInteractivePanelOpen(true);
     return panel;
 }

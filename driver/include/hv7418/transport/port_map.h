@@ -2,6 +2,8 @@
 // Port numbers 1..16 to device paths, and the GPIB back-end choice.
 //
 // Order of precedence for COM n:
+//   0. a device set for the port in this process with setDeviceOverride (the
+//      meter search borrows a free number this way while it tries a device);
 //   1. the environment variable DLV7418_COMn (DLV7418_COM1 .. DLV7418_COM16);
 //   2. a line "COMn=PATH" in the file "ports.ini" in the folder set by
 //      setPortsFileFolder (the program data folder);
@@ -23,6 +25,9 @@ inline constexpr const char* PORTS_FILE_NAME = "ports.ini";
 std::string defaultDevicePath(int portNumber);
 // The path COM n maps to now, by the order above; empty for a number outside 1..16.
 std::string devicePath(int portNumber);
+// Points COM n at the device from now on in this process; an empty path
+// removes the override.
+void setDeviceOverride(int portNumber, const std::string& path);
 // The folder that holds "ports.ini" (the program data folder), given by the
 // caller at start-up; until then no ports file is read.
 void setPortsFileFolder(const std::string& folder);

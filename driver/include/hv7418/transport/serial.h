@@ -58,5 +58,10 @@ long long Serial_TimeoutMs(int portNumber);
 int Serial_ReadByteBy(int portNumber, unsigned char& byte, long long deadlineMs);
 int Serial_DiscardInput(int portNumber);
 bool Serial_IsOpen(int portNumber);
+// Why the last Serial_Open failed, in words for the user (no permission,
+// with the device's group; held by another program; missing); empty when it
+// succeeded or the back end had nothing to say. Back ends set it.
+std::string Serial_OpenProblem();
+void Serial_SetOpenProblem(const std::string& text);
 
 }  // namespace hv7418::serial

@@ -1,0 +1,79 @@
+#pragma once
+// What the system says about serial ports: the ports it reports (device,
+// stable /dev/serial/by-id name, description, maker, serial number), whether
+// a device path exists, and who may open it. All of it comes through one
+// seam, the port-information source: the system's by default, a fake in
+// tests.
+//
+// Also the COM mapping as the user sees it (COM1..16, each with its device
+// path, where that path came from and whether it exists), a new mapping
+// written into "ports.ini", and why an open failed, in words.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hv7418::ports {
+
+// One serial port the system reports.
+struct DetectedPort {
+    std::string device;        // e.g. /dev/ttyUSB0
+    std::string byId;          // its /dev/serial/by-id/ name, or empty
+    std::string description;   // e.g. "FT232R USB UART"
+    std::string manufacturer;  // e.g. "FTDI"
+    std::string serialNumber;
+
+    // The name to keep in "ports.ini": the by-id name where there is one (it
+    // survives re-plugging adapters in another order), else the device.
+    const std::string& stableName() const { return byId.empty() ? device : byId; }
+};
+
+// Who may open a device path.
+struct DeviceAccess {
+    bool exists = false;
+    bool readWrite = false;  // this user may open it for reading and writing
+    std::string group;       // the group that owns it (e.g. "dialout"), or empty
+};
+
+class PortInfoSource {
+  public:
+    virtual ~PortInfoSource() = default;
+    virtual std::vector<DetectedPort> detectedPorts() = 0;
+    virtual DeviceAccess access(const std::string& path) = 0;
+};
+
+// nullptr restores the system's source (Qt's port information, the by-id
+// folder, the file system).
+void setPortInfoSource(std::shared_ptr<PortInfoSource> source);
+PortInfoSource& portInfo();
+
+// Where the device path of a COM number comes from.
+enum class MappingSource { Environment, PortsFile, Default };
+
+struct ComMapping {
+    int number = 0;
+    std::string device;  // empty: no device path
+    MappingSource source = MappingSource::Default;
+    bool present = false;            // the device path exists
+    const char* sourceText() const;  // "environment", "ports.ini", "default"
+};
+
+// COM1..COM16 in order.
+std::vector<ComMapping> comMappings();
+
+// Writes "COMn=DEVICE" into "ports.ini" (replacing the line of that number,
+// keeping every other line as it was; the folder is created when missing).
+// False when the number is outside 1..16, the device is empty or holds a
+// line end, no ports-file folder is set, or the file cannot be written.
+bool writeComMapping(int portNumber, const std::string& device);
+
+// Why an open of the device failed, in words for the user, from what the
+// serial library reported (Permission: no permission or busy, Missing: no
+// such device) and the device's access: no permission (naming the device,
+// its group, and how to join it), held by another program, or missing.
+enum class OpenFailure { Permission, Missing, Other };
+std::string openFailureText(const std::string& device, OpenFailure failure);
+// True when that text is the one for a port that another program holds.
+bool isBusyText(const std::string& text);
+
+}  // namespace hv7418::ports

@@ -1,0 +1,177 @@
+#include "hv7418/transport/port_info.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSerialPortInfo>
+#include <QStringList>
+#include <QTextStream>
+
+#include "hv7418/transport/port_map.h"
+
+namespace hv7418::ports {
+
+namespace {
+
+constexpr const char* BY_ID_FOLDER = "/dev/serial/by-id";
+constexpr const char* BUSY_TEXT = "another program holds it";
+
+class SystemPortInfo final : public PortInfoSource {
+  public:
+    std::vector<DetectedPort> detectedPorts() override {
+        // The by-id links, by the device they point to.
+        std::vector<std::pair<QString, QString>> links;
+        const QFileInfoList entries =
+            QDir(BY_ID_FOLDER).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo& link : entries) {
+            links.emplace_back(link.canonicalFilePath(), link.absoluteFilePath());
+        }
+        std::vector<DetectedPort> result;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            DetectedPort port;
+            port.device = info.systemLocation().toStdString();
+            const QString canonical = QFileInfo(info.systemLocation()).canonicalFilePath();
+            for (const auto& [target, name] : links) {
+                if (target == canonical) port.byId = name.toStdString();
+            }
+            port.description = info.description().toStdString();
+            port.manufacturer = info.manufacturer().toStdString();
+            port.serialNumber = info.serialNumber().toStdString();
+            result.push_back(std::move(port));
+        }
+        return result;
+    }
+
+    DeviceAccess access(const std::string& path) override {
+        DeviceAccess result;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) return result;
+        result.exists = true;
+        result.readWrite = ::access(path.c_str(), R_OK | W_OK) == 0;
+        if (const group* owner = ::getgrgid(status.st_gid); owner != nullptr) {
+            result.group = owner->gr_name;
+        } else {
+            result.group = std::to_string(status.st_gid);
+        }
+        return result;
+    }
+};
+
+std::shared_ptr<PortInfoSource>& currentSource() {
+    static std::shared_ptr<PortInfoSource> source;
+    return source;
+}
+
+bool sameKey(const QString& line, const QString& key) {
+    const QString trimmed = line.trimmed();
+    const qsizetype eq = trimmed.indexOf('=');
+    return eq > 0 && trimmed.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void setPortInfoSource(std::shared_ptr<PortInfoSource> source) {
+    currentSource() = std::move(source);
+}
+
+PortInfoSource& portInfo() {
+    std::shared_ptr<PortInfoSource>& source = currentSource();
+    if (!source) source = std::make_shared<SystemPortInfo>();
+    return *source;
+}
+
+const char* ComMapping::sourceText() const {
+    switch (source) {
+        case MappingSource::Environment:
+            return "environment";
+        case MappingSource::PortsFile:
+            return PORTS_FILE_NAME;
+        case MappingSource::Default:
+            break;
+    }
+    return "default";
+}
+
+std::vector<ComMapping> comMappings() {
+    std::vector<ComMapping> result;
+    for (int number = FIRST_PORT; number <= LAST_PORT; ++number) {
+        ComMapping mapping;
+        mapping.number = number;
+        mapping.device = devicePath(number);
+        const QByteArray env = qgetenv(("DLV7418_COM" + std::to_string(number)).c_str());
+        if (!env.isEmpty()) {
+            mapping.source = MappingSource::Environment;
+        } else if (mapping.device != defaultDevicePath(number)) {
+            mapping.source = MappingSource::PortsFile;
+        }
+        mapping.present = !mapping.device.empty() && portInfo().access(mapping.device).exists;
+        result.push_back(std::move(mapping));
+    }
+    return result;
+}
+
+bool writeComMapping(int portNumber, const std::string& device) {
+    if (portNumber < FIRST_PORT || portNumber > LAST_PORT || device.empty()) return false;
+    if (device.find_first_of("\r\n") != std::string::npos) return false;
+    const std::string path = portsFilePath();
+    if (path.empty()) return false;
+    const QString fileName = QString::fromStdString(path);
+    const QString key = QStringLiteral("COM%1").arg(portNumber);
+    const QString entry = key + '=' + QString::fromStdString(device);
+
+    QStringList lines;
+    QFile existing(fileName);
+    if (existing.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&existing);
+        while (!in.atEnd()) lines << in.readLine();
+    }
+    // The first line of that number takes the new device; later ones (which
+    // never counted) go.
+    QStringList written;
+    bool replaced = false;
+    for (const QString& line : lines) {
+        if (!sameKey(line, key)) {
+            written << line;
+        } else if (!replaced) {
+            written << entry;
+            replaced = true;
+        }
+    }
+    if (!replaced) written << entry;
+
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) return false;
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+    QTextStream stream(&out);
+    for (const QString& line : written) stream << line << '\n';
+    stream.flush();
+    return out.commit();
+}
+
+std::string openFailureText(const std::string& device, OpenFailure failure) {
+    const DeviceAccess access = portInfo().access(device);
+    if (failure == OpenFailure::Missing || !access.exists) {
+        return device + " does not exist: is the adapter plugged in, or is another port meant?";
+    }
+    if (failure == OpenFailure::Permission && !access.readWrite) {
+        const std::string group = access.group.empty() ? "dialout" : access.group;
+        return "No permission to open " + device + ", which belongs to the group \"" + group +
+               "\". Join that group (on Debian: dialout; sudo adduser $USER " + group +
+               ") and log in again.";
+    }
+    if (failure == OpenFailure::Permission) {
+        return device + " is busy: " + BUSY_TEXT + ". Close that program or choose another port.";
+    }
+    return device + " could not be opened.";
+}
+
+bool isBusyText(const std::string& text) {
+    return text.find(BUSY_TEXT) != std::string::npos;
+}
+
+}  // namespace hv7418::ports
