@@ -16,9 +16,9 @@ class Run {
 
     // Runs one driver operation (a lambda returning its status) unless the
     // transfer has to stop: the user's cancel is asked before the command, a
-    // transport failure ends the transfer at it. An operation refused with
+    // link failure ends the transfer at it. An operation refused with
     // NAK, answered with a framing error or left unanswered within the
-    // timeout runs once more (IsWorthRetrying): the transfers' queries and
+    // timeout runs once more (Meter_IsWorthRetrying): the transfers' queries and
     // settings have no side effect that a second run would repeat. command
     // names the step for the message; with index >= 0 the number follows it
     // ("DAT:SIZE? 5"). False when the transfer has to stop.
@@ -27,7 +27,7 @@ class Run {
         if (!mayGoOn()) return false;
         const Troubles before = troubles();
         hv7418::MeterStatus status = operation();
-        if (IsWorthRetrying(status) && mayGoOn()) {
+        if (hv7418::Meter_IsWorthRetrying(status) && mayGoOn()) {
             restore(before);  // what the failed run counted is counted again
             status = operation();
         }

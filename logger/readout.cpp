@@ -154,7 +154,7 @@ void MarkRead(ReadoutRecord& record, std::string_view value) {
 // status.
 template <typename Attempt>
 void ReadWithRetry(Attempt attempt) {
-    if (IsWorthRetrying(attempt())) attempt();
+    if (hv7418::Meter_IsWorthRetrying(attempt())) attempt();
 }
 
 }  // namespace
