@@ -68,7 +68,8 @@ bool Run::mayGoOn() {
 }
 
 bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
-    if (status == hv7418::METER_SUCCESS) return true;
+    // Replies that did not read were counted one by one already.
+    if (status == hv7418::METER_SUCCESS || hv7418::Meter_IsReplyUnreadable(status)) return true;
     const std::string named =
         index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
     // The link did not carry the exchange (a write or read failed): every
@@ -91,10 +92,8 @@ bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
     return true;
 }
 
-void Run::unreadable(const char* command, int index, const std::string& reply) {
-    const std::string named =
-        index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
-    NoteTrouble(c, c.unreadable, "\"" + named + "\" answered \"" + reply + "\"");
+void Run::unreadable(const std::string& query, const std::string& reply) {
+    NoteTrouble(c, c.unreadable, "\"" + query + "\" answered \"" + reply + "\"");
 }
 
 void Run::pause(double seconds) {

@@ -1,5 +1,7 @@
 // The data logger: state, block names and sizes, record filters, selection,
 // records and statistics.
+#include <limits>
+
 #include "hv7418/limits_logger.h"
 
 #include "cmd_common.h"
@@ -8,11 +10,17 @@
 
 namespace hv7418 {
 
+using cmd::asInt;
+using cmd::asInts;
+using cmd::asKeywordOfFirstWord;
+using cmd::asReal;
+using cmd::asWord;
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
 using cmd::fieldInt;
 using cmd::queryInt;
+using cmd::Replies;
 using cmd::sendAll;
 using cmd::splitFields;
 using textnum::equalsNoCase;
@@ -60,10 +68,7 @@ MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::stri
 MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:STATE:NAME? %i", block), reply)) return s;
-    name = firstWord(reply);
-    return 0;
+    return Replies(handle)(format("DAT:STATE:NAME? %i", block), asWord(name)).status();
 }
 
 MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
@@ -73,10 +78,15 @@ MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
     return Meter_WriteCommand(handle, format("DAT:SIZE %i,%i", block, size));
 }
 
+MeterStatus Meter_GetLoggerMemorySize(MeterHandle handle, int& total) {
+    if (MeterStatus s = enter(handle)) return s;
+    return Replies(handle)("DAT:SIZE?", asInt(total, 0, std::numeric_limits<int>::max())).status();
+}
+
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    return queryInt(handle, format("DAT:SIZE? %i", block), size);
+    return Replies(handle)(format("DAT:SIZE? %i", block), asInt(size, 0, MAX_BLOCK_SIZE)).status();
 }
 
 MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType, int everyN,
@@ -116,26 +126,13 @@ MeterStatus Meter_GetLoggerFilter(MeterHandle handle, int block, int& filterType
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
     // The keywords the meter reports, by type.
-    static const char* const reported[] = {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"};
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT? %i", block), reply)) return s;
-    const std::string word = firstWord(reply);
-    for (int i = 0; i < 6; ++i) {
-        if (equalsNoCase(word, reported[i])) {
-            filterType = i;
-            break;
-        }
-    }
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:XVAL? %d", block), reply)) return s;
-    everyN = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:YTIM? %d", block), reply)) return s;
-    const auto fields = splitFields(reply);
-    fieldInt(fields, 0, hours);
-    fieldInt(fields, 1, minutes);
-    fieldInt(fields, 2, seconds);
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:DELT? %d", block), reply)) return s;
-    delta = leadingReal(reply);
-    return 0;
+    return Replies(handle)(
+               format("DAT:FILT? %i", block),
+               asKeywordOfFirstWord(filterType, {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"}))(
+               format("DAT:FILT:XVAL? %d", block), asInt(everyN))(
+               format("DAT:FILT:YTIM? %d", block), asInts({&hours, &minutes, &seconds}))(
+               format("DAT:FILT:DELT? %d", block), asReal(delta))
+        .status();
 }
 
 MeterStatus Meter_ClearLoggerBlock(MeterHandle handle, int block) {

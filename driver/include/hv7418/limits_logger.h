@@ -26,13 +26,16 @@ namespace hv7418 {
 
 // state 0..1 (-2); relative 0..1 (-3); faultMode 0 none / 1 upper (-4).
 MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relative, int faultMode);
-// faultMode is 0 for the reply "NONE", 1 for any other.
+// faultMode is 0 for the reply "NONE", 1 for any other (strict reading: for
+// "UPP").
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode);
 
 // count 2 or 4 (-2): "CALC:LIM:COUN %i", the number of limits the
 // comparator works with.
 MeterStatus Meter_SetLimitCount(MeterHandle handle, int count);
+// "CALC:LIM:COUN?": the number of limits; strict reading takes only 2 or 4.
+MeterStatus Meter_GetLimitCount(MeterHandle handle, int& count);
 
 // Limits are checked only for being finite and at most 1e15 in magnitude
 // (-2.. by position; nothing sent). After sending, the meter is asked to acknowledge them:
@@ -80,7 +83,11 @@ MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string&
 
 // block 0..31 (-2); size 0..20000 (-3).
 MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size);
+// Strict reading takes a size of 0..20000 only.
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size);
+// "DAT:SIZE?": the logger's whole memory in values (the extended firmware
+// answers it); strict reading takes a number of 0 or more only.
+MeterStatus Meter_GetLoggerMemorySize(MeterHandle handle, int& total);
 
 // block 0..31 (-2); filterType 0..5 (-3); everyN 2..9999 (-4, tested for
 // every type); hours 0..99 (-7), minutes 0..59 (-8), seconds 0..59 (-9),
