@@ -182,6 +182,28 @@ MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, st
     return 0;
 }
 
+MeterStatus Meter_SelectReadoutBlock(MeterHandle handle, int block) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    return Meter_WriteCommand(handle, format("DAT:SEL:BLOC %d", block));
+}
+
+MeterStatus Meter_ReadLoggerChunk(MeterHandle handle, int block, int first, int dated,
+                                  std::string& reply) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(first, 1, MAX_RECORD, -3)) return s;
+    if (MeterStatus s = checkInt(dated, 0, 1, -4)) return s;
+    return Meter_Query(handle, format(dated == 1 ? "DV? %d,%d" : "DA? %d,%d", block, first), reply);
+}
+
+MeterStatus Meter_ReadLoggerValue(MeterHandle handle, int block, int record, std::string& reply) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(record, 1, MAX_RECORD, -3)) return s;
+    return Meter_Query(handle, format("DAT:DATA:FRES? %d,%d", block, record), reply);
+}
+
 MeterStatus Meter_GetLoggerStatistics(MeterHandle handle, int block, std::string& minimum,
                                       std::string& maximum, std::string& average,
                                       std::string& deviation) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,16 @@ namespace {
 using dlv::ReadoutQuery;
 using Kind = dlv::ReadoutQuery::Kind;
 
+// The plan as the queries the driver sends for it.
 std::vector<std::string> Commands(const std::vector<ReadoutQuery>& plan, int block) {
+    static const std::map<Kind, const char*> sent = {{Kind::DatedChunk, "DV?"},
+                                                     {Kind::ValueChunk, "DA?"},
+                                                     {Kind::DatedRecord, "dat:data:all?"},
+                                                     {Kind::ValueRecord, "DAT:DATA:FRES?"}};
     std::vector<std::string> out;
-    for (const ReadoutQuery& q : plan) out.push_back(q.command(block));
+    for (const ReadoutQuery& q : plan)
+        out.push_back(std::string(sent.at(q.kind)) + " " + std::to_string(block) + "," +
+                      std::to_string(q.first));
     return out;
 }
 

@@ -112,6 +112,18 @@ MeterStatus Meter_GetLoggerCount(MeterHandle handle, int block, int& count);
 // value text (field 1), the date text (fields 2..4 joined with ".") and the
 // time text (fields 5..8 joined with ":"); fields 2..8 are cut to 15
 // characters, and a missing field reads as empty.
+// The read-out's own forms. block 0..31 (-2), record / first 1..20000 (-3).
+// "DAT:SEL:BLOC %d": selects the block by number (the short keyword of the
+// read-out panel).
+MeterStatus Meter_SelectReadoutBlock(MeterHandle handle, int block);
+// A chunk of records from first on, its reply as the meter sent it: dated
+// 1 "DV? block,first" (records with date and time), dated 0 "DA? block,first"
+// (values only) (-4 for another dated).
+MeterStatus Meter_ReadLoggerChunk(MeterHandle handle, int block, int first, int dated,
+                                  std::string& reply);
+// One record's value, "DAT:DATA:FRES? block,record", the reply as sent.
+MeterStatus Meter_ReadLoggerValue(MeterHandle handle, int block, int record, std::string& reply);
+
 MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, std::string& value,
                                    std::string& date, std::string& time);
 
