@@ -38,18 +38,16 @@ TEST(ReadoutPlan, ChunksFirstThenOneQueryPerRemainingRecord) {
         bool valuesOnly;
         std::vector<std::string> commands;
     };
+    // clang-format off
     const Case cases[] = {
         {12, 12, false, {"dat:data:all? 4,12"}},
         {12, 12, true, {"DAT:DATA:FRES? 4,12"}},
         {3, 17, false, {"DV? 4,3", "DV? 4,10", "dat:data:all? 4,17"}},
-        {1,
-         45,
-         true,
-         {"DA? 4,1", "DA? 4,21", "DAT:DATA:FRES? 4,41", "DAT:DATA:FRES? 4,42",
-          "DAT:DATA:FRES? 4,43", "DAT:DATA:FRES? 4,44", "DAT:DATA:FRES? 4,45"}},
+        {1, 45, true, {"DA? 4,1", "DA? 4,21", "DAT:DATA:FRES? 4,41", "DAT:DATA:FRES? 4,42", "DAT:DATA:FRES? 4,43", "DAT:DATA:FRES? 4,44", "DAT:DATA:FRES? 4,45"}},
         {1, 14, false, {"DV? 4,1", "DV? 4,8"}},
         {5, 4, false, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " " << c.valuesOnly);
         EXPECT_EQ(Commands(dlv::PlanReadout(c.from, c.to, c.valuesOnly), 4), c.commands);
