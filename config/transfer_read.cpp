@@ -5,10 +5,12 @@
 // for leaves its field as it was and is counted (Run::unreadable), where a
 // lenient reading would have taken junk as 0.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "config/model_rules.h"
 #include "config/transfer_steps.h"
 #include "config/value_text.h"
 #include "hv7418/hv7418.h"
@@ -112,10 +114,20 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
 
 namespace {
 
+// A limit the model cannot hold (beyond MAX_REAL_MAGNITUDE, which the driver's
+// reading lets through up to what it could send) is put back at once, so the
+// limit texts are never built from it, and named as the model's rules name it.
+void KeepLimitInModel(Run& run, double& limit, double before, const char* name) {
+    if (std::fabs(limit) <= MAX_REAL_MAGNITUDE) return;
+    NoteTrouble(run.c, run.c.unreadable, textnum::format("read limits.%s = %g", name, limit));
+    limit = before;
+}
+
 bool ReadLimits(Run& run) {
     auto& c = run.c;
     auto& lim = c.config.limits;
     const MeterHandle h = c.handle;
+    const LimitSettings before = lim;
 
     if (!run.send("CALC:LIM:STAT?", [&] {
             return Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault);
@@ -155,6 +167,10 @@ bool ReadLimits(Run& run) {
         lim.underLimit = TWO_LIMIT_UNDER_DEFAULT;
         lim.overLimit = TWO_LIMIT_OVER_DEFAULT;
     }
+    KeepLimitInModel(run, lim.underLimit, before.underLimit, "underLimit");
+    KeepLimitInModel(run, lim.lowLimit, before.lowLimit, "lowLimit");
+    KeepLimitInModel(run, lim.highLimit, before.highLimit, "highLimit");
+    KeepLimitInModel(run, lim.overLimit, before.overLimit, "overLimit");
     FormatLimitTexts(lim);
     run.advance();
     return true;
