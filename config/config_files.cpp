@@ -151,9 +151,9 @@ class StoreLoop {
         if (c_.platform.progressCancelRequested()) c_.cancelled = true;
         if (c_.cancelled) return false;
         hv7418::MeterStatus status = op(c_.handle, store);
-        if (IsWorthRetrying(status)) status = op(c_.handle, store);
+        if (hv7418::Meter_IsWorthRetrying(status)) status = op(c_.handle, store);
         if (status == hv7418::METER_SUCCESS) return true;
-        if (IsTransportFailure(status)) {
+        if (hv7418::Meter_IsLinkFailure(status)) {
             c_.transportFailure = status;
             c_.failedCommand = command;
             return false;

@@ -59,15 +59,6 @@ std::string TroublesText(const TransferContext& context) {
     return text + (static_cast<std::size_t>(total) > context.firstTroubles.size() ? "; ..." : ".");
 }
 
-bool IsTransportFailure(hv7418::MeterStatus status) {
-    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ;
-}
-
-bool IsWorthRetrying(hv7418::MeterStatus status) {
-    return status == hv7418::METER_ERR_NAK || status == hv7418::METER_ERR_FRAME_ANSWER ||
-           status == hv7418::METER_ERR_REPLY_FRAMING || status == hv7418::METER_ERR_READ;
-}
-
 namespace transfer_detail {
 
 bool Run::mayGoOn() {
@@ -77,10 +68,14 @@ bool Run::mayGoOn() {
 }
 
 bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
-    if (status == hv7418::METER_SUCCESS) return true;
+    // Replies that did not read were counted one by one already.
+    if (status == hv7418::METER_SUCCESS || hv7418::Meter_IsReplyUnreadable(status)) return true;
     const std::string named =
         index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
-    if (IsTransportFailure(status)) {
+    // The link did not carry the exchange (a write or read failed): every
+    // transfer stops. A framing error that came twice is counted like any
+    // other failure and the transfer goes on.
+    if (hv7418::Meter_IsLinkFailure(status)) {
         c.transportFailure = status;
         c.failedCommand = named;
         return false;
@@ -97,10 +92,8 @@ bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
     return true;
 }
 
-void Run::unreadable(const char* command, int index, const std::string& reply) {
-    const std::string named =
-        index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
-    NoteTrouble(c, c.unreadable, "\"" + named + "\" answered \"" + reply + "\"");
+void Run::unreadable(const std::string& query, const std::string& reply) {
+    NoteTrouble(c, c.unreadable, "\"" + query + "\" answered \"" + reply + "\"");
 }
 
 void Run::pause(double seconds) {

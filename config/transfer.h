@@ -99,16 +99,6 @@ inline constexpr const char* QUESTION_SEND_LOGGER =
     "Do you want to transmit all datalogger settings and the measure program names?\n\n"
     "Attention : The datalogger will be cleared!";
 
-// A status that says the meter did not answer (write or read failed: 230,
-// 231, which the GPIB timeouts come to as well): it stops every transfer.
-// Any other failure is counted and the transfer goes on.
-bool IsTransportFailure(hv7418::MeterStatus status);
-
-// A failure that a second try may well not meet: a NAK, a framing error (a
-// wrong acknowledge byte, a broken reply) or an answer that did not come
-// within the timeout (231). A failed write (230) is a port that is gone.
-bool IsWorthRetrying(hv7418::MeterStatus status);
-
 // "The meter does not answer (<status text>) at \"<command>\"" for the
 // failure noted in the context (no full stop: callers may add where).
 std::string TransportFailureText(const TransferContext& context);

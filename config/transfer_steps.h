@@ -6,31 +6,38 @@
 #include <string>
 
 #include "config/transfer.h"
+#include "hv7418/session.h"
 
 namespace dlv::transfer_detail {
 
-// One running transfer: the context plus the helpers every step uses.
+// One running transfer: the context plus the helpers every step uses. The
+// driver reads replies strictly while it runs.
 class Run {
   public:
-    explicit Run(TransferContext& context) : c(context) {}
+    explicit Run(TransferContext& context)
+        : c(context), readingBefore_(hv7418::Meter_GetReplyReading()) {
+        hv7418::Meter_SetReplyReading(hv7418::ReplyReading::Strict);
+    }
+    ~Run() { hv7418::Meter_SetReplyReading(readingBefore_); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     // Runs one driver operation (a lambda returning its status) unless the
     // transfer has to stop: the user's cancel is asked before the command, a
-    // transport failure ends the transfer at it. An operation refused with
-    // NAK, answered with a framing error or left unanswered within the
-    // timeout runs once more (IsWorthRetrying): the transfers' queries and
-    // settings have no side effect that a second run would repeat. command
-    // names the step for the message; with index >= 0 the number follows it
+    // link failure ends the transfer at it. An operation refused with NAK,
+    // answered with a framing error or left unanswered within the timeout
+    // runs once more (Meter_IsWorthRetrying): the transfers' queries and
+    // settings have no side effect that a second run would repeat. The
+    // replies of the last run that did not read are counted. command names
+    // the step for the message; with index >= 0 the number follows it
     // ("DAT:SIZE? 5"). False when the transfer has to stop.
     template <typename Operation>
     bool send(const char* command, int index, Operation operation) {
         if (!mayGoOn()) return false;
-        const Troubles before = troubles();
         hv7418::MeterStatus status = operation();
-        if (IsWorthRetrying(status) && mayGoOn()) {
-            restore(before);  // what the failed run counted is counted again
-            status = operation();
-        }
+        if (hv7418::Meter_IsWorthRetrying(status) && mayGoOn()) status = operation();
+        for (const hv7418::UnreadableReply& r : hv7418::Meter_UnreadableReplies())
+            unreadable(r.query, r.reply);
         return !stopped() && note(status, command, index);
     }
     template <typename Operation>
@@ -39,8 +46,8 @@ class Run {
     }
 
     // A reply that does not read as what the query asks for: counted and
-    // named; the caller leaves the field as it was.
-    void unreadable(const char* command, int index, const std::string& reply);
+    // named; the field keeps what it held.
+    void unreadable(const std::string& query, const std::string& reply);
 
     bool stopped() const { return c.cancelled || c.transportFailure != 0; }
     void pause(double seconds);
@@ -49,17 +56,9 @@ class Run {
     TransferContext& c;
 
   private:
-    struct Troubles {
-        int unreadable = 0;
-        std::size_t named = 0;
-    };
-    Troubles troubles() const { return {c.unreadable, c.firstTroubles.size()}; }
-    void restore(const Troubles& t) {
-        c.unreadable = t.unreadable;
-        c.firstTroubles.resize(t.named);
-    }
     bool mayGoOn();
     bool note(hv7418::MeterStatus status, const char* command, int index);
+    hv7418::ReplyReading readingBefore_;
 };
 
 // Logger blocks and store names read from the meter, with freeMemory; with

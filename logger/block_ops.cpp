@@ -73,7 +73,7 @@ bool SelectReadoutBlock(TransferContext& context, int block) {
     LoggerSettings& logger = context.config.logger;
     if (block == logger.selectedBlock || block < 0 || block >= LOGGER_BLOCKS) return false;
     logger.selectedBlock = block;
-    hv7418::Meter_WriteCommand(context.handle, hv7418::textnum::format("DAT:SEL:BLOC %d", block));
+    hv7418::Meter_SelectReadoutBlock(context.handle, block);
     context.platform.pause(STEP_PAUSE);
     RefreshCountText(context);
     return true;

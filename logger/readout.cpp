@@ -154,24 +154,10 @@ void MarkRead(ReadoutRecord& record, std::string_view value) {
 // status.
 template <typename Attempt>
 void ReadWithRetry(Attempt attempt) {
-    if (IsWorthRetrying(attempt())) attempt();
+    if (hv7418::Meter_IsWorthRetrying(attempt())) attempt();
 }
 
 }  // namespace
-
-std::string ReadoutQuery::command(int block) const {
-    switch (kind) {
-        case Kind::DatedChunk:
-            return hv7418::textnum::format("DV? %d,%d", block, first);
-        case Kind::ValueChunk:
-            return hv7418::textnum::format("DA? %d,%d", block, first);
-        case Kind::DatedRecord:
-            return hv7418::textnum::format("dat:data:all? %d,%d", block, first);
-        case Kind::ValueRecord:
-            return hv7418::textnum::format("DAT:DATA:FRES? %d,%d", block, first);
-    }
-    return {};
-}
 
 std::vector<ReadoutQuery> PlanReadout(int from, int to, bool valuesOnly) {
     using Kind = ReadoutQuery::Kind;
@@ -312,7 +298,6 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         }
         ReadoutRecord* records =
             &buffer.records[static_cast<std::size_t>(query.first - request.from)];
-        const std::string command = query.command(request.block);
         // One reading of a chunk. A chunk whose value shapes disagree is
         // read at once a second time: the same text again is what the meter
         // holds (a range change inside the chunk) and is taken, as is a
@@ -322,7 +307,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             for (int reading = 0; reading < 2; ++reading) {
                 reply.clear();
                 const hv7418::MeterStatus status =
-                    hv7418::Meter_Query(context.handle, command, reply);
+                    hv7418::Meter_ReadLoggerChunk(context.handle, request.block, query.first,
+                                                  query.kind == Kind::DatedChunk ? 1 : 0, reply);
                 if (status != hv7418::METER_SUCCESS) return status;
                 if (parse() != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
                 if (ShapesAgree(records, query.count) || (reading > 0 && reply == suspect))
@@ -362,8 +348,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             case Kind::ValueRecord:
                 ReadWithRetry([&] {
                     reply.clear();
-                    const hv7418::MeterStatus status =
-                        hv7418::Meter_Query(context.handle, command, reply);
+                    const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerValue(
+                        context.handle, request.block, query.first, reply);
                     if (status != hv7418::METER_SUCCESS) return status;
                     if (!IsValueText(reply) || !HasItsPoint(reply))
                         return hv7418::METER_ERR_REPLY_FRAMING;

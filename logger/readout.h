@@ -35,16 +35,15 @@ inline constexpr const char* LABEL_READOUT = "Read out the data logger";
 // One query of a read-out and the records its reply fills.
 struct ReadoutQuery {
     enum class Kind {
-        DatedChunk,   // "DV? b,r": seven records with date and time
-        ValueChunk,   // "DA? b,r": twenty values
-        DatedRecord,  // "dat:data:all? b,r": one record with date and time
-        ValueRecord,  // "DAT:DATA:FRES? b,r": one value
+        DatedChunk,   // Meter_ReadLoggerChunk dated: seven records with date and time
+        ValueChunk,   // Meter_ReadLoggerChunk values only: twenty values
+        DatedRecord,  // Meter_ReadLoggerRecord: one record with date and time
+        ValueRecord,  // Meter_ReadLoggerValue: one value
     };
     Kind kind;
     int first;  // memory number of the first record
     int count;  // records the reply fills
 
-    std::string command(int block) const;
     bool operator==(const ReadoutQuery&) const = default;
 };
 

@@ -170,7 +170,7 @@ void MeasurementLoop::start() {
 void MeasurementLoop::initiate() {
     const MeterHandle session = App().session;
     MeterStatus status = Meter_Initiate(session);
-    if (IsWorthRetrying(status)) status = Meter_Initiate(session);
+    if (Meter_IsWorthRetrying(status)) status = Meter_Initiate(session);
     startPending_ = status != METER_SUCCESS;
     if (!startPending_) lockForMeasuring();
 }
@@ -198,7 +198,7 @@ int MeasurementLoop::sendPendingStart() {
         lockForMeasuring();
         return METER_SUCCESS;
     }
-    return IsTransportFailure(status) ? status : METER_SUCCESS;
+    return Meter_IsLinkFailure(status) ? status : METER_SUCCESS;
 }
 
 void MeasurementLoop::outputStep() {

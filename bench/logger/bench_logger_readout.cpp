@@ -31,6 +31,7 @@
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
 #include "config/transfer.h"
+#include "forwarding_platform.h"
 #include "hv7418/session.h"
 #include "logger/readout.h"
 #include "metersim/clock.h"
@@ -43,9 +44,9 @@ namespace {
 
 // The console platform of dlv7418-cli (its pauses, its progress line into a
 // discarded stream), with every pause counted as it is asked for.
-class CountingPlatform final : public dlv::Platform {
+class CountingPlatform final : public dlvtest::ForwardingPlatform {
   public:
-    CountingPlatform() : console_(std::cin, sink_, false) {}
+    CountingPlatform() : ForwardingPlatform(console_) {}
 
     int pauses = 0;
     double pausedSeconds = 0.0;
@@ -55,42 +56,15 @@ class CountingPlatform final : public dlv::Platform {
         ++messages;
         std::fprintf(stderr, "%s %s\n", title.c_str(), text.c_str());
     }
-    bool confirm(const std::string& t, const std::string& x) override {
-        return console_.confirm(t, x);
-    }
-    int buttons(const std::string& t, const std::string& x, const std::vector<std::string>& l,
-                int a, int e, int s) override {
-        return console_.buttons(t, x, l, a, e, s);
-    }
-    std::string prompt(const std::string& t, const std::string& x, int m) override {
-        return console_.prompt(t, x, m);
-    }
-    std::string selectFile(const std::string& f, const std::string& x, const std::string& t,
-                           dlv::FileDialogMode m) override {
-        return console_.selectFile(f, x, t, m);
-    }
-    std::string selectFolder(const std::string& t, const std::string& f) override {
-        return console_.selectFolder(t, f);
-    }
-    void setBusyCursor(bool on) override { console_.setBusyCursor(on); }
-    void redraw() override { console_.redraw(); }
     void pause(double seconds) override {
         ++pauses;
         pausedSeconds += seconds;
-        console_.pause(seconds);
+        ForwardingPlatform::pause(seconds);
     }
-    void progressShow(const std::string& l, int m) override { console_.progressShow(l, m); }
-    void progressLabel(const std::string& l) override { console_.progressLabel(l); }
-    void progressAdvance() override { console_.progressAdvance(); }
-    void progressHide() override { console_.progressHide(); }
-    bool progressCancelRequested() override { return console_.progressCancelRequested(); }
-    std::string programDirectory() override { return console_.programDirectory(); }
-    void setPrintSettings(const dlv::PrintSettings& s) override { console_.setPrintSettings(s); }
-    bool printWidget(QWidget* w) override { return console_.printWidget(w); }
 
   private:
     std::ostringstream sink_;
-    dlv::ConsolePlatform console_;
+    dlv::ConsolePlatform console_{std::cin, sink_, false};
 };
 
 struct Options {

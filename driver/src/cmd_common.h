@@ -3,7 +3,10 @@
 // checks that return their code, sending a list of commands in order, and the
 // splitting of comma-separated replies.
 
+#include <functional>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +36,11 @@ inline MeterStatus checkWireReal(double value, MeterStatus code) {
     return checkReal(value, -WIRE_REAL_MAX, WIRE_REAL_MAX, code);
 }
 
-// Entry of every operation: last status := 0, then the handle check (-1).
+// Entry of every operation: last status := 0, no unreadable reply, then the
+// handle check (-1).
 inline MeterStatus enter(MeterHandle handle) {
     Meter_SetLastStatus(0);
+    Meter_ClearUnreadableReplies();
     return checkInt(handle, 1, METER_MAX_SESSIONS, -1);
 }
 
@@ -47,19 +52,79 @@ inline MeterStatus sendAll(MeterHandle handle, std::initializer_list<std::string
     return 0;
 }
 
-// A query whose reply is read as a leading integer / real into out; out is
-// written only when the query succeeded.
+// --- reading replies, lenient or strict (Meter_SetReplyReading) -----------------
+
+// A reader takes a reply and, strict or not, stores what it reads; false when
+// the strict reading finds the reply unreadable (nothing stored then).
+using Reader = std::function<bool(std::string_view reply, bool strict)>;
+
+// The queries of one getter, asked in order: the first that fails ends the
+// getter with its status; a reply that does not read (strict reading) is
+// noted and the next query goes out all the same.
+class Replies {
+  public:
+    explicit Replies(MeterHandle handle)
+        : handle_(handle), strict_(Meter_GetReplyReading() == ReplyReading::Strict) {}
+
+    Replies& operator()(const std::string& query, const Reader& read);
+    // The first failure, else METER_ERR_REPLY_UNREADABLE when a reply did not
+    // read, else 0.
+    // (also the last status).
+    MeterStatus status() const;
+    bool failed() const { return failure_ != 0; }
+
+  private:
+    MeterHandle handle_;
+    bool strict_;
+    MeterStatus failure_ = 0;
+    bool unreadable_ = false;
+};
+
+// The whole text (blanks around it allowed) as a decimal int within
+// [lowest, highest].
+std::optional<int> wholeInt(std::string_view text, int lowest, int highest);
+// A finite real, optionally followed by a unit word of letters only
+// ("4.0MA", "-200.0").
+std::optional<double> wholeReal(std::string_view text);
+
+// An integer: lenient the leading integer of any text; strict a whole
+// number within [lowest, highest].
+Reader asInt(int& out, int lowest = std::numeric_limits<int>::min(),
+             int highest = std::numeric_limits<int>::max());
+// A real: lenient the leading real; strict wholeReal.
+Reader asReal(double& out);
+// A resistance in ohms (Meter_ParseOhmValue): lenient of the whole reply;
+// strict one word, a finite number with at most a unit word, whose value
+// could be sent back (WIRE_REAL_MAX).
+Reader asOhms(double& out);
+// Lenient the resistance of the reply's first word; strict as asOhms.
+Reader asOhmsOfFirstWord(double& out);
+// The index of the keyword that equals the whole reply (no regard to case);
+// lenient an unknown reply leaves out alone, strict it does not read.
+Reader asKeyword(int& out, std::initializer_list<const char*> words);
+// The same, the reply's first word compared.
+Reader asKeywordOfFirstWord(int& out, std::initializer_list<const char*> words);
+// A two-valued setting: first gives 0; lenient every other reply 1, strict
+// only second.
+Reader asTwoValued(int& out, const char* first, const char* second);
+// A range name (Meter_RangeIndexFromText): lenient of the first word, 0 for
+// a name not known; strict a known name, blanks around it allowed.
+Reader asRange(int& out);
+// The text up to the first blank; always reads.
+Reader asWord(std::string& out);
+// Comma-separated fields, each read as a leading integer / real; lenient a
+// missing field leaves its output; strict exactly as many fields as
+// outputs, each read by asInt / asReal.
+Reader asInts(std::initializer_list<int*> outputs);
+Reader asReals(std::initializer_list<double*> outputs);
+
+// A query whose reply is read as an integer / real into out (asInt,
+// asReal); out is written only when the query succeeded and the reply read.
 inline MeterStatus queryInt(MeterHandle handle, const std::string& command, int& out) {
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, command, reply)) return s;
-    out = textnum::leadingInt(reply);
-    return 0;
+    return Replies(handle)(command, asInt(out)).status();
 }
 inline MeterStatus queryReal(MeterHandle handle, const std::string& command, double& out) {
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, command, reply)) return s;
-    out = textnum::leadingReal(reply);
-    return 0;
+    return Replies(handle)(command, asReal(out)).status();
 }
 
 // The reply split at every comma (a reply without comma is one field).

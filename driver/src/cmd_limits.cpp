@@ -30,12 +30,9 @@ MeterStatus acknowledgeLimits(MeterHandle handle) {
 template <size_t N>
 MeterStatus queryOhms(MeterHandle handle, const char* const (&commands)[N],
                       double* const (&outputs)[N]) {
-    std::string reply;
-    for (size_t i = 0; i < N; ++i) {
-        if (MeterStatus s = Meter_Query(handle, commands[i], reply)) return s;
-        *outputs[i] = Meter_ParseOhmValue(reply);
-    }
-    return 0;
+    cmd::Replies replies(handle);
+    for (size_t i = 0; i < N; ++i) replies(commands[i], cmd::asOhms(*outputs[i]));
+    return replies.status();
 }
 
 // The comparator report "label n,label n,...": each item's label word is
@@ -79,14 +76,27 @@ MeterStatus Meter_SetLimitCount(MeterHandle handle, int count) {
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "CALC:LIM:STAT?", reply)) return s;
-    state = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "CALC:LIM:REL?", reply)) return s;
-    relative = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "calc:lim:faul?", reply)) return s;
-    faultMode = equalsNoCase(reply, "NONE") ? 0 : 1;
-    return 0;
+    return cmd::Replies(handle)("CALC:LIM:STAT?", cmd::asInt(state))(
+               "CALC:LIM:REL?", cmd::asInt(relative))("calc:lim:faul?",
+                                                      cmd::asTwoValued(faultMode, "NONE", "UPP"))
+        .status();
+}
+
+MeterStatus Meter_GetLimitCount(MeterHandle handle, int& count) {
+    if (MeterStatus s = enter(handle)) return s;
+    // Strict: two or four limits, nothing else.
+    return cmd::Replies(handle)("CALC:LIM:COUN?",
+                                [&count](std::string_view reply, bool strict) {
+                                    if (!strict) {
+                                        count = textnum::leadingInt(reply);
+                                        return true;
+                                    }
+                                    const auto value = cmd::wholeInt(reply, 2, 4);
+                                    if (!value || *value == 3) return false;
+                                    count = *value;
+                                    return true;
+                                })
+        .status();
 }
 
 MeterStatus Meter_SetTwoLimits(MeterHandle handle, double lower, double upper) {

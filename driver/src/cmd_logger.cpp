@@ -1,5 +1,7 @@
 // The data logger: state, block names and sizes, record filters, selection,
 // records and statistics.
+#include <limits>
+
 #include "hv7418/limits_logger.h"
 
 #include "cmd_common.h"
@@ -8,11 +10,17 @@
 
 namespace hv7418 {
 
+using cmd::asInt;
+using cmd::asInts;
+using cmd::asKeywordOfFirstWord;
+using cmd::asReal;
+using cmd::asWord;
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
 using cmd::fieldInt;
 using cmd::queryInt;
+using cmd::Replies;
 using cmd::sendAll;
 using cmd::splitFields;
 using textnum::equalsNoCase;
@@ -60,10 +68,7 @@ MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::stri
 MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:STATE:NAME? %i", block), reply)) return s;
-    name = firstWord(reply);
-    return 0;
+    return Replies(handle)(format("DAT:STATE:NAME? %i", block), asWord(name)).status();
 }
 
 MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
@@ -73,10 +78,15 @@ MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
     return Meter_WriteCommand(handle, format("DAT:SIZE %i,%i", block, size));
 }
 
+MeterStatus Meter_GetLoggerMemorySize(MeterHandle handle, int& total) {
+    if (MeterStatus s = enter(handle)) return s;
+    return Replies(handle)("DAT:SIZE?", asInt(total, 0, std::numeric_limits<int>::max())).status();
+}
+
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    return queryInt(handle, format("DAT:SIZE? %i", block), size);
+    return Replies(handle)(format("DAT:SIZE? %i", block), asInt(size, 0, MAX_BLOCK_SIZE)).status();
 }
 
 MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType, int everyN,
@@ -116,26 +126,13 @@ MeterStatus Meter_GetLoggerFilter(MeterHandle handle, int block, int& filterType
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
     // The keywords the meter reports, by type.
-    static const char* const reported[] = {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"};
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT? %i", block), reply)) return s;
-    const std::string word = firstWord(reply);
-    for (int i = 0; i < 6; ++i) {
-        if (equalsNoCase(word, reported[i])) {
-            filterType = i;
-            break;
-        }
-    }
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:XVAL? %d", block), reply)) return s;
-    everyN = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:YTIM? %d", block), reply)) return s;
-    const auto fields = splitFields(reply);
-    fieldInt(fields, 0, hours);
-    fieldInt(fields, 1, minutes);
-    fieldInt(fields, 2, seconds);
-    if (MeterStatus s = Meter_Query(handle, format("DAT:FILT:DELT? %d", block), reply)) return s;
-    delta = leadingReal(reply);
-    return 0;
+    return Replies(handle)(
+               format("DAT:FILT? %i", block),
+               asKeywordOfFirstWord(filterType, {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"}))(
+               format("DAT:FILT:XVAL? %d", block), asInt(everyN))(
+               format("DAT:FILT:YTIM? %d", block), asInts({&hours, &minutes, &seconds}))(
+               format("DAT:FILT:DELT? %d", block), asReal(delta))
+        .status();
 }
 
 MeterStatus Meter_ClearLoggerBlock(MeterHandle handle, int block) {
@@ -183,6 +180,28 @@ MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, st
     date = field(1) + "." + field(2) + "." + field(3);
     time = field(4) + ":" + field(5) + ":" + field(6) + ":" + field(7);
     return 0;
+}
+
+MeterStatus Meter_SelectReadoutBlock(MeterHandle handle, int block) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    return Meter_WriteCommand(handle, format("DAT:SEL:BLOC %d", block));
+}
+
+MeterStatus Meter_ReadLoggerChunk(MeterHandle handle, int block, int first, int dated,
+                                  std::string& reply) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(first, 1, MAX_RECORD, -3)) return s;
+    if (MeterStatus s = checkInt(dated, 0, 1, -4)) return s;
+    return Meter_Query(handle, format(dated == 1 ? "DV? %d,%d" : "DA? %d,%d", block, first), reply);
+}
+
+MeterStatus Meter_ReadLoggerValue(MeterHandle handle, int block, int record, std::string& reply) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkInt(record, 1, MAX_RECORD, -3)) return s;
+    return Meter_Query(handle, format("DAT:DATA:FRES? %d,%d", block, record), reply);
 }
 
 MeterStatus Meter_GetLoggerStatistics(MeterHandle handle, int block, std::string& minimum,

@@ -7,36 +7,20 @@
 
 namespace hv7418 {
 
+using cmd::asInt;
+using cmd::asKeyword;
+using cmd::asOhmsOfFirstWord;
+using cmd::asRange;
+using cmd::asTwoValued;
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
 using cmd::queryReal;
+using cmd::Replies;
 using cmd::sendAll;
-using textnum::equalsNoCase;
 using textnum::firstWord;
 using textnum::format;
 using textnum::leadingInt;
-
-namespace {
-
-// A reply matched against keywords: the index of the first that equals the
-// whole reply (no regard to case) is written to out; no match leaves out.
-template <size_t N>
-void keyword(const std::string& reply, const char* const (&words)[N], int& out) {
-    for (size_t i = 0; i < N; ++i) {
-        if (equalsNoCase(reply, words[i])) {
-            out = static_cast<int>(i);
-            return;
-        }
-    }
-}
-
-// Two-valued settings: the keyword gives 0, any other reply 1.
-int zeroIf(const std::string& reply, const char* word) {
-    return equalsNoCase(reply, word) ? 0 : 1;
-}
-
-}  // namespace
 
 MeterStatus Meter_ConfigureMeasurement(MeterHandle handle, int averagingMode, int averagingCount,
                                        int loadType, int continuous, int voltageLimit,
@@ -61,24 +45,13 @@ MeterStatus Meter_GetMeasurementConfig(MeterHandle handle, int& averagingMode, i
                                        int& loadType, int& continuous, int& voltageLimit,
                                        int& measuringMode, int& integrationTime) {
     if (MeterStatus s = enter(handle)) return s;
-    static const char* const modes[] = {"refc", "nonc", "onec", "stan"};
-    static const char* const times[] = {"min", "med", "max", "stan"};
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENSE:AVER:TCON?", reply)) return s;
-    averagingMode = zeroIf(reply, "MOV");
-    if (MeterStatus s = Meter_Query(handle, "sens:aver:coun? ", reply)) return s;
-    averagingCount = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "sens:fres:load?", reply)) return s;
-    loadType = zeroIf(reply, "REAL");
-    if (MeterStatus s = Meter_Query(handle, "init:cont?", reply)) return s;
-    continuous = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "sour:volt:lim:stat?", reply)) return s;
-    voltageLimit = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "sens:fres:mode?", reply)) return s;
-    keyword(reply, modes, measuringMode);
-    if (MeterStatus s = Meter_Query(handle, "sens:fres:nplc?", reply)) return s;
-    keyword(reply, times, integrationTime);
-    return 0;
+    return Replies(handle)("SENSE:AVER:TCON?", asTwoValued(averagingMode, "MOV", "REP"))(
+               "sens:aver:coun? ", asInt(averagingCount))("sens:fres:load?",
+                                                          asTwoValued(loadType, "REAL", "COMP"))(
+               "init:cont?", asInt(continuous))("sour:volt:lim:stat?", asInt(voltageLimit))(
+               "sens:fres:mode?", asKeyword(measuringMode, {"refc", "nonc", "onec", "stan"}))(
+               "sens:fres:nplc?", asKeyword(integrationTime, {"min", "med", "max", "stan"}))
+        .status();
 }
 
 MeterStatus Meter_SetRange(MeterHandle handle, int rangeIndex) {
@@ -91,15 +64,28 @@ MeterStatus Meter_SetRange(MeterHandle handle, int rangeIndex) {
 
 MeterStatus Meter_GetRange(MeterHandle handle, int& rangeIndex) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:AUTO?", reply)) return s;
-    if (leadingInt(reply) == 1) {
-        rangeIndex = 0;
-        return 0;
-    }
-    if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:MAN?", reply)) return s;
-    rangeIndex = Meter_RangeIndexFromText(firstWord(reply));
-    return 0;
+    // The automatic-range flag; the meter may name the range in use after it
+    // ("1,20OHM"). Strict: a flag 0 or 1, and a known range name after a
+    // comma; lenient: the leading integer, 1 meaning automatic.
+    int automatic = -1;
+    Replies replies(handle);
+    replies("SENSE:FRES:RANG:AUTO?", [&automatic](std::string_view reply, bool strict) {
+        if (!strict) {
+            automatic = leadingInt(reply) == 1 ? 1 : 0;
+            return true;
+        }
+        const size_t comma = reply.find(',');
+        const auto flag = cmd::wholeInt(reply.substr(0, comma), 0, 1);
+        int named = 0;
+        if (!flag ||
+            (comma != std::string_view::npos && !asRange(named)(reply.substr(comma + 1), true)))
+            return false;
+        automatic = *flag;
+        return true;
+    });
+    if (automatic == 1) rangeIndex = 0;
+    if (automatic == 0) replies("SENSE:FRES:RANG:MAN?", asRange(rangeIndex));
+    return replies.status();
 }
 
 MeterStatus Meter_SetAutoRangeLimits(MeterHandle handle, int lower, int upper) {
@@ -116,12 +102,9 @@ MeterStatus Meter_SetAutoRangeLimits(MeterHandle handle, int lower, int upper) {
 
 MeterStatus Meter_GetAutoRangeLimits(MeterHandle handle, int& lower, int& upper) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:LOW?", reply)) return s;
-    lower = Meter_RangeIndexFromText(firstWord(reply));
-    if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:UPP?", reply)) return s;
-    upper = Meter_RangeIndexFromText(firstWord(reply));
-    return 0;
+    return Replies(handle)("SENSE:FRES:RANG:LOW?", asRange(lower))("SENSE:FRES:RANG:UPP?",
+                                                                   asRange(upper))
+        .status();
 }
 
 MeterStatus Meter_ConfigureMath(MeterHandle handle, int mathFunction, double referenceOhms,
@@ -141,15 +124,10 @@ MeterStatus Meter_ConfigureMath(MeterHandle handle, int mathFunction, double ref
 MeterStatus Meter_GetMathConfig(MeterHandle handle, int& mathFunction, double& referenceOhms,
                                 int& resolution) {
     if (MeterStatus s = enter(handle)) return s;
-    static const char* const functions[] = {"OHM", "DELTA", "LIMIT"};
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "calc:math:expr?", reply)) return s;
-    keyword(reply, functions, mathFunction);
-    if (MeterStatus s = Meter_Query(handle, "sens:fres:ref?", reply)) return s;
-    referenceOhms = Meter_ParseOhmValue(firstWord(reply));
-    if (MeterStatus s = Meter_Query(handle, "sens:fres:res?", reply)) return s;
-    resolution = zeroIf(reply, "0.0005");
-    return 0;
+    return Replies(handle)("calc:math:expr?", asKeyword(mathFunction, {"OHM", "DELTA", "LIMIT"}))(
+               "sens:fres:ref?", asOhmsOfFirstWord(referenceOhms))(
+               "sens:fres:res?", asTwoValued(resolution, "0.0005", "0.00005"))
+        .status();
 }
 
 namespace {
@@ -178,13 +156,9 @@ MeterStatus Meter_GetDisplayConfig(MeterHandle handle, int& range, int& current,
     if (MeterStatus s = enter(handle)) return s;
     int* const outputs[] = {&range,   &current,   &temperature, &samples,
                             &trigger, &autoRange, &load,        &measuringMode};
-    std::string reply;
-    for (int i = 0; i < 8; ++i) {
-        if (MeterStatus s = Meter_Query(handle, format("disp:%s?", displayItems[i]), reply))
-            return s;
-        *outputs[i] = leadingInt(reply);
-    }
-    return 0;
+    Replies replies(handle);
+    for (int i = 0; i < 8; ++i) replies(format("disp:%s?", displayItems[i]), asInt(*outputs[i]));
+    return replies.status();
 }
 
 MeterStatus Meter_SetDisplayContrast(MeterHandle handle, double contrast) {

@@ -75,12 +75,10 @@ MeterStatus Meter_GetAccessRights(MeterHandle handle, int& meas, int& expr, int&
     int* const outputs[21] = {nullptr, nullptr, &meas,    &expr,    &prin,    &comp,    &cont,
                               &mem,    &comm,   &stat,    &reg,     &scal,    &dat,     &cal,
                               &date,   &fast,   &limConf, &limEval, &envConf, &envEval, &manr};
-    std::string reply;
-    for (const AccessRight& right : accessRights) {
-        if (MeterStatus s = Meter_Query(handle, format("acc:%s?", right.keyword), reply)) return s;
-        *outputs[right.position] = leadingInt(reply);
-    }
-    return 0;
+    cmd::Replies replies(handle);
+    for (const AccessRight& right : accessRights)
+        replies(format("acc:%s?", right.keyword), cmd::asInt(*outputs[right.position]));
+    return replies.status();
 }
 
 MeterStatus Meter_Print(MeterHandle handle, int start) {
@@ -124,19 +122,11 @@ MeterStatus Meter_GetPrinterConfig(MeterHandle handle, int& tempItem, int& numbe
                                    "HCOP:ITEM:LAB:STAT?",  "HCOP:ITEM:TIME:STAT?",
                                    "HCOP:ITEM:DATE:STAT?", "HCOP:HEAD?"};
     int* const outputs[] = {&tempItem, &numberItem, &labelItem, &timeItem, &dateItem, &header};
-    std::string reply;
-    for (int i = 0; i < 6; ++i) {
-        if (MeterStatus s = Meter_Query(handle, queries[i], reply)) return s;
-        *outputs[i] = leadingInt(reply);
-    }
-    if (MeterStatus s = Meter_Query(handle, "HCOP:ITEM:LAB:TEXT?", reply)) return s;
-    label = firstWord(reply);
-    if (MeterStatus s = Meter_Query(handle, "HCOP:TDST?", reply)) return s;
-    const auto fields = splitFields(reply);
-    fieldInt(fields, 0, hours);
-    fieldInt(fields, 1, minutes);
-    fieldInt(fields, 2, seconds);
-    return 0;
+    cmd::Replies replies(handle);
+    for (int i = 0; i < 6; ++i) replies(queries[i], cmd::asInt(*outputs[i]));
+    replies("HCOP:ITEM:LAB:TEXT?", cmd::asWord(label))("HCOP:TDST?",
+                                                       cmd::asInts({&hours, &minutes, &seconds}));
+    return replies.status();
 }
 
 MeterStatus Meter_ResetPrintNumber(MeterHandle handle) {
@@ -147,10 +137,7 @@ MeterStatus Meter_ResetPrintNumber(MeterHandle handle) {
 MeterStatus Meter_GetStoreName(MeterHandle handle, int store, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(store, 0, LAST_STORE, -2)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, format("mem:stat:name? %d", store), reply)) return s;
-    name = firstWord(reply);
-    return 0;
+    return cmd::Replies(handle)(format("mem:stat:name? %d", store), cmd::asWord(name)).status();
 }
 
 MeterStatus Meter_DefineStoreName(MeterHandle handle, int store, std::string& name) {

@@ -6,18 +6,18 @@
 
 namespace hv7418 {
 
+using cmd::asInt;
+using cmd::asKeyword;
+using cmd::asReal;
+using cmd::asReals;
 using cmd::checkInt;
 using cmd::checkReal;
 using cmd::enter;
-using cmd::fieldReal;
 using cmd::queryInt;
 using cmd::queryReal;
+using cmd::Replies;
 using cmd::sendAll;
-using cmd::splitFields;
-using textnum::equalsNoCase;
 using textnum::format;
-using textnum::leadingInt;
-using textnum::leadingReal;
 
 namespace {
 constexpr double TEMP_LIMIT = 9999.9;
@@ -46,25 +46,14 @@ MeterStatus Meter_ConfigureTempCompensation(MeterHandle handle, int state, int s
 MeterStatus Meter_GetTempCompensation(MeterHandle handle, int& state, int& source,
                                       double& referenceTemp, double& manualTemp) {
     if (MeterStatus s = enter(handle)) return s;
-    static const char* const sources[] = {"MAN", "PT100", "UINP", "IINP"};
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:STAT?", reply)) return s;
-    state = leadingInt(reply);
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM?", reply)) return s;
-    for (int i = 0; i < 4; ++i) {
-        if (equalsNoCase(reply, sources[i])) {
-            source = i;
-            break;
-        }
-    }
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP:REF?", reply)) return s;
-    referenceTemp = leadingReal(reply);
+    Replies replies(handle);
+    replies("SENS:TCOM:STAT?", asInt(state))(
+        "SENS:TCOM?", asKeyword(source, {"MAN", "PT100", "UINP", "IINP"}))("SENS:TCOM:TEMP:REF?",
+                                                                           asReal(referenceTemp));
     // Decided by what the source output holds now (the caller's value when
     // the reply was not a known source).
-    if (source != TEMP_SOURCE_MANUAL) return 0;
-    if (MeterStatus s = Meter_Query(handle, "SENS:TCOM:TEMP?", reply)) return s;
-    manualTemp = leadingReal(reply);
-    return 0;
+    if (source == TEMP_SOURCE_MANUAL) replies("SENS:TCOM:TEMP?", asReal(manualTemp));
+    return replies.status();
 }
 
 MeterStatus Meter_ReadTemperature(MeterHandle handle, double& temperature) {
@@ -82,13 +71,7 @@ MeterStatus Meter_SetPt100Scaling(MeterHandle handle, double a, double b, double
 
 MeterStatus Meter_GetPt100Scaling(MeterHandle handle, double& a, double& b, double& c) {
     if (MeterStatus s = enter(handle)) return s;
-    std::string reply;
-    if (MeterStatus s = Meter_Query(handle, "SCAL:PT100?", reply)) return s;
-    const auto fields = splitFields(reply);
-    fieldReal(fields, 0, a);
-    fieldReal(fields, 1, b);
-    fieldReal(fields, 2, c);
-    return 0;
+    return Replies(handle)("SCAL:PT100?", asReals({&a, &b, &c})).status();
 }
 
 MeterStatus Meter_SetInputScaling(MeterHandle handle, int input, double inputLow, double inputHigh,
@@ -109,16 +92,9 @@ MeterStatus Meter_GetInputScaling(MeterHandle handle, int input, double& inputLo
                                   double& inputHigh, double& tempLow, double& tempHigh) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(input, 0, 1, -2)) return s;
-    std::string reply;
-    if (MeterStatus s =
-            Meter_Query(handle, input == INPUT_VOLTAGE ? "SCAL:VOLT?" : "SCAL:CURR?", reply))
-        return s;
-    const auto fields = splitFields(reply);
-    fieldReal(fields, 0, inputLow);
-    fieldReal(fields, 1, inputHigh);
-    fieldReal(fields, 2, tempLow);
-    fieldReal(fields, 3, tempHigh);
-    return 0;
+    return Replies(handle)(input == INPUT_VOLTAGE ? "SCAL:VOLT?" : "SCAL:CURR?",
+                           asReals({&inputLow, &inputHigh, &tempLow, &tempHigh}))
+        .status();
 }
 
 MeterStatus Meter_SetTempCoefficient(MeterHandle handle, int number, int value) {

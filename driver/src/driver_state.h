@@ -1,6 +1,7 @@
 #pragma once
 // The driver's module-wide state, shared by the operations of the driver.
 #include <optional>
+#include <vector>
 
 #include "hv7418/session.h"
 
@@ -28,6 +29,8 @@ struct DriverState {
     MeterStatus last = 0;
     int openCounter = 0;
     bool tablesSetUp = false;
+    ReplyReading reading = ReplyReading::Lenient;
+    std::vector<UnreadableReply> unreadable;  // of the last operation
 };
 
 DriverState& driverState();

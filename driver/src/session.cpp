@@ -347,6 +347,22 @@ void Meter_SetLastStatus(MeterStatus status) {
     state().last = status;
 }
 
+void Meter_SetReplyReading(ReplyReading reading) {
+    state().reading = reading;
+}
+ReplyReading Meter_GetReplyReading() {
+    return state().reading;
+}
+const std::vector<UnreadableReply>& Meter_UnreadableReplies() {
+    return state().unreadable;
+}
+void Meter_NoteUnreadableReply(const std::string& query, const std::string& reply) {
+    state().unreadable.push_back({query, reply});
+}
+void Meter_ClearUnreadableReplies() {
+    state().unreadable.clear();
+}
+
 int Meter_CheckIntRange(int value, int lowest, int highest, MeterStatus code) {
     if (value < lowest || value > highest) {
         state().last = code;

@@ -51,19 +51,8 @@ class LoggerPanelTest : public dlvtest::ShellFixture {
         sim.reset();
     }
 
-    void record(int block, int n) {
-        meterDoes("DAT:SEL:BLOCK " + std::to_string(block));
-        meterDoes("DAT:STAT 1");
-        meterDoes("init:cont on");
-        meterDoes("IN");
-        sim->clock().advance(100 * n);
-        meterDoes("AB");
-        meterDoes("DAT:STAT 0");
-    }
-    void meterDoes(const std::string& message) {
-        ASSERT_TRUE(sim->meter().execute(message)) << message;
-        sim->meter().dropReply();
-    }
+    void record(int block, int n) { sim->recordValues(block, n); }
+    void meterDoes(const std::string& message) { sim->meterDoes(message); }
     static void choose(QComboBox* ring, int index) {
         ring->setCurrentIndex(index);
         emit ring->activated(index);

@@ -311,6 +311,14 @@ TEST_F(TransferTest, UnreadableRepliesLeaveTheirFieldsAndAreReported) {
              EXPECT_EQ(c.limits.overLimit, 0.0);
              EXPECT_EQ(c.limits.overLimitText.str(), "R>0.00 mOhm");
          }},
+        // Within what the driver reads but beyond what the model holds: put
+        // back before the limit texts are built.
+        {{{"CALC:LIM:COUN?", "4"}, {"CALC:LIM:GW4?", "5000000KOHM"}},
+         "read limits.overLimit = 5e+09",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.overLimit, 0.0);
+             EXPECT_EQ(c.limits.overLimitText.str(), "R>0.00 mOhm");
+         }},
         {{{"SCAL:PT100?", "1.0,nan,3.0"}},
          "\"SCAL:PT100?\" answered \"1.0,nan,3.0\"",
          [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.tempComp.pt100Scaling[0], 0.0); }},

@@ -281,6 +281,16 @@ std::vector<Row> rows() {
         {"Record_20001", {}, [](MeterHandle h, std::string& o) { return readRecord(h, o, 20001); },
          {}, -3, "?|?|?"},
 
+        // The read-out's own forms: the short selection, chunks and single values, replies whole.
+        {"ReadoutSelect", {}, CMD_CALL(Meter_SelectReadoutBlock(h, 31)), {"DAT:SEL:BLOC 31"}},
+        {"ReadoutSelect_Block32", {}, CMD_CALL(Meter_SelectReadoutBlock(h, 32)), {}, -2},
+        {"Chunk_Dated", {"1.0OHM,13,12,26,9,30,0,0, 2.0OHM"}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerChunk(h, 2, 8, 1, o); }, {"DV? 2,8"}, 0, "1.0OHM,13,12,26,9,30,0,0, 2.0OHM"},
+        {"Chunk_Values", {"1.0OHM,2.0OHM"}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerChunk(h, 0, 19981, 0, o); }, {"DA? 0,19981"}, 0, "1.0OHM,2.0OHM"},
+        {"Chunk_Record0", {}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerChunk(h, 2, 0, 1, o); }, {}, -3, "?"},
+        {"Chunk_Dated2", {}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerChunk(h, 2, 1, 2, o); }, {}, -4, "?"},
+        {"Value_Read", {"12.5MOHM"}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerValue(h, 5, 20000, o); }, {"DAT:DATA:FRES? 5,20000"}, 0, "12.5MOHM"},
+        {"Value_Record20001", {}, [](MeterHandle h, std::string& o) { o = "?"; return Meter_ReadLoggerValue(h, 5, 20001, o); }, {}, -3, "?"},
+
         // Statistics: lower-case max, replies whole; the block is tested before the handle.
         {"Statistics", {"1.0OHM", "2.0 OHM", "1.5OHM", "0.1OHM"},
          [](MeterHandle h, std::string& o) { return statistics(h, o, 4); },

@@ -6,6 +6,7 @@
 
 #include "config/device_config.h"
 #include "config/transfer.h"
+#include "forwarding_platform.h"
 #include "scripted_platform.h"
 #include "simulated_meter.h"
 
@@ -13,8 +14,10 @@ namespace dlvtest {
 
 // The scripted platform, with the cancel button of the progress panel
 // pressed once cancelAfter checks have been answered (-1: never).
-class CancellablePlatform final : public dlv::Platform {
+class CancellablePlatform final : public ForwardingPlatform {
   public:
+    CancellablePlatform() : ForwardingPlatform(s) {}
+
     dlv::ScriptedPlatform s;
     int cancelAfter = -1;
     int checks = 0;
@@ -23,34 +26,6 @@ class CancellablePlatform final : public dlv::Platform {
         ++checks;
         return cancelAfter >= 0 && checks > cancelAfter;
     }
-    void message(const std::string& t, const std::string& x) override { s.message(t, x); }
-    bool confirm(const std::string& t, const std::string& x) override { return s.confirm(t, x); }
-    int buttons(const std::string& t, const std::string& x, const std::vector<std::string>& l,
-                int a, int e, int c) override {
-        return s.buttons(t, x, l, a, e, c);
-    }
-    std::string prompt(const std::string& t, const std::string& x, int m) override {
-        return s.prompt(t, x, m);
-    }
-    std::string selectFile(const std::string& f, const std::string& p, const std::string& t,
-                           dlv::FileDialogMode mode) override {
-        return s.selectFile(f, p, t, mode);
-    }
-    std::string selectFolder(const std::string& t, const std::string& f) override {
-        return s.selectFolder(t, f);
-    }
-    void setBusyCursor(bool on) override { s.setBusyCursor(on); }
-    void redraw() override { s.redraw(); }
-    void pause(double seconds) override { s.pause(seconds); }
-    void progressShow(const std::string& label, int maximum) override {
-        s.progressShow(label, maximum);
-    }
-    void progressLabel(const std::string& label) override { s.progressLabel(label); }
-    void progressAdvance() override { s.progressAdvance(); }
-    void progressHide() override { s.progressHide(); }
-    std::string programDirectory() override { return s.programDirectory(); }
-    void setPrintSettings(const dlv::PrintSettings& p) override { s.setPrintSettings(p); }
-    bool printWidget(QWidget* w) override { return s.printWidget(w); }
 };
 
 struct LoggerMeterOptions {
@@ -80,19 +55,10 @@ class LoggerFixture : public SimulatedMeterFixture {
 
     // Records n values in the block (continuous measurement, 100 ms apart).
     void record(int block, int n) {
-        meterDoes("DAT:SEL:BLOCK " + std::to_string(block));
-        meterDoes("DAT:STAT 1");
-        meterDoes("init:cont on");
-        meterDoes("IN");
-        sim->clock().advance(100 * n);
-        meterDoes("AB");
-        meterDoes("DAT:STAT 0");
+        sim->recordValues(block, n);
         sim->clearLog();
     }
-    void meterDoes(const std::string& message) {
-        ASSERT_TRUE(sim->meter().execute(message)) << message;
-        sim->meter().dropReply();
-    }
+    void meterDoes(const std::string& message) { sim->meterDoes(message); }
 
     dlv::TransferContext context() { return dlv::TransferContext{ui, handle, config, estimate}; }
 

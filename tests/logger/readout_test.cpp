@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,16 @@ namespace {
 using dlv::ReadoutQuery;
 using Kind = dlv::ReadoutQuery::Kind;
 
+// The plan as the queries the driver sends for it.
 std::vector<std::string> Commands(const std::vector<ReadoutQuery>& plan, int block) {
+    static const std::map<Kind, const char*> sent = {{Kind::DatedChunk, "DV?"},
+                                                     {Kind::ValueChunk, "DA?"},
+                                                     {Kind::DatedRecord, "dat:data:all?"},
+                                                     {Kind::ValueRecord, "DAT:DATA:FRES?"}};
     std::vector<std::string> out;
-    for (const ReadoutQuery& q : plan) out.push_back(q.command(block));
+    for (const ReadoutQuery& q : plan)
+        out.push_back(std::string(sent.at(q.kind)) + " " + std::to_string(block) + "," +
+                      std::to_string(q.first));
     return out;
 }
 
@@ -30,18 +38,16 @@ TEST(ReadoutPlan, ChunksFirstThenOneQueryPerRemainingRecord) {
         bool valuesOnly;
         std::vector<std::string> commands;
     };
+    // clang-format off
     const Case cases[] = {
         {12, 12, false, {"dat:data:all? 4,12"}},
         {12, 12, true, {"DAT:DATA:FRES? 4,12"}},
         {3, 17, false, {"DV? 4,3", "DV? 4,10", "dat:data:all? 4,17"}},
-        {1,
-         45,
-         true,
-         {"DA? 4,1", "DA? 4,21", "DAT:DATA:FRES? 4,41", "DAT:DATA:FRES? 4,42",
-          "DAT:DATA:FRES? 4,43", "DAT:DATA:FRES? 4,44", "DAT:DATA:FRES? 4,45"}},
+        {1, 45, true, {"DA? 4,1", "DA? 4,21", "DAT:DATA:FRES? 4,41", "DAT:DATA:FRES? 4,42", "DAT:DATA:FRES? 4,43", "DAT:DATA:FRES? 4,44", "DAT:DATA:FRES? 4,45"}},
         {1, 14, false, {"DV? 4,1", "DV? 4,8"}},
         {5, 4, false, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " " << c.valuesOnly);
         EXPECT_EQ(Commands(dlv::PlanReadout(c.from, c.to, c.valuesOnly), 4), c.commands);

@@ -1,5 +1,7 @@
 #include "simulated_meter.h"
 
+#include <cstdint>
+
 #include "hv7418/status.h"
 
 namespace dlvtest {
@@ -133,9 +135,26 @@ SimulatedMeter::SimulatedMeter(metersim::MeterOptions options) {
     clock_ = std::make_shared<metersim::VirtualClock>(0);
     options.clock = clock_;
     if (options.start.year == 0) options.start = metersim::DateTime{2026, 12, 13, 9, 30, 0};
+    measurementTimeMs_ = options.measurementTimeMs;
     meter_ = std::make_unique<metersim::Meter>(options);
     rs232_ = std::make_unique<metersim::Rs232Link>(*meter_);
     gpib_ = std::make_unique<metersim::GpibDevice>(*meter_);
+}
+
+void SimulatedMeter::meterDoes(const std::string& message) {
+    EXPECT_TRUE(meter_->execute(message)) << message;
+    meter_->dropReply();
+}
+
+void SimulatedMeter::recordValues(int block, int n) {
+    ASSERT_GT(measurementTimeMs_, 0) << "recording needs a fixed measurement time";
+    meterDoes("DAT:SEL:BLOCK " + std::to_string(block));
+    meterDoes("DAT:STAT 1");
+    meterDoes("init:cont on");
+    meterDoes("IN");
+    clock_->advance(static_cast<std::int64_t>(measurementTimeMs_) * n);
+    meterDoes("AB");
+    meterDoes("DAT:STAT 0");
 }
 
 SimulatedMeter::~SimulatedMeter() {

@@ -57,6 +57,14 @@ class SimulatedMeter {
         serialLines_.clear();
     }
 
+    // The meter itself does a command, as its front panel would (the reply
+    // dropped); a command it does not take fails the test.
+    void meterDoes(const std::string& message);
+    // Records n values into a data-logger block: continuous measuring for n
+    // measurement times, the logger on only for them. The meter's options
+    // must give a fixed measurement time.
+    void recordValues(int block, int n);
+
   private:
     friend class SimGpibModel;
     friend class SimSerialPort;
@@ -65,6 +73,7 @@ class SimulatedMeter {
     std::unique_ptr<metersim::Rs232Link> rs232_;
     std::unique_ptr<metersim::GpibDevice> gpib_;
     std::shared_ptr<hv7418::gpib::InProcessGpibBus> bus_;
+    int measurementTimeMs_ = 0;
     long serialBytes_ = 0;
     std::vector<std::string> gpibLines_;
     std::vector<std::string> serialLines_;

@@ -26,13 +26,16 @@ namespace hv7418 {
 
 // state 0..1 (-2); relative 0..1 (-3); faultMode 0 none / 1 upper (-4).
 MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relative, int faultMode);
-// faultMode is 0 for the reply "NONE", 1 for any other.
+// faultMode is 0 for the reply "NONE", 1 for any other (strict reading: for
+// "UPP").
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode);
 
 // count 2 or 4 (-2): "CALC:LIM:COUN %i", the number of limits the
 // comparator works with.
 MeterStatus Meter_SetLimitCount(MeterHandle handle, int count);
+// "CALC:LIM:COUN?": the number of limits; strict reading takes only 2 or 4.
+MeterStatus Meter_GetLimitCount(MeterHandle handle, int& count);
 
 // Limits are checked only for being finite and at most 1e15 in magnitude
 // (-2.. by position; nothing sent). After sending, the meter is asked to acknowledge them:
@@ -80,7 +83,11 @@ MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string&
 
 // block 0..31 (-2); size 0..20000 (-3).
 MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size);
+// Strict reading takes a size of 0..20000 only.
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size);
+// "DAT:SIZE?": the logger's whole memory in values (the extended firmware
+// answers it); strict reading takes a number of 0 or more only.
+MeterStatus Meter_GetLoggerMemorySize(MeterHandle handle, int& total);
 
 // block 0..31 (-2); filterType 0..5 (-3); everyN 2..9999 (-4, tested for
 // every type); hours 0..99 (-7), minutes 0..59 (-8), seconds 0..59 (-9),
@@ -105,6 +112,18 @@ MeterStatus Meter_GetLoggerCount(MeterHandle handle, int block, int& count);
 // value text (field 1), the date text (fields 2..4 joined with ".") and the
 // time text (fields 5..8 joined with ":"); fields 2..8 are cut to 15
 // characters, and a missing field reads as empty.
+// The read-out's own forms. block 0..31 (-2), record / first 1..20000 (-3).
+// "DAT:SEL:BLOC %d": selects the block by number (the short keyword of the
+// read-out panel).
+MeterStatus Meter_SelectReadoutBlock(MeterHandle handle, int block);
+// A chunk of records from first on, its reply as the meter sent it: dated
+// 1 "DV? block,first" (records with date and time), dated 0 "DA? block,first"
+// (values only) (-4 for another dated).
+MeterStatus Meter_ReadLoggerChunk(MeterHandle handle, int block, int first, int dated,
+                                  std::string& reply);
+// One record's value, "DAT:DATA:FRES? block,record", the reply as sent.
+MeterStatus Meter_ReadLoggerValue(MeterHandle handle, int block, int record, std::string& reply);
+
 MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, std::string& value,
                                    std::string& date, std::string& time);
 

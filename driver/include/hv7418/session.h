@@ -12,6 +12,7 @@
 // the command buffer, are refused before anything is sent.
 
 #include <string>
+#include <vector>
 
 #include "hv7418/status.h"
 
@@ -34,6 +35,31 @@ MeterStatus Meter_Close(MeterHandle handle);
 MeterStatus Meter_GoToLocal(MeterHandle handle);
 MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command);
 MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::string& reply);
+
+// --- how the getters read the meter's replies ----------------------------------
+// Lenient (the default): as the command set describes each getter (a leading
+// integer of any text, every reply but the first keyword of a two-valued
+// setting taken as the second, an unknown keyword leaving its output alone).
+// Strict: a reply counts only when all of it is what its query asks for (a
+// whole number, a word of its list, a number with at most a unit word after
+// it, exactly so many comma-separated fields; blanks around it allowed). A
+// reply that does not read leaves its output unchanged and the getter goes on
+// with its next query; it returns METER_ERR_REPLY_UNREADABLE at the end unless
+// a later query failed, whose status it returns. The replies of the last
+// operation that did not read are kept for the caller's report.
+enum class ReplyReading { Lenient, Strict };
+void Meter_SetReplyReading(ReplyReading reading);
+ReplyReading Meter_GetReplyReading();
+
+struct UnreadableReply {
+    std::string query;  // as sent ("DAT:SIZE? 4")
+    std::string reply;
+};
+// The replies of the last operation that did not read (strict reading only);
+// every operation starts with an empty list.
+const std::vector<UnreadableReply>& Meter_UnreadableReplies();
+void Meter_NoteUnreadableReply(const std::string& query, const std::string& reply);
+void Meter_ClearUnreadableReplies();
 
 // --- module state, for operations of the driver and for tests ------------------
 void Meter_SetupTables();
