@@ -1,5 +1,7 @@
 #include "app/core/connection.h"
 
+#include "app/core/reconnect.h"
+
 #include <string>
 
 #include "app/core/app_state.h"
@@ -68,18 +70,20 @@ SetupResult ConnectGpib(int address) {
     return finishConnection(handle, identification, true);
 }
 
-void ReadWholeDeviceState() {
+int ReadWholeDeviceState() {
     Platform& platform = AppPlatform();
     AppState& app = App();
     platform.setBusyCursor(true);
     TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
-    ReadDeviceState(context, 1);
+    const int result = ReadDeviceState(context, 1);
     platform.setBusyCursor(false);
+    if (result == TRANSFER_FAILED) Reconnector().markLost(context.transportFailure);
+    return result;
 }
 
 void AfterInterfaceChange() {
-    ReadWholeDeviceState();
     UpdateExtendedFirmware(App().config.identity);
+    ReadWholeDeviceState();
     if (App().view != nullptr) App().view->connectionChanged();
 }
 

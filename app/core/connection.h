@@ -27,10 +27,13 @@ SetupResult ConnectRs232(int port, int baud);
 // previous session's driver slot is released.
 SetupResult ConnectGpib(int address);
 
-// Busy cursor around ReadDeviceState with the data-logger part.
-void ReadWholeDeviceState();
-// After a setup dialog returned 1: the whole device state is read, then
-// extendedFirmware recomputed from the new identification.
+// Busy cursor around ReadDeviceState with the data-logger part; returns its
+// result. A read that stopped at a silent meter marks the link lost
+// (Reconnector(), reconnect.h), so the status line and Reconnect follow.
+int ReadWholeDeviceState();
+// After a setup dialog returned 1: extendedFirmware from the new
+// identification, then the whole device state read with it (the firmware
+// generation decides how the free logger memory is read).
 void AfterInterfaceChange();
 
 }  // namespace dlv
