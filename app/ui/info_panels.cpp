@@ -1,5 +1,7 @@
 #include "app/ui/info_panels.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -84,9 +86,9 @@ DeviceInfoPanel::DeviceInfoPanel(QWidget* parent) : QDialog(parent) {
 
 void DeviceInfoPanel::CB_DInfo() {
     const auto& id = App().config.identity;
-    idn3_->setText(QString::fromLocal8Bit(id.idn3.c_str()));
-    idn4_->setText(QString::fromLocal8Bit(id.idn4.c_str()));
-    idn5_->setText(QString::fromLocal8Bit(id.idn5.c_str()));
+    idn3_->setText(qText(id.idn3.view()));
+    idn4_->setText(qText(id.idn4.view()));
+    idn5_->setText(qText(id.idn5.view()));
 }
 
 bool DeviceInfoPanel::event(QEvent* event) {

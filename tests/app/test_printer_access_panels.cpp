@@ -208,7 +208,7 @@ TEST_F(PrinterPanelsTest, CalibrationAccessSwitchedOnShowsTheNoticeAndOffShowsNo
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].kind, "message");
     EXPECT_EQ(platform.shown[0].title, "Question :");
-    EXPECT_EQ(platform.shown[0].text, "Attention:\n\nYou give access to the calibration menue.");
+    EXPECT_EQ(platform.shown[0].text, "Attention:\n\nYou give access to the calibration menu.");
     EXPECT_EQ(std::count(wire().begin(), wire().end(), "acc:cal 1"), 1);
 }
 
