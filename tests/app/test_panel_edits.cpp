@@ -494,4 +494,52 @@ TEST_F(PanelEditsTest, SilentMeterKeepsEachPanelOpenWithOneMessageAndTheLinkLost
     cable.dropped = false;
 }
 
+// --- keyboard -------------------------------------------------------------------
+
+// Tab from the first control walks the whole panel and reaches OK, then
+// Cancel, in every settings panel.
+TEST_F(PanelEditsTest, TabWalksEachPanelThroughOkAndCancel) {
+    struct Case {
+        std::function<void()> open;
+        const char* first;
+        const char* ok;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {[] { OpenMeasurementPanel(nullptr); }, "MEAS_CONFIG_RANGE", "MEAS_CONFIG_OK",
+         "MEAS_CONFIG_CANCEL"},
+        {[] { OpenTempCompPanel(nullptr); }, "TEMP_COMP_COEFFICIENTS", "TEMP_COMP_OK",
+         "TEMP_COMP_CANCEL"},
+        {[] { OpenComparatorPanel(nullptr); }, "COMPARATOR_ON", "COMPARATOR_OK",
+         "COMPARATOR_CANCEL"},
+        {[] { OpenAccessPanel(nullptr); }, "ACCESS_MEAS", "ACCESS_OK", "ACCESS_CANCEL"},
+        {[] { OpenMeterPrinterPanel(nullptr); }, "METER_PRINTER_ON", "METER_PRINTER_OK",
+         "METER_PRINTER_CANCEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ok);
+        std::vector<std::string> walk;
+        whenPanel([&](QWidget* p) {
+            QWidget* at = control(p, c.first);
+            ASSERT_NE(at, nullptr);
+            for (int i = 0; i < 40 && at != nullptr; ++i) {
+                walk.push_back(at->objectName().toStdString());
+                if (walk.back() == c.cancel) break;
+                // What Tab moves to: the next widget of the chain that takes
+                // focus by Tab and is shown.
+                QWidget* next = at->nextInFocusChain();
+                while (next != at && !((next->focusPolicy() & Qt::TabFocus) != 0 &&
+                                       next->isVisibleTo(p) && next->isEnabled()))
+                    next = next->nextInFocusChain();
+                at = next;
+            }
+            dlvtest::click(p, c.cancel);
+        });
+        c.open();
+        ASSERT_GE(walk.size(), 3u);
+        EXPECT_EQ(walk[walk.size() - 2], c.ok);
+        EXPECT_EQ(walk.back(), c.cancel);
+    }
+}
+
 }  // namespace
