@@ -46,6 +46,9 @@ ProgramInfoPanel::ProgramInfoPanel(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Program information");
     setModal(true);
     designation_ = indicator(this, "PROGRAM_INFO_DESIGNATION");
+    // Wide enough for the whole designation: it is never cut at the field's edge.
+    designation_->setMinimumWidth(
+        designation_->fontMetrics().horizontalAdvance(QString::fromUtf8(PROGRAM_DESIGNATION)) + 24);
     version_ = indicator(this, "PROGRAM_INFO_VERSION");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
