@@ -70,11 +70,15 @@ SetupResult ConnectGpib(int address) {
     return finishConnection(handle, identification, true);
 }
 
+TransferContext ProgramTransferContext() {
+    AppState& app = App();
+    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+}
+
 int ReadWholeDeviceState() {
     Platform& platform = AppPlatform();
-    AppState& app = App();
     platform.setBusyCursor(true);
-    TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
+    TransferContext context = ProgramTransferContext();
     const int result = ReadDeviceState(context, 1);
     platform.setBusyCursor(false);
     if (result == TRANSFER_FAILED) Reconnector().markLost(context.transportFailure);

@@ -2,6 +2,8 @@
 // Opening the one driver session: the OK steps of the two interface setup
 // dialogs, and what every caller does after a successful connection.
 
+#include "config/transfer.h"
+
 namespace dlv {
 
 // The connection failure text (two blanks before "OK").
@@ -26,6 +28,10 @@ SetupResult ConnectRs232(int port, int baud);
 // check marks go to GPIB, the reply is split and the settings written; the
 // previous session's driver slot is released.
 SetupResult ConnectGpib(int address);
+
+// The program's one transfer context: its platform, session, model and
+// queryTimeEstimate, for every sending or transfer function of config/.
+TransferContext ProgramTransferContext();
 
 // Busy cursor around ReadDeviceState with the data-logger part; returns its
 // result. A read that stopped at a silent meter marks the link lost

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
 #include "config/config_files.h"
@@ -21,8 +22,7 @@ std::string& report() {
 }
 
 TransferContext programContext() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+    return ProgramTransferContext();
 }
 
 std::string fileName(const std::string& path) {

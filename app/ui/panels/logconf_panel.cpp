@@ -177,8 +177,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
 }
 
 TransferContext LogConfPanel::context() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+    return ProgramTransferContext();
 }
 
 void LogConfPanel::CB_LogConfig(QWidget* control) {

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
 #include "platform/platform.h"
@@ -74,11 +75,6 @@ QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char*
     cancel->setAutoDefault(false);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
-}
-
-TransferContext ProgramTransferContext() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
 }
 
 bool LinkIsLost() {

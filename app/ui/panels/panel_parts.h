@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/core/connection.h"
 #include "config/transfer.h"
 
 class QCheckBox;
@@ -83,8 +84,8 @@ void BindNumber(QSpinBox* box, int& field, const bool& filling, std::function<vo
 void BindReal(QDoubleSpinBox* box, double& field, const bool& filling,
               std::function<void()> after = {});
 
-// The program's one session, model and platform for a sending function.
-TransferContext ProgramTransferContext();
+// The program's one session, model and platform for a sending function:
+// ProgramTransferContext() of app/core/connection.h.
 
 // True while the link to the meter counts as lost.
 bool LinkIsLost();
