@@ -542,4 +542,36 @@ TEST_F(PanelEditsTest, TabWalksEachPanelThroughOkAndCancel) {
     }
 }
 
+// --- texts ----------------------------------------------------------------------
+
+// The model's texts are the meter's 8-bit texts: one byte per character both
+// ways; a character without an 8-bit form becomes "?" and is not a meter text.
+TEST(MeterTexts, OneConversionBothWays) {
+    struct Case {
+        const char* shown;  // UTF-8, as on screen
+        std::string model;  // the 8-bit text of the model
+        bool meterText;
+    };
+    const Case cases[] = {
+        {"LINE_4", "LINE_4", true},
+        {"Prüfling",
+         "Pr\xfc"
+         "fling",
+         true},
+        {"Maß 5 µΩ", "Ma\xdf 5 \xb5?", false},
+        {"5 €", "5 ?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString shown = QString::fromUtf8(c.shown);
+        EXPECT_EQ(stdText(shown), c.model);
+        EXPECT_EQ(IsMeterText(shown), c.meterText);
+        if (c.meterText) {
+            EXPECT_EQ(qText(c.model), shown);
+        }
+    }
+    // A fixed-size field ends at its terminator.
+    EXPECT_EQ(qText(std::string("AB\0CD", 5)), QString("AB"));
+}
+
 }  // namespace
