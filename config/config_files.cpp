@@ -1,5 +1,7 @@
 #include "config/config_files.h"
 
+#include <filesystem>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -97,24 +99,38 @@ int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::stri
     return 1;
 }
 
-int SaveConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder) {
-    const std::string path =
-        platform.selectFile(configFolder, "*.cfg", "Store Configuration", FileDialogMode::Save);
+std::string WithExtension(const std::string& path, const char* extension) {
+    if (path.empty() || std::filesystem::path(path).has_extension()) return path;
+    return path + extension;
+}
+
+int SaveConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder,
+                   std::string* chosen) {
+    const std::string path = WithExtension(
+        platform.selectFile(configFolder, "*.cfg", "Store Configuration", FileDialogMode::Save),
+        ".cfg");
+    if (chosen != nullptr) *chosen = path;
     if (path.empty()) return -1;
     return SaveConfigFileTo(platform, config, path);
 }
 
-int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder) {
+int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder,
+                   std::string* chosen) {
     const std::string path =
         platform.selectFile(configFolder, "*.cfg", "Load Configuration", FileDialogMode::Load);
+    if (chosen != nullptr) *chosen = path;
     if (path.empty()) return -1;
     return LoadConfigFileFrom(platform, config, path);
 }
 
-int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder) {
-    const int result = LoadConfigFile(context.platform, context.config, configFolder);
-    if (result == 1 && AskYesNo(context.platform, QUESTION_TRANSMIT) == 1)
-        WriteDeviceState(context);
+int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder,
+                           std::string* chosen, bool* sent) {
+    if (sent != nullptr) *sent = false;
+    const int result = LoadConfigFile(context.platform, context.config, configFolder, chosen);
+    if (result == 1 && AskYesNo(context.platform, QUESTION_TRANSMIT) == 1) {
+        const int written = WriteDeviceState(context);
+        if (sent != nullptr) *sent = written == TRANSFER_DONE;
+    }
     return result;
 }
 
@@ -318,7 +334,8 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     return 1;
 }
 
-int CreateBackupFile(TransferContext& context, const std::string& backupFolder) {
+int CreateBackupFile(TransferContext& context, const std::string& backupFolder,
+                     std::string* chosen) {
     Platform& platform = context.platform;
     const int pressed = platform.buttons(
         "Note",
@@ -328,19 +345,22 @@ int CreateBackupFile(TransferContext& context, const std::string& backupFolder) 
         "back up file! Do you want to continue?",
         {"Yes", "Abort"}, 2, 1, 2);
     if (pressed != 1) return 1;
-    const std::string path =
-        platform.selectFile(backupFolder, "*.bak", "Create Backup-File", FileDialogMode::Save);
+    const std::string path = WithExtension(
+        platform.selectFile(backupFolder, "*.bak", "Create Backup-File", FileDialogMode::Save),
+        ".bak");
+    if (chosen != nullptr) *chosen = path;
     if (path.empty()) return -1;
     return CreateBackupFileAt(context, path);
 }
 
-int LoadBackupFile(TransferContext& context, const std::string& backupFolder) {
+int LoadBackupFile(TransferContext& context, const std::string& backupFolder, std::string* chosen) {
     Platform& platform = context.platform;
     const int pressed =
         platform.buttons("Load Backup-File", QUESTION_TRANSMIT, {"Yes", "No", "Abort"}, 2, 1, 3);
     if (pressed != 1) return -1;
     const std::string path =
         platform.selectFile(backupFolder, "*.bak", "Load Backup-File", FileDialogMode::Load);
+    if (chosen != nullptr) *chosen = path;
     if (path.empty()) return -1;
     return LoadBackupFileFrom(context, path);
 }

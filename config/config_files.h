@@ -22,18 +22,30 @@ namespace dlv {
 class Platform;
 
 inline constexpr const char* QUESTION_TRANSMIT =
-    "Do you want to transmit the current configuration into the devic?";
+    "Do you want to transmit the current configuration into the device?";
 
 // --- menu procedures (dialogs start in the given folder) ---------------------
-int SaveConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder);
+// A name typed without extension in a save dialog gets ".cfg" (".bak" for a
+// backup), so the load dialog's filter shows the file. Each procedure gives
+// the chosen file in *chosen when asked (empty when none was chosen).
+int SaveConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder,
+                   std::string* chosen = nullptr);
 // Replaces the whole model, identification included; nothing is sent.
-int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder);
+int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& configFolder,
+                   std::string* chosen = nullptr);
 // The menu entry: LoadConfigFile, then after a load the question whether to
 // transmit it; Yes runs WriteDeviceState. Returns the load's result (an open
-// interactive panel is to be refreshed by the caller when it is 1).
-int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder);
-int CreateBackupFile(TransferContext& context, const std::string& backupFolder);
-int LoadBackupFile(TransferContext& context, const std::string& backupFolder);
+// interactive panel is to be refreshed by the caller when it is 1); *sent
+// tells whether the write-all ran to its end.
+int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder,
+                           std::string* chosen = nullptr, bool* sent = nullptr);
+int CreateBackupFile(TransferContext& context, const std::string& backupFolder,
+                     std::string* chosen = nullptr);
+int LoadBackupFile(TransferContext& context, const std::string& backupFolder,
+                   std::string* chosen = nullptr);
+
+// The path with the extension (".cfg") appended when its file name has none.
+std::string WithExtension(const std::string& path, const char* extension);
 
 // --- the same without dialogs ---------------------------------------------------
 int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path);

@@ -30,15 +30,6 @@ void ChooseVoltageLimit(MeasurementSettings& settings, int on) {
     }
 }
 
-void KeepImmediateFields(MeasurementSettings& model, const MeasurementSettings& edited) {
-    model.range = edited.range;
-    model.autoRangeLow = edited.autoRangeLow;
-    model.autoRangeHigh = edited.autoRangeHigh;
-    model.load = edited.load;
-    model.voltageLimit20mV = edited.voltageLimit20mV;
-    model.measureSequence = edited.measureSequence;
-}
-
 namespace {
 int sendModel(TransferContext& context) {
     return SendMeasurementSettings(context, context.config.measurement);

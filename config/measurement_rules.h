@@ -29,11 +29,6 @@ void ChooseLoad(MeasurementSettings& settings, int load);
 // 200 mOhm range; off returns to automatic ranging.
 void ChooseVoltageLimit(MeasurementSettings& settings, int on);
 
-// Settings panel, Cancel: the fields that reach the model as soon as their
-// control changes (range, auto-range pair, load, 20 mV limit, sequence) are
-// kept from the edited settings; nothing is sent.
-void KeepImmediateFields(MeasurementSettings& model, const MeasurementSettings& edited);
-
 // Interactive panel controls. Each stores the value into
 // context.config.measurement and sends the settings with
 // SendMeasurementSettings; the result is that of the send (1 sent, -1

@@ -1,5 +1,7 @@
 #include "config/send_comparator.h"
 
+#include "config/send_step.h"
+
 #include "hv7418/hv7418.h"
 #include "platform/platform.h"
 
@@ -24,10 +26,11 @@ MeterStatus SendLimitValues(TransferContext& context, const LimitSettings& l) {
     return Meter_SetTwoLimits(context.handle, l.lowLimit, l.highLimit);
 }
 
-void SendComparatorSettings(TransferContext& context, const LimitSettings& limits) {
-    SendLimitCheck(context, limits);
+int SendComparatorSettings(TransferContext& context, const LimitSettings& limits) {
+    if (!SentStep(context, SendLimitCheck(context, limits), "Config-Limit-Check")) return -1;
     context.platform.pause(STEP_PAUSE);
-    SendLimitValues(context, limits);
+    if (!SentStep(context, SendLimitValues(context, limits), "Config-Limits")) return -1;
+    return 1;
 }
 
 void RestoreComparator(TransferContext& context, const LimitSettings& limits) {

@@ -1,7 +1,8 @@
 #pragma once
 // The comparator on the meter: the sending behind PANEL_COMPARATOR, shared
 // with the write-all. Every function sends only; the caller decides about
-// the status (the panel ignores it, the write-all notes transport failures).
+// the status (the panel's OK reports a failed step, the write-all notes
+// transport failures).
 
 #include "config/device_config.h"
 #include "config/transfer.h"
@@ -17,7 +18,9 @@ hv7418::MeterStatus SendLimitCheck(TransferContext& context, const LimitSettings
 hv7418::MeterStatus SendLimitValues(TransferContext& context, const LimitSettings& limits);
 
 // OK of the panel (limits already in order): check settings, pause, values.
-void SendComparatorSettings(TransferContext& context, const LimitSettings& limits);
+// A step the meter did not take ends the send with its message
+// (send_step.h): -1; both sent: 1.
+int SendComparatorSettings(TransferContext& context, const LimitSettings& limits);
 // Cancel of the panel: the meter back to the model, with the fault mode "none".
 void RestoreComparator(TransferContext& context, const LimitSettings& limits);
 

@@ -1,5 +1,7 @@
 #include "config/send_measurement.h"
 
+#include "config/send_step.h"
+
 #include "hv7418/measurement.h"
 #include "hv7418/textnum.h"
 #include "platform/platform.h"
@@ -62,11 +64,7 @@ int SendMeasurementSettings(TransferContext& context, const MeasurementSettings&
         // The auto-range limits matter only with automatic ranging.
         if (command == MeasurementCommand::AutoRangeLimits && settings.range != 0) continue;
         const MeterStatus status = SendMeasurementCommand(context.handle, settings, command);
-        if (status != 0) {
-            ui.message(TITLE_ERROR,
-                       textnum::format("7418-Error: %s %d", errorName(command), status));
-            return -1;
-        }
+        if (!SentStep(context, status, errorName(command))) return -1;
         ui.pause(STEP_PAUSE);
     }
     return 1;

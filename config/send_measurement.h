@@ -50,7 +50,8 @@ const char* MeasurementRefusal(const MeasurementSettings& settings);
 // STEP_PAUSE after each. A refused combination shows its message titled
 // "Error-Message :" and sends nothing; a driver error shows
 // "7418-Error: Config-<step> <status>" and ends the send there (the steps
-// before it stay in effect in the meter). Returns 1 when everything was
+// before it stay in effect in the meter; a transport failure is noted in the
+// context, send_step.h). Returns 1 when everything was
 // sent, -1 otherwise. Reads the settings only.
 int SendMeasurementSettings(TransferContext& context, const MeasurementSettings& settings);
 

@@ -1,5 +1,7 @@
 #include "config/send_printer.h"
 
+#include "config/send_step.h"
+
 #include <string>
 
 #include "hv7418/hv7418.h"
@@ -8,6 +10,11 @@
 namespace dlv {
 
 using namespace hv7418;
+
+bool AcceptPrinterLabel(const std::string& label) {
+    if (label.size() > static_cast<std::size_t>(PRINTER_LABEL_LENGTH)) return false;
+    return label.find_first_of(";,\"'") == std::string::npos;
+}
 
 MeterStatus SendPrinterConfig(TransferContext& context, MeterPrinterSettings& p) {
     std::string label = p.labelText.str();
@@ -22,10 +29,11 @@ MeterStatus SendPrinting(TransferContext& context, const MeterPrinterSettings& p
     return Meter_Print(context.handle, printer.printing);
 }
 
-void SendMeterPrinterSettings(TransferContext& context, MeterPrinterSettings& printer) {
-    SendPrinterConfig(context, printer);
+int SendMeterPrinterSettings(TransferContext& context, MeterPrinterSettings& printer) {
+    if (!SentStep(context, SendPrinterConfig(context, printer), "Config-Printer")) return -1;
     context.platform.pause(STEP_PAUSE);
-    SendPrinting(context, printer);
+    if (!SentStep(context, SendPrinting(context, printer), "Config-Print")) return -1;
+    return 1;
 }
 
 MeterStatus ResetPrintCounter(TransferContext& context) {

@@ -1,5 +1,7 @@
 #include "config/send_temperature.h"
 
+#include "config/send_step.h"
+
 #include "hv7418/hv7418.h"
 #include "platform/platform.h"
 
@@ -30,30 +32,36 @@ MeterStatus SendInputScaling(TransferContext& context, const TempCompSettings& t
     return Meter_SetInputScaling(context.handle, input, s[0], s[1], s[2], s[3]);
 }
 
-void SendTempCompSettings(TransferContext& context, const TempCompSettings& tc) {
+int SendTempCompSettings(TransferContext& context, const TempCompSettings& tc) {
     Platform& ui = context.platform;
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        SendTempCoefficient(context, tc, n);
+        if (!SentStep(context, SendTempCoefficient(context, tc, n), "Config-Temp-Coefficient"))
+            return -1;
         ui.pause(LOOP_PAUSE);
     }
-    SendSelectedTempCoefficient(context, tc);
+    if (!SentStep(context, SendSelectedTempCoefficient(context, tc), "Config-Temp-Select"))
+        return -1;
     ui.pause(STEP_PAUSE);
-    SendTempCompensation(context, tc);
+    if (!SentStep(context, SendTempCompensation(context, tc), "Config-Temp-Compensation"))
+        return -1;
     ui.pause(STEP_PAUSE);
+    MeterStatus scaling = 0;
     switch (tc.sensor) {
         case TEMP_SOURCE_PT100:
-            SendPt100Scaling(context, tc);
+            scaling = SendPt100Scaling(context, tc);
             break;
         case TEMP_SOURCE_VOLTAGE:
-            SendInputScaling(context, tc, INPUT_VOLTAGE);
+            scaling = SendInputScaling(context, tc, INPUT_VOLTAGE);
             break;
         case TEMP_SOURCE_CURRENT:
-            SendInputScaling(context, tc, INPUT_CURRENT);
+            scaling = SendInputScaling(context, tc, INPUT_CURRENT);
             break;
         default:  // MAN: no scaling
             break;
     }
+    if (!SentStep(context, scaling, "Config-Temp-Scaling")) return -1;
     ui.pause(STEP_PAUSE);
+    return 1;
 }
 
 }  // namespace dlv

@@ -1,7 +1,7 @@
 #pragma once
 // Temperature compensation on the meter: the sending behind PANEL_TEMP_COMP,
 // shared with the write-all. The single-command functions return the driver
-// status; the panel's sequence ignores it.
+// status; the panel's sequence stops at the first failure and says so.
 
 #include "config/device_config.h"
 #include "config/transfer.h"
@@ -21,7 +21,9 @@ hv7418::MeterStatus SendInputScaling(TransferContext& context, const TempCompSet
                                      int input);
 
 // OK of the panel: the ten coefficients, the selection, the compensation
-// settings, then the scaling of the chosen sensor only (none for MAN).
-void SendTempCompSettings(TransferContext& context, const TempCompSettings& tc);
+// settings, then the scaling of the chosen sensor only (none for MAN). The
+// first step the meter did not take ends the send with its message
+// (send_step.h): -1; everything sent: 1.
+int SendTempCompSettings(TransferContext& context, const TempCompSettings& tc);
 
 }  // namespace dlv

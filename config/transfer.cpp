@@ -189,6 +189,15 @@ int WriteDeviceState(TransferContext& context) {
     return outcome.finish(Direction::Write);
 }
 
+int WriteSettingsState(TransferContext& context) {
+    Outcome outcome(context);
+    Run run(context);
+    context.platform.progressShow(LABEL_DEVICE_STATE, GAUGE_MAX_WITHOUT_LOGGER);
+    transfer_detail::WriteSettingsPart(run);
+    context.platform.progressHide();
+    return outcome.finish(Direction::Write);
+}
+
 namespace {
 // The last store number hides the panel, which forgets a cancel pressed
 // after the last command; the loop's own next command must still see it.

@@ -115,6 +115,10 @@ std::string TroublesText(const TransferContext& context);
 
 int ReadDeviceState(TransferContext& context, int includeLogger);
 int WriteDeviceState(TransferContext& context);
+// The settings part of the model alone (no logger blocks, no store names, no
+// question), with the progress panel: what a backup's end sends back when
+// the user wants the meter's working settings again.
+int WriteSettingsState(TransferContext& context);
 // store 0..31. The progress panel is shown at store 0 and removed at 31 (or
 // when the transfer stops), so one panel spans the whole loop; the logger part
 // is read at store 0 only. A cancel pressed after the last command of store

@@ -1,5 +1,7 @@
 #include "app/core/connection.h"
 
+#include "app/core/reconnect.h"
+
 #include <string>
 
 #include "app/core/app_state.h"
@@ -75,18 +77,24 @@ SetupResult ConnectGpib(int address) {
     return finishConnection(handle, identification, true);
 }
 
-void ReadWholeDeviceState() {
-    Platform& platform = AppPlatform();
+TransferContext ProgramTransferContext() {
     AppState& app = App();
+    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+}
+
+int ReadWholeDeviceState() {
+    Platform& platform = AppPlatform();
     platform.setBusyCursor(true);
-    TransferContext context{platform, app.session, app.config, app.queryTimeEstimate};
-    ReadDeviceState(context, 1);
+    TransferContext context = ProgramTransferContext();
+    const int result = ReadDeviceState(context, 1);
     platform.setBusyCursor(false);
+    if (result == TRANSFER_FAILED) Reconnector().markLost(context.transportFailure);
+    return result;
 }
 
 void AfterInterfaceChange() {
-    ReadWholeDeviceState();
     UpdateExtendedFirmware(App().config.identity);
+    ReadWholeDeviceState();
     if (App().view != nullptr) App().view->connectionChanged();
 }
 

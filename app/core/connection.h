@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "config/transfer.h"
+
 namespace dlv {
 
 // The connection failure text (two blanks before "OK").
@@ -34,10 +36,17 @@ SetupResult ConnectRs232(int port, int baud);
 // previous session's driver slot is released.
 SetupResult ConnectGpib(int address);
 
-// Busy cursor around ReadDeviceState with the data-logger part.
-void ReadWholeDeviceState();
-// After a setup dialog returned 1: the whole device state is read, then
-// extendedFirmware recomputed from the new identification.
+// The program's one transfer context: its platform, session, model and
+// queryTimeEstimate, for every sending or transfer function of config/.
+TransferContext ProgramTransferContext();
+
+// Busy cursor around ReadDeviceState with the data-logger part; returns its
+// result. A read that stopped at a silent meter marks the link lost
+// (Reconnector(), reconnect.h), so the status line and Reconnect follow.
+int ReadWholeDeviceState();
+// After a setup dialog returned 1: extendedFirmware from the new
+// identification, then the whole device state read with it (the firmware
+// generation decides how the free logger memory is read).
 void AfterInterfaceChange();
 
 }  // namespace dlv

@@ -72,6 +72,16 @@ bool LinkKeeper::noteResult(int status) {
     return true;
 }
 
+void LinkKeeper::markLost(int status) {
+    if (!IsLinkFailure(status) || Session().linkLost()) return;
+    failuresInRow_ = 0;
+    ReadLocalTime(lostAt_);
+    lostStatus_ = status;
+    ticks_ = 0;
+    attempts_ = 0;
+    Session().setLinkLost(true);
+}
+
 bool LinkKeeper::tick() {
     if (busy_ || !Session().linkLost()) return false;
     if (++ticks_ < RECONNECT_EVERY_TICKS) return false;

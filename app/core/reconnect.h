@@ -60,6 +60,9 @@ class LinkKeeper {
     // The Reconnect entry: one attempt now; a failure shows the connection
     // failure message. True when the link is back (or was not lost).
     bool reconnectNow();
+    // A send or a read outside the measurement tick met a link failure
+    // (IsLinkFailure): the link counts as lost now. Nothing when already lost.
+    void markLost(int status);
 
     void setTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
     // When the link was lost (the first failure of the row) and why.

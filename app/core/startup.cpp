@@ -69,8 +69,10 @@ StartupResult FirstRunChoice() {
             connected = choice == 1 ? app.view->runRs232Setup() : app.view->runGpibSetup();
         }
         if (connected == 1) {
-            ReadWholeDeviceState();
+            // The firmware generation first: the read depends on it (free
+            // logger memory from "DAT:SIZE?" or the older firmware's 20000).
             UpdateExtendedFirmware(app.config.identity);
+            ReadWholeDeviceState();
             if (app.view != nullptr) app.view->connectionChanged();
         }
     } else {
@@ -144,8 +146,11 @@ StartupResult RunStartup(const std::vector<std::string>& args) {
 
     ReadWholeDeviceState();
 
-    hv7418::Meter_WriteCommand(app.session, "HCOP:ABOR");
-    platform.pause(0.05);
+    // A meter found silent by the read is not kept waiting for once more.
+    if (!Session().linkLost()) {
+        hv7418::Meter_WriteCommand(app.session, "HCOP:ABOR");
+        platform.pause(0.05);
+    }
     app.config.printer.printing = 0;
 
     return StartupResult::RunEventLoop;

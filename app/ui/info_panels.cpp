@@ -1,5 +1,7 @@
 #include "app/ui/info_panels.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -44,6 +46,9 @@ ProgramInfoPanel::ProgramInfoPanel(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Program information");
     setModal(true);
     designation_ = indicator(this, "PROGRAM_INFO_DESIGNATION");
+    // Wide enough for the whole designation: it is never cut at the field's edge.
+    designation_->setMinimumWidth(
+        designation_->fontMetrics().horizontalAdvance(QString::fromUtf8(PROGRAM_DESIGNATION)) + 24);
     version_ = indicator(this, "PROGRAM_INFO_VERSION");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -84,9 +89,9 @@ DeviceInfoPanel::DeviceInfoPanel(QWidget* parent) : QDialog(parent) {
 
 void DeviceInfoPanel::CB_DInfo() {
     const auto& id = App().config.identity;
-    idn3_->setText(QString::fromLocal8Bit(id.idn3.c_str()));
-    idn4_->setText(QString::fromLocal8Bit(id.idn4.c_str()));
-    idn5_->setText(QString::fromLocal8Bit(id.idn5.c_str()));
+    idn3_->setText(qText(id.idn3.view()));
+    idn4_->setText(qText(id.idn4.view()));
+    idn5_->setText(qText(id.idn5.view()));
 }
 
 bool DeviceInfoPanel::event(QEvent* event) {

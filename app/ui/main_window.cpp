@@ -25,6 +25,7 @@
 #include "app/ui/panels/logconf_panel.h"
 #include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/meter_printer_panel.h"
+#include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/print_setup_panel.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/store_save_panel.h"
@@ -35,6 +36,9 @@
 #include "app/ui/window_geometry.h"
 
 namespace dlv {
+
+// How long the status line shows what a file entry did.
+constexpr int FILE_REPORT_MS = 20000;
 
 namespace {
 
@@ -95,12 +99,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
              [this] { OpenMeterPrinterPanel(this); });
     setup->addSeparator();
     // Configuration and backup files.
+    // Each file entry says in the status line what it did.
+    const auto reported = [this](int (*menuEntry)()) {
+        return [this, menuEntry] {
+            menuEntry();
+            if (!FileMenuReport().empty())
+                statusBar()->showMessage(qText(FileMenuReport()), FILE_REPORT_MS);
+        };
+    };
     addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...",
-             [] { MenuStoreConfiguration(); });
+             reported(MenuStoreConfiguration));
     addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...",
-             [] { MenuLoadConfiguration(); });
-    addEntry(setup, "MAINMENU_CREATE_BACKUP", "Create &backup...", [] { MenuCreateBackup(); });
-    addEntry(setup, "MAINMENU_LOAD_BACKUP", "Load bac&kup...", [] { MenuLoadBackup(); });
+             reported(MenuLoadConfiguration));
+    addEntry(setup, "MAINMENU_CREATE_BACKUP", "Create &backup...", reported(MenuCreateBackup));
+    addEntry(setup, "MAINMENU_LOAD_BACKUP", "Load bac&kup...", reported(MenuLoadBackup));
     setup->addSeparator();
     addEntry(setup, "MAINMENU_QUIT", "&Quit", [] { RequestQuit(); });
 
@@ -224,11 +236,8 @@ void MainWindow::refreshConnectionText() {
                                         .arg(app.interface.comPort)
                                         .arg(app.interface.baudRate);
         text = QString("Connected: %1  -  %2, %3, %4, %5, %6")
-                   .arg(where, QString::fromLocal8Bit(id.idn1.c_str()),
-                        QString::fromLocal8Bit(id.idn2.c_str()),
-                        QString::fromLocal8Bit(id.idn3.c_str()),
-                        QString::fromLocal8Bit(id.idn4.c_str()),
-                        QString::fromLocal8Bit(id.idn5.c_str()));
+                   .arg(where, qText(id.idn1.view()), qText(id.idn2.view()), qText(id.idn3.view()),
+                        qText(id.idn4.view()), qText(id.idn5.view()));
     }
     connection_->setText(text);
     if (summary_ != nullptr) summary_->refresh();

@@ -1,5 +1,7 @@
 #include "app/ui/qt_platform.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,11 +80,9 @@ std::string QtPlatform::prompt(const std::string& title, const std::string& text
         edit->setMaxLength(maxLength);
     }
     if (dialog.exec() != QDialog::Accepted) return {};
-    std::string answer = dialog.textValue().toLocal8Bit().toStdString();
-    if (maxLength >= 0 && answer.size() > static_cast<std::size_t>(maxLength)) {
-        answer.resize(static_cast<std::size_t>(maxLength));
-    }
-    return answer;
+    // The answer is a model text: one byte per character (the field above
+    // already holds at most maxLength characters), so nothing is cut here.
+    return stdText(dialog.textValue());
 }
 
 std::string QtPlatform::selectFile(const std::string& startFolder, const std::string& filter,

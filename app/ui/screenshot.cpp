@@ -122,18 +122,20 @@ std::vector<PanelPicture> PanelPictures() {
          [](Parent p, Context) { return make<MeasurementPanel>(App().config.measurement, p); }},
         {"PANEL_LOGCONF", [](Parent p, Context) { return make<LogConfPanel>(p); }},
         {"PANEL_COMPARATOR",
-         [](Parent p, Context c) {
-             return make<ComparatorPanel>(App().config.limits, App().config.measurement.range, c,
-                                          p);
+         [](Parent p, Context) {
+             // A picture: no hooks, so it never drives the meter.
+             return make<ComparatorPanel>(App().config.limits, App().config.measurement.range,
+                                          ComparatorPanel::MeterHooks{}, p);
          }},
         {"PANEL_TEMP_COMP",
          [](Parent p, Context) { return make<TempCompPanel>(App().config.tempComp, p); }},
         {"PANEL_ACCESS",
          [](Parent p, Context) { return make<AccessPanel>(App().config.access, p); }},
         {"PANEL_METER_PRINTER",
-         [](Parent p, Context c) {
+         [](Parent p, Context) {
              return make<MeterPrinterPanel>(App().config.printer,
-                                            App().interface.interfaceKind == INTERFACE_RS232, c, p);
+                                            App().interface.interfaceKind == INTERFACE_RS232,
+                                            MeterPrinterPanel::MeterHooks{}, p);
          }},
         {"PANEL_INTERACTIVE", [](Parent p, Context) { return interactivePicture(p); }},
         {"PANEL_UPLOAD", [](Parent p, Context) { return make<UploadPanel>(p); }},

@@ -3,12 +3,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
+#include "app/core/app_state.h"
 #include "app/core/identification.h"
+#include "app/core/measurement_session.h"
 #include "app/core/startup.h"
 #include "app/ui/main_window.h"
+#include "config/transfer.h"
 #include "shell_fixture.h"
 #include "simulated_meter.h"
 
@@ -117,6 +124,61 @@ TEST_F(SimStartupTest, FirstRunSerialChoiceConnectsAndStoresComStp) {
               (std::vector<unsigned char>{1, 0, 1, 0}));
     EXPECT_EQ(bytes[8], 0x80);
     EXPECT_EQ(bytes[9], 0x25);
+}
+
+// The free logger memory after start-up: the firmware generation is known
+// before the device state is read, on the first run as on a normal start.
+TEST_F(SimStartupTest, FreeLoggerMemoryAfterAFirstRunAndANormalStartForBothFirmwares) {
+    for (const auto firmware : {metersim::Firmware::Older, metersim::Firmware::Extended}) {
+        for (const bool firstRun : {true, false}) {
+            const bool extended = firmware == metersim::Firmware::Extended;
+            SCOPED_TRACE(testing::Message() << (extended ? "extended" : "older")
+                                            << (firstRun ? ", first run" : ", normal start"));
+            TearDown();  // a fresh program and meter for each case
+            SetUp();
+            startMeter(firmware);
+            std::filesystem::remove(data / "Com.stp");
+            if (firstRun) {
+                platform.buttonAnswers = {2};
+                dlvtest::whenModal([](QWidget* dialog) {
+                    dlvtest::control<QSpinBox>(dialog, "GPIB_SETUP_ADDRESS")->setValue(5);
+                    dlvtest::click(dialog, "GPIB_SETUP_OK");
+                });
+            } else {
+                writeComStp(gpibAt(5));
+            }
+            ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+            ASSERT_NE(App().session, 0);
+
+            int reserved = 0;
+            for (const int size : App().config.logger.blockSize) reserved += size;
+            ASSERT_GT(reserved, 0);
+            int total = ASSUMED_LOGGER_MEMORY;
+            if (extended) {
+                sim->meter().execute("DAT:SIZE?");
+                total = std::atoi(sim->meter().takeReply().c_str());
+            }
+            EXPECT_EQ(App().config.identity.extendedFirmware, extended ? 1 : 0);
+            EXPECT_EQ(App().config.logger.freeMemory, total - reserved);
+            EXPECT_GE(App().config.logger.freeMemory, 0);
+        }
+    }
+}
+
+// A meter that falls silent during the start-up read: the link shows lost
+// (status line and Reconnect), never "Connected".
+TEST_F(SimStartupTest, SilentMeterDuringTheStartUpReadShowsTheLinkLost) {
+    startMeter(metersim::Firmware::Extended);
+    writeComStp(gpibAt(5));
+    sim->gpib().faults().dropAfter = 8;
+
+    ASSERT_EQ(RunStartup({}), StartupResult::RunEventLoop);
+
+    EXPECT_TRUE(Session().linkLost());
+    auto* status = mainWindow()->findChild<QLabel*>("MAIN_CONNECTION");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->text().startsWith("Connected")) << status->text().toStdString();
+    EXPECT_TRUE(mainWindow()->findChild<QWidget*>("MAIN_RECONNECT")->isVisibleTo(mainWindow()));
 }
 
 }  // namespace

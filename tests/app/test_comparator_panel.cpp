@@ -174,9 +174,9 @@ TEST_F(ComparatorPanelTest, LimitsAreShownAndEnteredInTheUnitOfTheRange) {
         double shownLow;  // the model's 2.0 Ohm
     };
     const Case cases[] = {
-        {1, "Value in mOhm", " mOhm", 2000.0}, {2, "Value in Ohm", " Ohm", 2.0},
-        {4, "Value in Ohm", " Ohm", 2.0},      {5, "Value in kOhm", " kOhm", 0.002},
-        {7, "Value in kOhm", " kOhm", 0.002},  {0, "Value in Ohm", " Ohm", 2.0},
+        {1, "Value in mOhm", " mΩ", 2000.0}, {2, "Value in Ohm", " Ω", 2.0},
+        {4, "Value in Ohm", " Ω", 2.0},      {5, "Value in kOhm", " kΩ", 0.002},
+        {7, "Value in kOhm", " kΩ", 0.002},  {0, "Value in Ohm", " Ω", 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);

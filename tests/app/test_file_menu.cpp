@@ -2,14 +2,19 @@
 // question and the refresh of an open interactive panel.
 
 #include <QAction>
+#include <QStatusBar>
+#include <cstdlib>
 #include <filesystem>
 
+#include "app/core/file_menu.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/main_window.h"
 #include "command_meter.h"
 #include "config/config_files.h"
+#include "config/transfer.h"
 #include "files/file_paths.h"
 #include "shell_fixture.h"
+#include "simulated_meter.h"
 
 namespace fs = std::filesystem;
 using namespace dlv;
@@ -67,7 +72,7 @@ TEST_F(FileMenuTest, LoadAnsweredNoLeavesTheMeterButRefreshesThePanel) {
     const auto questions = platform.ofKind("buttons");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text,
-              "Do you want to transmit the current configuration into the devic?");
+              "Do you want to transmit the current configuration into the device?");
     EXPECT_EQ(platform.ofKind("file-load").at(0).startFolder, GetFilePaths().path[PATH_CONFIG]);
 }
 
@@ -98,6 +103,94 @@ TEST_F(FileMenuTest, BackupEntriesStartInTheBackupFolder) {
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0], GetFilePaths().path[PATH_BACKUP]);
     EXPECT_EQ(folders[1], GetFilePaths().path[PATH_BACKUP]);
+}
+
+// A name typed without extension gets ".cfg", so the load dialog shows it;
+// the status line says what was stored.
+TEST_F(FileMenuTest, StoreAppendsTheExtensionWhenNoneWasTypedAndSaysSo) {
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"bench1", "bench1.cfg"}, {"bench2.cfg", "bench2.cfg"}, {"bench3.setup", "bench3.setup"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const fs::path folder = GetFilePaths().path[PATH_CONFIG];
+        platform.fileAnswers = {(folder / c.typed).string()};
+        choose("MAINMENU_STORE_CONFIG");
+        EXPECT_EQ(fs::file_size(folder / c.written), 3900u);
+        EXPECT_EQ(mainWindow()->statusBar()->currentMessage().toStdString(),
+                  std::string("Configuration stored in ") + c.written + ".");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(GetFilePaths().path[PATH_CONFIG]) / "bench1"));
+}
+
+TEST_F(FileMenuTest, LoadSaysWhetherTheConfigurationWasSent) {
+    const std::string path = savedConfig("FROMFILE");
+    platform.fileAnswers = {path};
+    platform.buttonAnswers = {2};
+    choose("MAINMENU_LOAD_CONFIG");
+    EXPECT_EQ(mainWindow()->statusBar()->currentMessage().toStdString(),
+              "Configuration loaded from saved.cfg, not sent to the meter.");
+}
+
+// A backup ends with the meter on store 0; the question after it sends the
+// working settings from before the backup back (Yes) or leaves store 0's.
+class BackupTest : public dlvtest::ShellFixture {
+  protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        LoadFilePaths(platform);
+        view->showMainPanels();
+        sim = std::make_unique<dlvtest::SimulatedMeter>();
+        sim->install();
+        ASSERT_EQ(sim->open(dlvtest::SimLink::Gpib, App().session), 0);
+        // The working settings differ from those of store 0.
+        ask("*SAV 0");
+        storeZeroCount = std::atoi(ask("SENS:AVER:COUN?").c_str());
+        ASSERT_NE(storeZeroCount, 42);
+        ask("SENS:AVER:COUN 42");
+        TransferContext context{platform, App().session, App().config, App().queryTimeEstimate};
+        ASSERT_EQ(ReadDeviceState(context, 1), TRANSFER_DONE);
+    }
+    void TearDown() override {
+        view.reset();
+        sim->uninstall();
+        sim.reset();
+        ShellFixture::TearDown();
+    }
+    std::string ask(const char* command) {
+        sim->meter().execute(command);
+        return sim->meter().takeReply();
+    }
+
+    std::unique_ptr<dlvtest::SimulatedMeter> sim;
+    int storeZeroCount = 0;
+};
+
+TEST_F(BackupTest, TheQuestionAfterABackupSendsTheWorkingSettingsBackOrLeavesStoreZero) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ask("SENS:AVER:COUN 42");
+        App().config.measurement.averageCount = 42;
+        const std::string file = yes ? "yes" : "no";
+        platform.shown.clear();
+        platform.buttonAnswers = {1, yes ? 1 : 2};  // go on at the note; the question
+        platform.fileAnswers = {(fs::path(GetFilePaths().path[PATH_BACKUP]) / file).string()};
+        mainWindow()->entry("MAINMENU_CREATE_BACKUP")->trigger();
+
+        EXPECT_TRUE(fs::exists(fs::path(GetFilePaths().path[PATH_BACKUP]) / (file + ".bak")));
+        const auto questions = platform.ofKind("buttons");
+        ASSERT_EQ(questions.size(), 2u);
+        EXPECT_EQ(questions[1].text, BACKUP_RESTORE_QUESTION);
+        const int count = std::atoi(ask("SENS:AVER:COUN?").c_str());
+        EXPECT_EQ(count, yes ? 42 : storeZeroCount);
+        EXPECT_EQ(App().config.measurement.averageCount, count);
+        const std::string said = mainWindow()->statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(said.rfind("Backup of stores 0 to 31 written to " + file + ".bak", 0), 0u)
+            << said;
+    }
 }
 
 }  // namespace

@@ -465,27 +465,31 @@ TEST_F(MeasurementPanelTest, RefusedOkKeepsThePanelOpen) {
     }
 }
 
-// A driver error keeps the panel open, and the model keeps what OK stored.
-TEST_F(MeasurementPanelTest, DriverErrorKeepsThePanelOpenWithTheChoiceInTheModel) {
+// A driver error keeps the panel open with the choice on screen; the model
+// takes nothing that did not reach the meter, and Cancel leaves it as it was.
+TEST_F(MeasurementPanelTest, DriverErrorKeepsThePanelOpenAndTheModelAsItWas) {
     App().session = 0;  // no session: every driver call is refused
     bool stayedOpen = false;
+    int shownCount = -1;
     const int result = open([&](QWidget* p) {
         choose(p, "MEAS_CONFIG_RANGE", 4);
         control<QSpinBox>(p, "MEAS_CONFIG_AVERAGE_COUNT")->setValue(77);
         dlvtest::click(p, "MEAS_CONFIG_OK");
         stayedOpen = QApplication::activeModalWidget() == p;
+        shownCount = control<QSpinBox>(p, "MEAS_CONFIG_AVERAGE_COUNT")->value();
         dlvtest::click(p, "MEAS_CONFIG_CANCEL");
     });
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(shownCount, 77);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(messages(), std::vector<std::string>{"7418-Error: Config-Measure -1"});
-    EXPECT_EQ(App().config.measurement.range, 4);
-    EXPECT_EQ(App().config.measurement.averageCount, 77);
+    // The failed OK's message, and that of sending the model back at Cancel.
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front(), "7418-Error: Config-Measure -1");
+    EXPECT_EQ(App().config.measurement, baseSettings());
 }
 
-// Cancel sends nothing; range, limits, load, 20 mV limit and sequence stay
-// as edited in the model, the other settings as they were.
-TEST_F(MeasurementPanelTest, CancelSendsNothingAndKeepsTheImmediateChanges) {
+// Cancel sends nothing and leaves the model as it was, whatever was edited.
+TEST_F(MeasurementPanelTest, CancelSendsNothingAndLeavesTheModelAsItWas) {
     const std::string meterRange = meterSays("SENSE:FRES:RANG:AUTO?");
     const int result = open([&](QWidget* p) {
         choose(p, "MEAS_CONFIG_RANGE", 5);
@@ -499,12 +503,7 @@ TEST_F(MeasurementPanelTest, CancelSendsNothingAndKeepsTheImmediateChanges) {
     });
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(sim->gpibLines().empty()) << sim->gpibLines().front();
-    MeasurementSettings expected = baseSettings();
-    expected.range = 5;
-    expected.autoRangeHigh = 4;
-    expected.load = 1;
-    expected.measureSequence = 0;
-    EXPECT_EQ(App().config.measurement, expected);
+    EXPECT_EQ(App().config.measurement, baseSettings());
     EXPECT_EQ(meterSays("SENSE:FRES:RANG:AUTO?"), meterRange);
 }
 
@@ -580,7 +579,7 @@ TEST_F(MeasurementPanelTest, EnterSendsAndEscCancels) {
     });
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(sim->gpibLines().empty());
-    EXPECT_EQ(App().config.measurement.range, 6);
+    EXPECT_EQ(App().config.measurement, baseSettings());  // Esc left the model as it was
 
     result = open([](QWidget* p) {
         auto* count = control<QSpinBox>(p, "MEAS_CONFIG_AVERAGE_COUNT");

@@ -67,6 +67,56 @@ TEST_F(PrinterPanelsTest, MeterPrinterOkSendsTheConfigurationThenStartsOrStopsTh
     EXPECT_EQ(App().config.printer, before);
 }
 
+// The label goes to the meter as its 8-bit text; one it cannot take is refused
+// at OK with a message saying why, never cut, and nothing is sent.
+TEST_F(PrinterPanelsTest, PrinterLabelIsSentWholeOrRefusedWithItsLimit) {
+    struct Case {
+        const char* typed;    // UTF-8, as the user types it
+        const char* sent;     // the label line on the wire, or nullptr when refused
+        const char* message;  // the start of the refusal, or nullptr
+    };
+    const Case cases[] = {
+        {"Prüfling 1",
+         "HCOP:ITEM:LAB:TEXT Pr\xfc"
+         "fling_1",
+         nullptr},
+        {"Prüfling 12", nullptr, "The label text takes at most 10 characters"},
+        {"A,B", nullptr, "The label text may not hold"},
+        {"5 €", nullptr, "The label text \"5 €\" has a character the meter cannot show"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim->clearLog();
+        platform.shown.clear();
+        App().config.printer.labelText = "OLD";
+        const MeterPrinterSettings before = App().config.printer;
+        bool stayedOpen = false;
+        whenPanel([&](QWidget* panel) {
+            dlvtest::control<QLineEdit>(panel, "METER_PRINTER_LABEL_TEXT")
+                ->setText(QString::fromUtf8(c.typed));
+            dlvtest::click(panel, "METER_PRINTER_OK");
+            stayedOpen = stillOpen(panel);
+            if (stayedOpen) dlvtest::click(panel, "METER_PRINTER_CANCEL");
+        });
+        OpenMeterPrinterPanel(nullptr);
+        if (c.sent != nullptr) {
+            EXPECT_FALSE(stayedOpen);
+            EXPECT_TRUE(platform.shown.empty());
+            EXPECT_NE(std::find(wire().begin(), wire().end(), std::string(c.sent)), wire().end());
+            continue;
+        }
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(wire().empty()) << wire().front();
+        ASSERT_EQ(platform.shown.size(), 1u);
+        EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+        EXPECT_EQ(
+            QString::fromStdString(platform.shown[0].text).startsWith(QString::fromUtf8(c.message)),
+            true)
+            << platform.shown[0].text;
+        EXPECT_EQ(App().config.printer, before);
+    }
+}
+
 TEST_F(PrinterPanelsTest, SwitchingThePrinterOnOverRs232WarnsAndStillPrints) {
     struct Case {
         std::int16_t kind;
@@ -208,7 +258,7 @@ TEST_F(PrinterPanelsTest, CalibrationAccessSwitchedOnShowsTheNoticeAndOffShowsNo
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].kind, "message");
     EXPECT_EQ(platform.shown[0].title, "Question :");
-    EXPECT_EQ(platform.shown[0].text, "Attention:\n\nYou give access to the calibration menue.");
+    EXPECT_EQ(platform.shown[0].text, "Attention:\n\nYou give access to the calibration menu.");
     EXPECT_EQ(std::count(wire().begin(), wire().end(), "acc:cal 1"), 1);
 }
 

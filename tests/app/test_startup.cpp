@@ -6,9 +6,9 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <filesystem>
-#include "app/core/measurement_session.h"
 
 #include "app/core/connection.h"
+#include "app/core/measurement_session.h"
 #include "app/core/startup.h"
 #include "app/ui/main_window.h"
 #include "command_meter.h"
@@ -77,7 +77,8 @@ TEST_F(StartupTest, ExchangeOnTheWireWaitsWhileMeasuringThenReadsAndStopsThePrin
 
 // A meter that answers the identification and the idle poll but nothing
 // else: the read-all stops at its first query with one message, the model
-// keeps what it held, and start-up goes on.
+// keeps what it held, the link shows lost, and start-up goes on without
+// asking the silent meter to stop its printer.
 TEST_F(StartupTest, ASilentMeterStopsTheReadAllAtItsFirstQuery) {
     auto meter = CommandMeter::install(5);
     meter->operationStatus = {"0"};
@@ -91,7 +92,8 @@ TEST_F(StartupTest, ASilentMeterStopsTheReadAllAtItsFirstQuery) {
     ASSERT_NE(poll, lines.end());
     // The unanswered query is asked once more before the read-all stops.
     EXPECT_EQ(std::vector<std::string>(poll + 1, lines.end()),
-              (std::vector<std::string>{"DAT:SIZE?", "DAT:SIZE?", "HCOP:ABOR"}));
+              (std::vector<std::string>{"DAT:SIZE?", "DAT:SIZE?"}));
+    EXPECT_TRUE(Session().linkLost());
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].title, "Error-Message :");
     EXPECT_EQ(platform.shown[0].text,

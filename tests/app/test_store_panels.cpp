@@ -53,7 +53,7 @@ TEST_F(StorePanelTest, ActivateRecallsTheSetupReadsTheMeterWithoutTheLoggerAndNa
     EXPECT_EQ(modelAnnouncements, 1);
     ASSERT_EQ(platform.ofKind("message").size(), 1u);
     EXPECT_EQ(platform.ofKind("message")[0].title, "Message :");
-    EXPECT_EQ(platform.ofKind("message")[0].text, "The settings from block '5,S5' are activate");
+    EXPECT_EQ(platform.ofKind("message")[0].text, "The settings from block '5,S5' are activated");
 }
 
 TEST_F(StorePanelTest, ARecallTheMeterDoesNotTakeIsReportedAndNothingIsRead) {

@@ -1,7 +1,7 @@
 // PANEL_TEMP_COMP against the simulated meter: the OK sequence per sensor,
 // the coefficient prompt and its limits, which entry the right click edits,
-// and the sensor switch that reaches the model at once while Cancel sends
-// nothing.
+// and the sensor switch, after which Cancel leaves model and meter as they
+// were.
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -168,7 +168,7 @@ TEST_F(TempCompPanelTest, RightClickEditsTheEntryLastCommittedNotTheOnePointedAt
     EXPECT_EQ(std::count(wire().begin(), wire().end(), "SENS:TCOM:TCO:SEL 5"), 1);
 }
 
-TEST_F(TempCompPanelTest, SensorShowsItsControlsAndReachesTheModelAtOnceWhileCancelSendsNothing) {
+TEST_F(TempCompPanelTest, SensorShowsItsControlsAndCancelLeavesModelAndMeterAsTheyWere) {
     struct Shown {
         int sensor;
         const char* unit;  // of the signal values, "" when hidden
@@ -185,7 +185,6 @@ TEST_F(TempCompPanelTest, SensorShowsItsControlsAndReachesTheModelAtOnceWhileCan
         for (const Shown& s : shown) {
             SCOPED_TRACE(s.sensor);
             choose(panel, "TEMP_COMP_SENSOR", s.sensor);
-            EXPECT_EQ(App().config.tempComp.sensor, s.sensor);  // in the model at once
             const bool input = s.sensor >= 2;
             EXPECT_EQ(dlvtest::control<QGroupBox>(panel, "TEMP_COMP_MANUAL_GROUP")->isVisible(),
                       s.sensor == 0);
@@ -210,9 +209,7 @@ TEST_F(TempCompPanelTest, SensorShowsItsControlsAndReachesTheModelAtOnceWhileCan
     OpenTempCompPanel(nullptr);
 
     EXPECT_TRUE(wire().empty());
-    TempCompSettings expected = before;
-    expected.sensor = 3;
-    EXPECT_EQ(App().config.tempComp, expected);
+    EXPECT_EQ(App().config.tempComp, before);
     EXPECT_EQ(modelAnnouncements, 0);
 }
 

@@ -113,7 +113,7 @@ TEST_F(FilesTest, LoadedConfigurationIsTransmittedOnlyOnYes) {
     EXPECT_EQ(dlv::LoadConfigFileAndOffer(c, folder), 1);
     EXPECT_EQ(ui.s.shown.back().title, "Question :");
     EXPECT_EQ(ui.s.shown.back().text,
-              "Do you want to transmit the current configuration into the devic?");
+              "Do you want to transmit the current configuration into the device?");
     EXPECT_TRUE(meter->lines.empty());
 
     ui.s.fileAnswers = {path("b.cfg")};

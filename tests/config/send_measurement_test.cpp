@@ -224,9 +224,8 @@ TEST_F(MeasurementSendTest, AutoRangePairIsResetWhenLowIsNotBelowHigh) {
     }
 }
 
-// The settings panel's load and 20 mV switches keep the combination valid;
-// Cancel keeps only the fields that changed at once.
-TEST_F(MeasurementSendTest, PanelRulesOfLoadLimitAndCancel) {
+// The settings panel's load and 20 mV switches keep the combination valid.
+TEST_F(MeasurementSendTest, PanelRulesOfLoadAndLimit) {
     struct Case {
         const char* name;
         std::function<void(dlv::MeasurementSettings&)> act;
@@ -248,31 +247,6 @@ TEST_F(MeasurementSendTest, PanelRulesOfLoadLimitAndCancel) {
         EXPECT_EQ(m.load, k.load);
         EXPECT_EQ(m.voltageLimit20mV, k.limit20mV);
     }
-
-    dlv::MeasurementSettings model = automatic();
-    dlv::MeasurementSettings edited = model;
-    edited.range = 5;
-    edited.autoRangeLow = 1;
-    edited.autoRangeHigh = 3;
-    edited.load = 1;
-    edited.voltageLimit20mV = 1;
-    edited.measureSequence = 0;
-    edited.continuous = 1;
-    edited.averageCount = 50;
-    edited.averageMode = 1;
-    edited.resolution = 1;
-    edited.nplcSetting = 3;
-    edited.mathExpression = 2;
-    edited.referenceValue = 9.0;
-    dlv::KeepImmediateFields(model, edited);
-    dlv::MeasurementSettings expected = automatic();
-    expected.range = 5;
-    expected.autoRangeLow = 1;
-    expected.autoRangeHigh = 3;
-    expected.load = 1;
-    expected.voltageLimit20mV = 1;
-    expected.measureSequence = 0;
-    EXPECT_EQ(model, expected);
 }
 
 // The interactive panel's measurement controls store into the model and send.

@@ -77,7 +77,11 @@ AccessPanel::AccessPanel(const AccessRights& access, QWidget* parent)
         grid->addWidget(flags_[i], index % SWITCH_ROWS, index / SWITCH_ROWS);
     }
     QDialogButtonBox* buttons = MakeButtonBox(this, "ACCESS_OK", "ACCESS_CANCEL");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!apply_ || apply_(values())) accept();
+    });
+    QWidget::setTabOrder(flags_.back(), OkButton(buttons));
+    QWidget::setTabOrder(OkButton(buttons), CancelButton(buttons));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -91,7 +95,7 @@ void AccessPanel::CB_CalibrationAccess(bool on) {
     // A notice with one button under the question title; nothing is asked.
     if (on)
         AppPlatform().message(TITLE_QUESTION,
-                              "Attention:\n\nYou give access to the calibration menue.");
+                              "Attention:\n\nYou give access to the calibration menu.");
 }
 
 AccessRights AccessPanel::values() const {
@@ -104,11 +108,12 @@ AccessRights AccessPanel::values() const {
 
 void OpenAccessPanel(QWidget* parent) {
     AccessPanel panel(App().config.access, parent);
-    if (panel.exec() != QDialog::Accepted) return;
-    App().config.access = panel.values();
-    TransferContext context = ProgramTransferContext();
-    SendAccessRights(context, App().config.access);
-    context.platform.pause(STEP_PAUSE);
+    bool touched = false;
+    panel.setApply([&touched](const AccessRights& edited) {
+        return SendEditedGroup(App().config.access, edited, SendAccessSettings, &touched);
+    });
+    if (panel.exec() != QDialog::Accepted && touched)
+        SendModelBack(App().config.access, SendAccessSettings);
 }
 
 }  // namespace dlv

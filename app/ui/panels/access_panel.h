@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "config/device_config.h"
 
@@ -13,7 +14,11 @@ namespace dlv {
 
 class AccessPanel final : public QDialog {
   public:
+    // Called by OK with the edited flags; true closes the panel.
+    using Apply = std::function<bool(const AccessRights&)>;
+
     explicit AccessPanel(const AccessRights& access, QWidget* parent = nullptr);
+    void setApply(Apply apply) { apply_ = std::move(apply); }
 
     AccessRights values() const;
 
@@ -21,10 +26,12 @@ class AccessPanel final : public QDialog {
 
   private:
     AccessRights access_;
+    Apply apply_;
     std::array<QCheckBox*, ACCESS_FLAG_COUNT> flags_{};
 };
 
-// The menu entry: OK stores the flags and sends them.
+// The menu entry: OK sends the flags and stores them once sent (the panel
+// stays open while the send fails, a lost link is marked); Cancel changes nothing.
 void OpenAccessPanel(QWidget* parent);
 
 }  // namespace dlv

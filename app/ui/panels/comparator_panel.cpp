@@ -28,7 +28,8 @@ QDoubleSpinBox* limitBox(QWidget* parent, const char* name, int range) {
     box->setObjectName(name);
     box->setRange(-999999.99999, 999999.99999);
     box->setDecimals(5);
-    box->setSuffix(QString(" ") + LimitUnit(range));
+    // The unit as every panel shows it: mΩ, Ω, kΩ.
+    box->setSuffix(QString(" ") + QString(LimitUnit(range)).replace("Ohm", QString::fromUtf8("Ω")));
     box->setAlignment(Qt::AlignRight);
     box->setMinimumWidth(150);
     return box;
@@ -36,9 +37,9 @@ QDoubleSpinBox* limitBox(QWidget* parent, const char* name, int range) {
 
 }  // namespace
 
-ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, TransferContext& context,
+ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, MeterHooks hooks,
                                  QWidget* parent)
-    : QDialog(parent), limits_(limits), range_(range), context_(context) {
+    : QDialog(parent), limits_(limits), range_(range), hooks_(std::move(hooks)) {
     setObjectName("PANEL_COMPARATOR");
     setWindowTitle("Comparator");
     setModal(true);
@@ -115,14 +116,8 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, Transfe
 
     connect(count_, &QComboBox::activated, this, &ComparatorPanel::CB_LimitCount);
     connect(clear, &QPushButton::clicked, this, &ComparatorPanel::CB_ClearCounts);
-    setTabOrder(on_, count_);
-    setTabOrder(count_, rel_);
-    setTabOrder(rel_, fault_);
-    setTabOrder(fault_, over_);
-    setTabOrder(over_, high_);
-    setTabOrder(high_, low_);
-    setTabOrder(low_, under_);
-    setTabOrder(under_, clear);
+    ChainTabs({on_, count_, rel_, fault_, over_, high_, low_, under_, clear, OkButton(buttons),
+               CancelButton(buttons)});
 }
 
 int ComparatorPanel::shownCount() const {
@@ -138,7 +133,7 @@ void ComparatorPanel::showLimits(const LimitSettings& limits) {
 }
 
 void ComparatorPanel::showCounters() {
-    const LimitSettings& model = context_.config.limits;
+    const LimitSettings& model = limits_;
     const int values[] = {model.classCount1, model.classCount2, model.classCount3,
                           model.classCount4, model.classCount5};
     for (std::size_t i = 0; i < counters_.size(); ++i)
@@ -157,7 +152,7 @@ void ComparatorPanel::showLimitCount(int count) {
 void ComparatorPanel::CB_LimitCount(int index) {
     const int count = count_->itemData(index).toInt();
     LimitSettings shown = values();
-    SwitchLimitCount(context_, count, shown, context_.config.limits);
+    if (hooks_.switchCount) hooks_.switchCount(count, shown, limits_);
     showLimitCount(count);
     showLimits(shown);
     showCounters();
@@ -165,24 +160,18 @@ void ComparatorPanel::CB_LimitCount(int index) {
 
 void ComparatorPanel::CB_ClearCounts() {
     if (!AppPlatform().confirm("Confirm Clear", "Clear Counts?")) return;
-    ClearLimitCounters(context_, shownCount(), context_.config.limits);
+    if (hooks_.clearCounters) hooks_.clearCounters(shownCount(), limits_);
     showCounters();
     Session().announceModelReplaced();  // an open interactive panel shows the counters too
 }
 
 void ComparatorPanel::CB_Ok() {
     if (CheckLimitOrder(AppPlatform(), values()) != 1) return;  // stays open for a correction
-    accept();
+    if (!hooks_.apply || hooks_.apply(values())) accept();
 }
 
 LimitSettings ComparatorPanel::values() const {
     LimitSettings v = limits_;
-    const LimitSettings& model = context_.config.limits;
-    v.classCount1 = model.classCount1;
-    v.classCount2 = model.classCount2;
-    v.classCount3 = model.classCount3;
-    v.classCount4 = model.classCount4;
-    v.classCount5 = model.classCount5;
     v.limitCheckOn = on_->isChecked() ? 1 : 0;
     v.limitCount = shownCount();
     v.limitRel = rel_->isChecked() ? 1 : 0;
@@ -196,14 +185,34 @@ LimitSettings ComparatorPanel::values() const {
 }
 
 void OpenComparatorPanel(QWidget* parent) {
-    TransferContext context = ProgramTransferContext();
-    ComparatorPanel panel(App().config.limits, App().config.measurement.range, context, parent);
+    LimitSettings& model = App().config.limits;
+    auto keepCounters = [&model](const LimitSettings& counters) {
+        model.classCount1 = counters.classCount1;
+        model.classCount2 = counters.classCount2;
+        model.classCount3 = counters.classCount3;
+        model.classCount4 = counters.classCount4;
+        model.classCount5 = counters.classCount5;
+    };
+    ComparatorPanel::MeterHooks hooks;
+    hooks.switchCount = [keepCounters](int count, LimitSettings& shown, LimitSettings& counters) {
+        TransferContext context = ProgramTransferContext();
+        SwitchLimitCount(context, count, shown, counters);
+        keepCounters(counters);
+    };
+    hooks.clearCounters = [keepCounters](int count, LimitSettings& counters) {
+        TransferContext context = ProgramTransferContext();
+        ClearLimitCounters(context, count, counters);
+        keepCounters(counters);
+    };
+    hooks.apply = [&model](const LimitSettings& edited) {
+        return SendEditedGroup(model, edited, SendComparatorSettings);
+    };
+    ComparatorPanel panel(model, App().config.measurement.range, std::move(hooks), parent);
     if (panel.exec() == QDialog::Accepted) {
-        App().config.limits = panel.values();
-        SendComparatorSettings(context, App().config.limits);
         Session().announceModelReplaced();
-    } else {
-        RestoreComparator(context, App().config.limits);
+    } else if (!LinkIsLost()) {
+        TransferContext context = ProgramTransferContext();
+        RestoreComparator(context, model);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "config/device_config.h"
 #include "config/transfer.h"
@@ -22,8 +23,20 @@ namespace dlv {
 
 class ComparatorPanel final : public QDialog {
   public:
+    // The panel drives the meter while it is open through these hooks (the
+    // entry point binds them to the program's session and model).
+    struct MeterHooks {
+        // A count change: the meter switches to count; its limits for that
+        // count go into shown, its class counters into counters.
+        std::function<void(int count, LimitSettings& shown, LimitSettings& counters)> switchCount;
+        // Clear counts: the meter's counters cleared and read back into counters.
+        std::function<void(int count, LimitSettings& counters)> clearCounters;
+        // OK with limits in order: sends the group; true closes the panel.
+        std::function<bool(const LimitSettings& edited)> apply;
+    };
+
     // range: the model's measuring range, which chooses the display unit.
-    ComparatorPanel(const LimitSettings& limits, int range, TransferContext& context,
+    ComparatorPanel(const LimitSettings& limits, int range, MeterHooks hooks,
                     QWidget* parent = nullptr);
 
     // The edited group in ohms with fresh limit texts, and the model's counters.
@@ -41,7 +54,7 @@ class ComparatorPanel final : public QDialog {
 
     LimitSettings limits_;
     int range_;
-    TransferContext& context_;
+    MeterHooks hooks_;
 
     QCheckBox* on_;
     QComboBox* count_;
@@ -57,9 +70,11 @@ class ComparatorPanel final : public QDialog {
     std::array<QLineEdit*, 5> counters_{};  // class 1..5
 };
 
-// The menu entry: runs the panel on the program's model. OK stores and sends
-// the group; Cancel sends the model's comparator again with the fault mode
-// "none" (which also puts back the model's limit count).
+// The menu entry: runs the panel on the program's model. OK sends the group
+// and stores it once sent (the panel stays open while the send fails, a lost
+// link is marked); Cancel leaves the model's settings as they were and sends
+// the model's comparator again with the fault mode "none" (which also puts
+// back the model's limit count). The class counters read meanwhile are kept.
 void OpenComparatorPanel(QWidget* parent);
 
 }  // namespace dlv

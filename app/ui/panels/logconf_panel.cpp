@@ -1,5 +1,7 @@
 #include "app/ui/panels/logconf_panel.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -22,7 +24,7 @@ namespace dlv {
 namespace {
 
 QString qs(std::string_view text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return qText(text);
 }
 
 QSpinBox* NewSpin(QWidget* parent, const char* name, int low, int high) {
@@ -73,7 +75,11 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
 
     filter_ = new QComboBox(this);
     filter_->setObjectName("LOGCONF_FILTER");
-    for (const char* type : {"ALL", "NOFAIL", "FAIL", "XVAL", "YTIME", "DELTA"}) {
+    // Each filter keyword of the meter with its meaning; the entry's index is the type.
+    for (const char* type :
+         {"All values (ALL)", "Values without fault (NOFAIL)", "Faults only (FAIL)",
+          "Every n-th value (XVAL)", "One value per interval (YTIME)",
+          "Values that changed by delta (DELTA)"}) {
         filter_->addItem(type);
     }
     // The driver bounds what the meter accepts; the controls show what the
@@ -171,8 +177,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
 }
 
 TransferContext LogConfPanel::context() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+    return ProgramTransferContext();
 }
 
 void LogConfPanel::CB_LogConfig(QWidget* control) {

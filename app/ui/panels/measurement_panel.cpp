@@ -17,6 +17,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
+#include "app/ui/panels/panel_parts.h"
 #include "config/measurement_rules.h"
 #include "config/send_measurement.h"
 #include "config/transfer.h"
@@ -26,35 +27,24 @@ namespace dlv {
 
 namespace {
 
-using Items = std::initializer_list<std::pair<int, const char*>>;
-
-const Items RANGE_ITEMS = {{0, "Automatic"}, {1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},
-                           {4, "200 Ω"},     {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
-const Items AUTO_RANGE_ITEMS = {{1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},  {4, "200 Ω"},
-                                {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
-const Items LOAD_ITEMS = {{0, "Real"}, {1, "Inductive"}};
-const Items AVERAGE_MODE_ITEMS = {{0, "Moving"}, {1, "Repeat"}};
-const Items RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
-const Items NPLC_ITEMS = {
+const Choices RANGE_ITEMS = {{0, "Automatic"}, {1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},
+                             {4, "200 Ω"},     {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
+const Choices AUTO_RANGE_ITEMS = {{1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},  {4, "200 Ω"},
+                                  {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
+const Choices LOAD_ITEMS = {{0, "Real"}, {1, "Inductive"}};
+const Choices AVERAGE_MODE_ITEMS = {{0, "Moving"}, {1, "Repeat"}};
+const Choices RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
+const Choices NPLC_ITEMS = {
     {0, "Minimum (min)"}, {1, "Medium (med)"}, {2, "Maximum (max)"}, {3, "Standard (stan)"}};
-const Items SEQUENCE_ITEMS = {{0, "Reference"}, {1, "nonc"}, {2, "onec"}, {3, "Standard"}};
+const Choices SEQUENCE_ITEMS = {{0, "Reference"}, {1, "nonc"}, {2, "onec"}, {3, "Standard"}};
 const char* const SEQUENCE_KEYWORDS[] = {"refc", "nonc", "onec", "stan"};
-const Items MATH_ITEMS = {{0, "OHM"}, {1, "DELTA"}, {2, "LIMIT"}};
+const Choices MATH_ITEMS = {{0, "OHM"}, {1, "DELTA"}, {2, "LIMIT"}};
 
-QComboBox* selector(QWidget* parent, const char* name, Items items) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    for (const auto& [value, text] : items) box->addItem(QString::fromUtf8(text), value);
-    return box;
+QComboBox* selector(QWidget* parent, const char* name, Choices items) {
+    return MakeChoiceBox(parent, name, items);
 }
-
-// The entry with the value, or none when the value is not one of them.
 void select(QComboBox* box, int value) {
-    box->setCurrentIndex(box->findData(value));
-}
-// The chosen value, or the fallback when nothing is chosen.
-int selected(const QComboBox* box, int fallback) {
-    return box->currentIndex() < 0 ? fallback : box->currentData().toInt();
+    ShowChoice(box, value);
 }
 
 // A form row whose label carries the mnemonic and names the field as buddy.
@@ -136,51 +126,36 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     addRow(displayForm_, "R&eference:", reference_);
     addRow(displayForm_, "Re&solution:", resolution_);
 
-    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons_->button(QDialogButtonBox::Cancel);
-    ok->setObjectName("MEAS_CONFIG_OK");
-    cancel->setObjectName("MEAS_CONFIG_CANCEL");
-    ok->setDefault(true);
+    buttons_ = MakeButtonBox(this, "MEAS_CONFIG_OK", "MEAS_CONFIG_CANCEL");
     layout->addWidget(buttons_);
 
-    // Tab order: down the form, then OK and Cancel.
-    QWidget* chain[] = {
-        range_,    autoRangeLow_, autoRangeHigh_, load_, voltageLimit_, continuous_, nplc_,
-        sequence_, averageCount_, averageMode_,   math_, reference_,    resolution_, ok,
-        cancel};
-    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+    ChainTabs({range_, autoRangeLow_, autoRangeHigh_, load_, voltageLimit_, continuous_, nplc_,
+               sequence_, averageCount_, averageMode_, math_, reference_, resolution_,
+               OkButton(buttons_), CancelButton(buttons_)});
 
     showSettings();
     showRules();
 
-    auto onChange = [this](QComboBox* box, void (MeasurementPanel::*handler)()) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, handler] {
-            if (!showing_) (this->*handler)();
-        });
-    };
-    onChange(autoRangeLow_, &MeasurementPanel::CB_AutoRange);
-    onChange(autoRangeHigh_, &MeasurementPanel::CB_AutoRange);
-    onChange(range_, &MeasurementPanel::CB_Range);
-    onChange(math_, &MeasurementPanel::CB_Math);
-    onChange(load_, &MeasurementPanel::CB_Load);
-    onChange(sequence_, &MeasurementPanel::CB_Sequence);
-    connect(voltageLimit_, &QCheckBox::toggled, this, [this] {
-        if (!showing_) CB_VoltageLimit();
-    });
+    // Each control writes its own field of the edited record at once; the
+    // rules then refill only the controls they force.
+    BindChoice(autoRangeLow_, edited_.autoRangeLow, showing_, [this] { CB_AutoRange(); });
+    BindChoice(autoRangeHigh_, edited_.autoRangeHigh, showing_, [this] { CB_AutoRange(); });
+    BindChoice(range_, edited_.range, showing_, [this] { showRules(); });
+    BindChoice(math_, edited_.mathExpression, showing_, [this] { showRules(); });
+    BindChoice(load_, edited_.load, showing_, [this] { CB_Load(); });
+    BindChoice(sequence_, edited_.measureSequence, showing_, [this] { showRules(); });
+    BindSwitch(voltageLimit_, edited_.voltageLimit20mV, showing_, [this] { CB_VoltageLimit(); });
+    BindSwitch(continuous_, edited_.continuous, showing_);
+    BindNumber(averageCount_, edited_.averageCount, showing_);
+    BindChoice(averageMode_, edited_.averageMode, showing_);
+    BindChoice(nplc_, edited_.nplcSetting, showing_);
+    BindReal(reference_, edited_.referenceValue, showing_);
+    BindChoice(resolution_, edited_.resolution, showing_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &MeasurementPanel::CB_Ok);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 MeasurementSettings MeasurementPanel::values() const {
-    MeasurementSettings m = edited_;
-    m.continuous = continuous_->isChecked() ? 1 : 0;
-    m.averageCount = averageCount_->value();
-    m.averageMode = selected(averageMode_, m.averageMode);
-    m.resolution = selected(resolution_, m.resolution);
-    m.nplcSetting = selected(nplc_, m.nplcSetting);
-    m.referenceValue = reference_->value();
-    return m;
+    return edited_;
 }
 
 void MeasurementPanel::showSettings() {
@@ -215,43 +190,35 @@ void MeasurementPanel::showRules() {
     sequenceView_->setText(sequence >= 0 && sequence <= 3 ? SEQUENCE_KEYWORDS[sequence] : "");
 }
 
+void MeasurementPanel::showForced() {
+    showing_ = true;
+    select(range_, edited_.range);
+    select(autoRangeLow_, edited_.autoRangeLow);
+    select(autoRangeHigh_, edited_.autoRangeHigh);
+    select(load_, edited_.load);
+    voltageLimit_->setChecked(edited_.voltageLimit20mV != 0);
+    showing_ = false;
+}
+
 void MeasurementPanel::CB_AutoRange() {
-    edited_.autoRangeLow = selected(autoRangeLow_, edited_.autoRangeLow);
-    edited_.autoRangeHigh = selected(autoRangeHigh_, edited_.autoRangeHigh);
-    if (!KeepAutoRangePair(AppPlatform(), edited_)) showSettings();
-}
-
-void MeasurementPanel::CB_Range() {
-    edited_.range = selected(range_, edited_.range);
-    showRules();
-}
-
-void MeasurementPanel::CB_Math() {
-    edited_.mathExpression = selected(math_, edited_.mathExpression);
-    showRules();
+    if (!KeepAutoRangePair(AppPlatform(), edited_)) showForced();
 }
 
 void MeasurementPanel::CB_Load() {
-    ChooseLoad(edited_, selected(load_, edited_.load));
-    showSettings();
+    ChooseLoad(edited_, edited_.load);
+    showForced();
     showRules();
 }
 
 void MeasurementPanel::CB_VoltageLimit() {
-    ChooseVoltageLimit(edited_, voltageLimit_->isChecked() ? 1 : 0);
-    showSettings();
-    showRules();
-}
-
-void MeasurementPanel::CB_Sequence() {
-    edited_.measureSequence = selected(sequence_, edited_.measureSequence);
+    ChooseVoltageLimit(edited_, edited_.voltageLimit20mV);
+    showForced();
     showRules();
 }
 
 void MeasurementPanel::CB_Ok() {
-    edited_ = values();
     if (!KeepAutoRangePair(AppPlatform(), edited_)) {
-        showSettings();
+        showForced();
         return;
     }
     if (!apply_ || apply_(edited_)) accept();
@@ -259,14 +226,13 @@ void MeasurementPanel::CB_Ok() {
 
 int OpenMeasurementPanel(QWidget* parent) {
     MeasurementPanel panel(App().config.measurement, parent);
-    panel.setApply([](const MeasurementSettings& edited) {
-        App().config.measurement = edited;
-        TransferContext context{AppPlatform(), App().session, App().config,
-                                App().queryTimeEstimate};
-        return SendMeasurementSettings(context, App().config.measurement) == 1;
+    bool touched = false;
+    panel.setApply([&touched](const MeasurementSettings& edited) {
+        return SendEditedGroup(App().config.measurement, edited, SendMeasurementSettings, &touched);
     });
     if (panel.exec() != QDialog::Accepted) {
-        KeepImmediateFields(App().config.measurement, panel.values());
+        // The model stayed as it was; a failed OK may have changed the meter in part.
+        if (touched) SendModelBack(App().config.measurement, SendMeasurementSettings);
         return -1;
     }
     // The interactive panel shows the settings afresh.

@@ -1,7 +1,8 @@
 #pragma once
 // PANEL_MEAS_CONFIG: every measurement setting of the meter in one dialog.
-// It edits a copy of the measurement settings (values() gives them back) and
-// keeps the controls consistent while the user edits: the auto-range limit
+// It edits one record, a copy of the measurement settings (values() gives it
+// back): each control writes its own field the moment it changes, and the
+// rules refill only the controls they force, keeping them consistent: the auto-range limit
 // selectors only with automatic ranging, the 20 mV limit only with real load
 // and the 200 mOhm range, the reference only with the DELTA expression. The
 // dialog makes no driver call: OK hands the settings to the apply function
@@ -35,14 +36,12 @@ class MeasurementPanel final : public QDialog {
 
   private:
     void showSettings();  // every control from edited_, without reacting to it
+    void showForced();    // the controls the rules force (range, auto-range, load, 20 mV)
     void showRules();     // visibility and dimming from edited_
 
     void CB_AutoRange();
-    void CB_Range();
-    void CB_Math();
     void CB_Load();
     void CB_VoltageLimit();
-    void CB_Sequence();
     void CB_Ok();
 
     MeasurementSettings edited_;
@@ -71,10 +70,10 @@ class MeasurementPanel final : public QDialog {
 };
 
 // The menu's measurement entry: runs PANEL_MEAS_CONFIG on the program's
-// measurement settings. OK stores them and sends them to the meter (the
-// panel stays open while the send fails) and refreshes an open interactive
-// panel: 0. Cancel sends nothing and keeps only the range, auto-range,
-// load, 20 mV limit and sequence changes in the model: -1.
+// measurement settings. OK sends them to the meter and stores them in the
+// model once sent (the panel stays open while the send fails, a lost link is
+// marked) and refreshes an open interactive panel: 0. Cancel leaves the model
+// as it was (after a failed OK the model's settings go back to the meter): -1.
 int OpenMeasurementPanel(QWidget* parent);
 
 }  // namespace dlv

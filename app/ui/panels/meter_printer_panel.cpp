@@ -16,6 +16,7 @@
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/panel_parts.h"
 #include "config/send_printer.h"
+#include "config/send_step.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -44,8 +45,8 @@ QSpinBox* number(QWidget* parent, const char* name, int low, int high, int value
 }  // namespace
 
 MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool rs232,
-                                     TransferContext& context, QWidget* parent)
-    : QDialog(parent), printer_(printer), rs232_(rs232), context_(context) {
+                                     MeterHooks hooks, QWidget* parent)
+    : QDialog(parent), printer_(printer), rs232_(rs232), hooks_(std::move(hooks)) {
     setObjectName("PANEL_METER_PRINTER");
     setWindowTitle("Device printer");
     setModal(true);
@@ -77,7 +78,7 @@ MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool r
     auto* layoutGroup = new QGroupBox("Layout and interval", this);
     labelText_ = new QLineEdit(qText(printer.labelText.str()), layoutGroup);
     labelText_->setObjectName("METER_PRINTER_LABEL_TEXT");
-    labelText_->setMaxLength(10);
+    labelText_->setToolTip("At most 10 characters, without ; , \" or '");
     header_ = number(layoutGroup, "METER_PRINTER_HEADER", 1, 1000, printer.header, "");
     hours_ = number(layoutGroup, "METER_PRINTER_TDST_HOURS", 0, 99, printer.tdstHours, " h");
     minutes_ =
@@ -96,7 +97,7 @@ MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool r
     form->addRow(intervalLabel, interval);
 
     QDialogButtonBox* buttons = MakeButtonBox(this, "METER_PRINTER_OK", "METER_PRINTER_CANCEL");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MeterPrinterPanel::CB_Ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(outputGroup);
@@ -112,7 +113,8 @@ MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool r
     setTabOrder(time_, number_);
     setTabOrder(number_, temperature_);
     setTabOrder(temperature_, label_);
-    setTabOrder(label_, labelText_);
+    ChainTabs({label_, labelText_, header_, hours_, minutes_, seconds_, OkButton(buttons),
+               CancelButton(buttons)});
 }
 
 void MeterPrinterPanel::CB_PrinterOn(bool on) {
@@ -124,7 +126,17 @@ void MeterPrinterPanel::CB_PrinterOn(bool on) {
 }
 
 void MeterPrinterPanel::CB_ResetCounter() {
-    if (AppPlatform().confirm("Confirm Clear", "Reset Print Counter?")) ResetPrintCounter(context_);
+    if (AppPlatform().confirm("Confirm Clear", "Reset Print Counter?") && hooks_.resetCounter)
+        hooks_.resetCounter();
+}
+
+void MeterPrinterPanel::CB_Ok() {
+    if (!AcceptMeterText(labelText_->text(), PRINTER_LABEL_LENGTH, "The label text")) return;
+    if (!AcceptPrinterLabel(stdText(labelText_->text()))) {
+        AppPlatform().message(TITLE_ERROR, "The label text may not hold ; , \" or '.");
+        return;
+    }
+    if (!hooks_.apply || hooks_.apply(values())) accept();
 }
 
 MeterPrinterSettings MeterPrinterPanel::values() const {
@@ -144,12 +156,22 @@ MeterPrinterSettings MeterPrinterPanel::values() const {
 }
 
 int OpenMeterPrinterPanel(QWidget* parent) {
-    TransferContext context = ProgramTransferContext();
+    MeterPrinterPanel::MeterHooks hooks;
+    hooks.resetCounter = [] {
+        TransferContext context = ProgramTransferContext();
+        if (!SentStep(context, ResetPrintCounter(context), "Reset-Print-Counter"))
+            NoteFailedSend(context);
+    };
+    bool touched = false;
+    hooks.apply = [&touched](const MeterPrinterSettings& edited) {
+        return SendEditedGroup(App().config.printer, edited, SendMeterPrinterSettings, &touched);
+    };
     MeterPrinterPanel panel(App().config.printer, App().interface.interfaceKind == INTERFACE_RS232,
-                            context, parent);
-    if (panel.exec() != QDialog::Accepted) return -1;
-    App().config.printer = panel.values();
-    SendMeterPrinterSettings(context, App().config.printer);
+                            std::move(hooks), parent);
+    if (panel.exec() != QDialog::Accepted) {
+        if (touched) SendModelBack(App().config.printer, SendMeterPrinterSettings);
+        return -1;
+    }
     Session().announceModelReplaced();  // an open interactive panel shows the printer switch
     return 0;
 }

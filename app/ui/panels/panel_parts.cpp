@@ -1,24 +1,66 @@
 #include "app/ui/panels/panel_parts.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
+#include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
-QString qText(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
+QString qText(std::string_view text) {
+    // A field's bytes up to its terminator.
+    text = text.substr(0, text.find('\0'));
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string stdText(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text)
+        out.push_back(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
+    return out;
+}
+
+bool IsMeterText(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF || c.unicode() == 0) return false;
+    }
+    return true;
+}
+
+bool AcceptMeterText(const QString& text, int maxChars, const char* what) {
+    if (text.size() > maxChars) {
+        AppPlatform().message(TITLE_ERROR, QString("%1 takes at most %2 characters; \"%3\" has %4.")
+                                               .arg(QString::fromUtf8(what))
+                                               .arg(maxChars)
+                                               .arg(text)
+                                               .arg(text.size())
+                                               .toStdString());
+        return false;
+    }
+    if (!IsMeterText(text)) {
+        AppPlatform().message(TITLE_ERROR,
+                              QString("%1 \"%2\" has a character the meter cannot show.")
+                                  .arg(QString::fromUtf8(what), text)
+                                  .toStdString());
+        return false;
+    }
+    return true;
 }
 
 QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char* cancelName,
@@ -35,9 +77,100 @@ QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char*
     return box;
 }
 
-TransferContext ProgramTransferContext() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+bool LinkIsLost() {
+    return Session().linkLost();
+}
+
+void NoteFailedSend(const TransferContext& context) {
+    if (context.transportFailure != 0) Reconnector().markLost(context.transportFailure);
+}
+
+void ChainTabs(std::initializer_list<QWidget*> chain) {
+    QWidget* previous = nullptr;
+    for (QWidget* next : chain) {
+        if (previous != nullptr) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+QWidget* OkButton(QDialogButtonBox* box) {
+    const auto buttons = box->buttons();
+    for (QAbstractButton* b : buttons) {
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) return b;
+    }
+    return nullptr;
+}
+
+QWidget* CancelButton(QDialogButtonBox* box) {
+    const auto buttons = box->buttons();
+    for (QAbstractButton* b : buttons) {
+        if (box->buttonRole(b) == QDialogButtonBox::RejectRole) return b;
+    }
+    return nullptr;
+}
+
+QComboBox* MakeChoiceBox(QWidget* parent, const char* name, Choices choices) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const auto& [value, text] : choices) box->addItem(QString::fromUtf8(text), value);
+    return box;
+}
+
+void ShowChoice(QComboBox* box, int value) {
+    box->setCurrentIndex(box->findData(value));
+}
+
+int ChosenValue(const QComboBox* box, int fallback) {
+    return box->currentIndex() < 0 ? fallback : box->currentData().toInt();
+}
+
+QDoubleSpinBox* MakeRealBox(QWidget* parent, const char* name, double low, double high,
+                            int decimals, const QString& unit) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setSuffix(unit);
+    box->setAlignment(Qt::AlignRight);
+    box->setMinimumWidth(120);
+    return box;
+}
+
+void BindChoice(QComboBox* box, int& field, const bool& filling, std::function<void()> after) {
+    QObject::connect(box, &QComboBox::currentIndexChanged, box,
+                     [box, &field, &filling, after = std::move(after)] {
+                         if (filling || box->currentIndex() < 0) return;
+                         field = box->currentData().toInt();
+                         if (after) after();
+                     });
+}
+
+void BindSwitch(QCheckBox* box, int& field, const bool& filling, std::function<void()> after) {
+    QObject::connect(box, &QCheckBox::toggled, box,
+                     [&field, &filling, after = std::move(after)](bool on) {
+                         if (filling) return;
+                         field = on ? 1 : 0;
+                         if (after) after();
+                     });
+}
+
+void BindNumber(QSpinBox* box, int& field, const bool& filling, std::function<void()> after) {
+    QObject::connect(box, &QSpinBox::valueChanged, box,
+                     [&field, &filling, after = std::move(after)](int value) {
+                         if (filling) return;
+                         field = value;
+                         if (after) after();
+                     });
+}
+
+void BindReal(QDoubleSpinBox* box, double& field, const bool& filling,
+              std::function<void()> after) {
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, box,
+                     [&field, &filling, after = std::move(after)](double value) {
+                         if (filling) return;
+                         field = value;
+                         if (after) after();
+                     });
 }
 
 namespace {

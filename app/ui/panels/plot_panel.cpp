@@ -1,5 +1,7 @@
 #include "app/ui/panels/plot_panel.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,7 +50,7 @@ void PlotPanel::CB_Print() {
 
 void PlotPanel::CB_Remark() {
     const std::string remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", 100);
-    graph_->setLabel(QString::fromLocal8Bit(remark.c_str()));
+    graph_->setLabel(qText(remark));
 }
 
 void OpenPlotPanel(QWidget* parent, const ReadoutBuffer& buffer) {

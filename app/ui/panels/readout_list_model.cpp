@@ -1,11 +1,13 @@
 #include "app/ui/panels/readout_list_model.h"
 
+#include "app/ui/panels/panel_parts.h"
+
 namespace dlv {
 
 namespace {
 
 QString qs(std::string_view text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return qText(text);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void OpenStoreActivatePanel(QWidget* parent) {
     Session().announceModelReplaced();
     // A read that stopped told the user itself and kept the model.
     if (context.transportFailure != 0 || context.cancelled) return;
-    AppPlatform().message(TITLE_MESSAGE, "The settings from block '" + entry + "' are activate");
+    AppPlatform().message(TITLE_MESSAGE, "The settings from block '" + entry + "' are activated");
 }
 
 }  // namespace dlv

@@ -51,15 +51,8 @@ class RegisterNumberDelegate final : public QStyledItemDelegate {
 constexpr int COEFFICIENT_ANSWER_LENGTH = 10;
 
 QDoubleSpinBox* numeric(QWidget* parent, const char* name, double low, double high, int decimals,
-                        const QString& suffix) {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setSuffix(suffix);
-    box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(120);
-    return box;
+                        const QString& unit) {
+    return MakeRealBox(parent, name, low, high, decimals, unit);
 }
 
 }  // namespace
@@ -94,9 +87,11 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     on_ = new QCheckBox("On", settingsGroup);
     on_->setObjectName("TEMP_COMP_ON");
     reference_ = numeric(settingsGroup, "TEMP_COMP_REFERENCE", -9999.9, 9999.9, 2, " °C");
-    sensor_ = new QComboBox(settingsGroup);
-    sensor_->setObjectName("TEMP_COMP_SENSOR");
-    sensor_->addItems({"MAN", "PT100", "UINP", "IINP"});
+    sensor_ = MakeChoiceBox(settingsGroup, "TEMP_COMP_SENSOR",
+                            {{hv7418::TEMP_SOURCE_MANUAL, "Manual (MAN)"},
+                             {hv7418::TEMP_SOURCE_PT100, "PT100 sensor (PT100)"},
+                             {hv7418::TEMP_SOURCE_VOLTAGE, "Voltage input (UINP)"},
+                             {hv7418::TEMP_SOURCE_CURRENT, "Current input (IINP)"}});
     auto* settingsForm = new QFormLayout(settingsGroup);
     settingsForm->addRow("Compensation &state:", on_);
     settingsForm->addRow("&Reference temperature:", reference_);
@@ -153,7 +148,9 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     }
 
     QDialogButtonBox* buttons = MakeButtonBox(this, "TEMP_COMP_OK", "TEMP_COMP_CANCEL");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!apply_ || apply_(values())) accept();
+    });
 
     auto* right = new QVBoxLayout;
     right->addWidget(settingsGroup);
@@ -170,10 +167,10 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
 
     // Every control starts from the group, hidden ones too, so that OK gives
     // back what it did not show.
+    filling_ = true;
     on_->setChecked(settings.tcOn != 0);
     reference_->setValue(settings.referenceTemperature);
-    if (settings.sensor >= 0 && settings.sensor < sensor_->count())
-        sensor_->setCurrentIndex(settings.sensor);
+    ShowChoice(sensor_, settings.sensor);
     manual_->setValue(settings.manualTemperature);
     for (std::size_t i = 0; i < pt100_.size(); ++i) pt100_[i]->setValue(settings.pt100Scaling[i]);
     workingSelection_ =
@@ -181,29 +178,42 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
             ? settings.selectedCoefficient
             : 1;
     coefficients_->setCurrentRow(workingSelection_ - 1);
+    filling_ = false;
     RefreshTempCompPanel();
 
+    // Each control writes its own field of the edited group at once; a sensor
+    // change then shows the controls of that sensor, filled from the group.
     connect(coefficients_, &QListWidget::currentRowChanged, this,
             &TempCompPanel::CB_TempCoefficients);
-    connect(sensor_, &QComboBox::activated, this, &TempCompPanel::CB_TempSensor);
+    BindSwitch(on_, settings_.tcOn, filling_);
+    BindReal(reference_, settings_.referenceTemperature, filling_);
+    BindChoice(sensor_, settings_.sensor, filling_, [this] { RefreshTempCompPanel(); });
+    BindReal(manual_, settings_.manualTemperature, filling_);
+    for (std::size_t i = 0; i < pt100_.size(); ++i)
+        BindReal(pt100_[i], settings_.pt100Scaling[i], filling_);
+    for (std::size_t i = 0; i < 2; ++i) {
+        connect(signal_[i], &QDoubleSpinBox::valueChanged, this,
+                [this, i](double v) { storeScaling(i, v); });
+        connect(value_[i], &QDoubleSpinBox::valueChanged, this,
+                [this, i](double v) { storeScaling(i + 2, v); });
+    }
     OnRightClick(coefficients_, [this] { ChangeTempCoefficient(); });
 
-    setTabOrder(coefficients_, on_);
-    setTabOrder(on_, reference_);
-    setTabOrder(reference_, sensor_);
-    setTabOrder(sensor_, manual_);
-    setTabOrder(manual_, pt100_[0]);
-    setTabOrder(pt100_[0], pt100_[1]);
-    setTabOrder(pt100_[1], pt100_[2]);
-    setTabOrder(pt100_[2], signal_[0]);
-    setTabOrder(signal_[0], value_[0]);
-    setTabOrder(value_[0], signal_[1]);
-    setTabOrder(signal_[1], value_[1]);
+    ChainTabs({coefficients_, on_, reference_, sensor_, manual_, pt100_[0], pt100_[1], pt100_[2],
+               signal_[0], value_[0], signal_[1], value_[1], OkButton(buttons),
+               CancelButton(buttons)});
+}
+
+void TempCompPanel::storeScaling(std::size_t index, double value) {
+    if (filling_) return;
+    if (settings_.sensor == hv7418::TEMP_SOURCE_VOLTAGE) settings_.voltageScaling[index] = value;
+    if (settings_.sensor == hv7418::TEMP_SOURCE_CURRENT) settings_.currentScaling[index] = value;
 }
 
 void TempCompPanel::RefreshTempCompPanel() {
     const int sensor = settings_.sensor;
     if (sensor < hv7418::TEMP_SOURCE_MANUAL || sensor > hv7418::TEMP_SOURCE_CURRENT) return;
+    filling_ = true;
     const bool manual = sensor == hv7418::TEMP_SOURCE_MANUAL;
     const bool pt100 = sensor == hv7418::TEMP_SOURCE_PT100;
     const bool input = !manual && !pt100;
@@ -236,13 +246,8 @@ void TempCompPanel::RefreshTempCompPanel() {
             value_[i]->setValue(scaling[i + 2]);
         }
     }
+    filling_ = false;
     adjustSize();
-}
-
-void TempCompPanel::CB_TempSensor(int sensor) {
-    settings_.sensor = sensor;
-    emit sensorCommitted(sensor);
-    RefreshTempCompPanel();
 }
 
 void TempCompPanel::CB_TempCoefficients(int row) {
@@ -278,42 +283,23 @@ void TempCompPanel::ChangeTempCoefficient() {
 
 TempCompSettings TempCompPanel::values() const {
     TempCompSettings v = settings_;
-    v.tcOn = on_->isChecked() ? 1 : 0;
-    v.sensor = sensor_->currentIndex();
-    v.manualTemperature = manual_->value();
-    v.referenceTemperature = reference_->value();
     v.selectedCoefficient = workingSelection_;
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n)
         v.coefficient[static_cast<std::size_t>(n)] = working_[static_cast<std::size_t>(n)];
-    switch (v.sensor) {
-        case hv7418::TEMP_SOURCE_PT100:
-            for (std::size_t i = 0; i < pt100_.size(); ++i) v.pt100Scaling[i] = pt100_[i]->value();
-            break;
-        case hv7418::TEMP_SOURCE_VOLTAGE:
-        case hv7418::TEMP_SOURCE_CURRENT: {
-            auto& scaling =
-                v.sensor == hv7418::TEMP_SOURCE_VOLTAGE ? v.voltageScaling : v.currentScaling;
-            for (std::size_t i = 0; i < 2; ++i) {
-                scaling[i] = signal_[i]->value();
-                scaling[i + 2] = value_[i]->value();
-            }
-            break;
-        }
-        default:
-            break;
-    }
     return v;
 }
 
 void OpenTempCompPanel(QWidget* parent) {
     TempCompPanel panel(App().config.tempComp, parent);
-    QObject::connect(&panel, &TempCompPanel::sensorCommitted, &panel,
-                     [](int sensor) { App().config.tempComp.sensor = sensor; });
-    if (panel.exec() != QDialog::Accepted) return;
-
-    App().config.tempComp = panel.values();
-    TransferContext context = ProgramTransferContext();
-    SendTempCompSettings(context, App().config.tempComp);
+    bool touched = false;
+    panel.setApply([&touched](const TempCompSettings& edited) {
+        return SendEditedGroup(App().config.tempComp, edited, SendTempCompSettings, &touched);
+    });
+    if (panel.exec() != QDialog::Accepted) {
+        // The model stayed as it was; a failed OK may have changed the meter in part.
+        if (touched) SendModelBack(App().config.tempComp, SendTempCompSettings);
+        return;
+    }
     Session().announceModelReplaced();
 }
 

@@ -34,7 +34,7 @@ namespace {
 constexpr bool EXPORT_AVAILABLE = true;
 
 QString qs(std::string_view text) {
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return qText(text);
 }
 
 }  // namespace
