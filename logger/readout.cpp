@@ -140,6 +140,16 @@ bool HasItsPoint(std::string_view value) {
     return !shape.number || shape.decimals >= 1;
 }
 
+// A statistics reply the meter can send: "BLOCK EMPTY", ">>>" (no valid
+// value), or a value with its point and unit. An empty or cut reply is none.
+bool IsStatisticText(std::string_view text) {
+    if (!IsValueText(text)) return false;
+    const ValueShape shape = ShapeOf(text);
+    if (!shape.number) return true;
+    return shape.decimals >= 1 &&
+           (shape.unit == "MOHM" || shape.unit == "OHM" || shape.unit == "KOHM");
+}
+
 void MarkRead(ReadoutRecord& record, std::string_view value) {
     record.value = value;
     record.read = true;
@@ -295,10 +305,22 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     platform.progressShow(LABEL_READOUT, static_cast<int>(plan.size()));
     platform.redraw();
 
+    // The statistics follow the retry rule of the chunks. Four replies that
+    // do not all read leave no statistics: blank ones would pass for the
+    // block's.
     std::string stat[4];
     if (request.statistics) {
-        hv7418::Meter_GetLoggerStatistics(context.handle, request.block, stat[0], stat[1], stat[2],
-                                          stat[3]);
+        ReadWithRetry([&] {
+            for (std::string& text : stat) text.clear();
+            const hv7418::MeterStatus status = hv7418::Meter_GetLoggerStatistics(
+                context.handle, request.block, stat[0], stat[1], stat[2], stat[3]);
+            if (status != hv7418::METER_SUCCESS) return status;
+            for (const std::string& text : stat)
+                if (!IsStatisticText(text)) return hv7418::METER_ERR_REPLY_FRAMING;
+            outcome.statisticsRead = true;
+            return hv7418::METER_SUCCESS;
+        });
+        if (!outcome.statisticsRead) buffer.withStatistics = false;
     }
     platform.pause(STEP_PAUSE);
 
@@ -378,7 +400,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     }
     platform.progressHide();
 
-    if (request.statistics) {
+    if (outcome.statisticsRead) {
         BlockStatistics& s = buffer.statistics;
         s.minimumOhms = ValueTextToOhms(stat[0]);
         s.maximumOhms = ValueTextToOhms(stat[1]);
@@ -410,6 +432,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     } else if (outcome.unread > 0) {
         platform.message(TITLE_ERROR, UnreadValuesText(outcome.unread, n));
     }
+    if (request.statistics && !outcome.statisticsRead)
+        platform.message(TITLE_ERROR, TEXT_STATISTICS_UNREAD);
     return outcome;
 }
 

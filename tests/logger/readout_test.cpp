@@ -272,6 +272,40 @@ TEST_F(ReadoutTest, ACutChunkReplyCountsItsValuesAsUnread) {
     EXPECT_EQ(ui.s.shown[0].text, "20 of 41 values could not be read.");
 }
 
+// Statistics replies cut short (a framing error over GPIB) are asked for
+// once more, as the chunks are; cut again, the read-out has no statistics
+// and says so, instead of blank ones that pass for the block's.
+TEST_F(ReadoutTest, StatisticsThatDoNotReadAreLeftOutWithAMessage) {
+    record(2, 5);
+    struct Case {
+        int cut;  // replies cut from the first statistics query on
+        bool read;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.cut);
+        config.logger.statMinimum = "earlier";
+        ui.s.shown.clear();
+        sim->clearLog();
+        sim->gpib().faults().cut = c.cut;
+        const auto outcome = readOut(1, 5, true, true);
+        EXPECT_EQ(outcome.statisticsRead, c.read);
+        EXPECT_EQ(outcome.unread, 0);  // the values came all the same
+        EXPECT_EQ(buffer.withStatistics, c.read);
+        EXPECT_EQ(sim->gpibLines().front(), "DAT:MIN? 2");
+        if (c.read) {
+            EXPECT_EQ(buffer.statistics.maximum, "2.5000 Ohm");
+            EXPECT_EQ(config.logger.statMinimum, "1.5000 Ohm");
+            EXPECT_TRUE(ui.s.shown.empty());
+        } else {
+            EXPECT_EQ(config.logger.statMinimum, "earlier");
+            ASSERT_EQ(ui.s.shown.size(), 1u);
+            EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
+            EXPECT_EQ(ui.s.shown[0].text,
+                      "The block statistics could not be read; they are left out.");
+        }
+    }
+}
+
 TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {
     record(2, 30);
     ui.cancelAfter = 2;  // two queries, then the cancel button
