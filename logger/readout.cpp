@@ -102,6 +102,32 @@ int AutoRangeDecimals(std::string_view text) {
     return 5 - INTEGER_DIGITS[range - 1];
 }
 
+bool IsOhmUnit(std::string_view unit) {
+    return unit == "MOHM" || unit == "OHM" || unit == "KOHM";
+}
+
+// A number without its point or with another unit cannot be a value the
+// meter wrote; a text that is no number ("EMPTY", " >>> OHM") can.
+bool IsWellFormedValue(std::string_view value) {
+    const ValueShape shape = ShapeOf(value);
+    return !shape.number || (shape.decimals >= 1 && IsOhmUnit(shape.unit));
+}
+
+// A statistics reply the meter can send: "BLOCK EMPTY", ">>>" (no valid
+// value), or a value with its point and unit. An empty or cut reply is none.
+bool IsStatisticText(std::string_view text) {
+    return IsValueText(text) && IsWellFormedValue(text);
+}
+
+// Every number of the chunk has its point and one of the meter's units. A
+// chunk with one that has not is no text the meter wrote, however often it
+// arrives so.
+bool WellFormed(const ReadoutRecord* records, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!IsWellFormedValue(records[i].value.view())) return false;
+    return true;
+}
+
 // RS-232 replies carry no check: a byte lost inside a value text leaves a
 // well-framed reply with another number ("1.2256OHM" arriving as "1.256OHM"
 // or "12256OHM"). A value the meter wrote has a point, one of its units, and
@@ -119,8 +145,6 @@ bool ShapesAgree(const ReadoutRecord* records, int count) {
         const std::string_view text = records[i].value.view();
         const ValueShape shape = ShapeOf(text);
         if (!shape.number) continue;
-        if (shape.decimals < 1) return false;
-        if (shape.unit != "MOHM" && shape.unit != "OHM" && shape.unit != "KOHM") return false;
         if (!offRange(text, shape)) continue;
         bool shared = false;
         for (int j = 0; j < count && !shared; ++j) {
@@ -132,22 +156,6 @@ bool ShapesAgree(const ReadoutRecord* records, int count) {
         if (!shared) return false;
     }
     return true;
-}
-
-// A number without its point cannot be a value the meter wrote.
-bool HasItsPoint(std::string_view value) {
-    const ValueShape shape = ShapeOf(value);
-    return !shape.number || shape.decimals >= 1;
-}
-
-// A statistics reply the meter can send: "BLOCK EMPTY", ">>>" (no valid
-// value), or a value with its point and unit. An empty or cut reply is none.
-bool IsStatisticText(std::string_view text) {
-    if (!IsValueText(text)) return false;
-    const ValueShape shape = ShapeOf(text);
-    if (!shape.number) return true;
-    return shape.decimals >= 1 &&
-           (shape.unit == "MOHM" || shape.unit == "OHM" || shape.unit == "KOHM");
 }
 
 void MarkRead(ReadoutRecord& record, std::string_view value) {
@@ -335,10 +343,11 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         ReadoutRecord* records =
             &buffer.records[static_cast<std::size_t>(query.first - request.from)];
         const std::string command = query.command(request.block);
-        // One reading of a chunk. A chunk whose value shapes disagree is
-        // read at once a second time: the same text again is what the meter
-        // holds (a range change inside the chunk) and is taken, as is a
-        // second text whose shapes agree; anything else is a framing error.
+        // One reading of a chunk. A chunk with a value the meter cannot
+        // have written (no point, another unit) is a framing error; one
+        // whose value shapes disagree is read at once a second time: the same text again is what
+        // the meter holds (a range change inside the chunk) and is taken, as is a second text whose
+        // shapes agree; anything else is a framing error.
         auto readChunk = [&](auto parse) {
             std::string suspect;
             for (int reading = 0; reading < 2; ++reading) {
@@ -347,6 +356,10 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     hv7418::Meter_Query(context.handle, command, reply);
                 if (status != hv7418::METER_SUCCESS) return status;
                 if (parse() != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
+                if (!WellFormed(records, query.count)) {
+                    for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
+                    return hv7418::METER_ERR_REPLY_FRAMING;
+                }
                 if (ShapesAgree(records, query.count) || (reading > 0 && reply == suspect))
                     return hv7418::METER_SUCCESS;
                 suspect = reply;
@@ -372,8 +385,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
                         context.handle, request.block, query.first, value, date, time);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(value) || !HasItsPoint(value) || !IsDateText(date, '.') ||
-                        !IsFieldText(time, 4, 2, ':'))
+                    if (!IsValueText(value) || !IsWellFormedValue(value) ||
+                        !IsDateText(date, '.') || !IsFieldText(time, 4, 2, ':'))
                         return hv7418::METER_ERR_REPLY_FRAMING;
                     records->date = date;
                     records->time = time;
@@ -387,7 +400,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status =
                         hv7418::Meter_Query(context.handle, command, reply);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(reply) || !HasItsPoint(reply))
+                    if (!IsValueText(reply) || !IsWellFormedValue(reply))
                         return hv7418::METER_ERR_REPLY_FRAMING;
                     MarkRead(*records, reply);
                     return hv7418::METER_SUCCESS;

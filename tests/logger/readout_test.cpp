@@ -306,6 +306,37 @@ TEST_F(ReadoutTest, StatisticsThatDoNotReadAreLeftOutWithAMessage) {
     }
 }
 
+// A value text the meter cannot have written (no point, another unit) is
+// not taken even when the same text comes again: its chunk stays unread.
+TEST_F(ReadoutTest, AValueWithoutItsPointOrUnitIsNeverTaken) {
+    for (const char* bad : {"1#2345OHM", "12345OHM", "1.2345QHM"}) {
+        SCOPED_TRACE(bad);
+        std::string stores;
+        for (int n = 0; n < 33; ++n)
+            stores += std::string(n ? "," : "") + R"({"name":"","settings":[]})";
+        std::string blocks;
+        for (int b = 0; b < 32; ++b) {
+            std::string records;
+            for (int i = 0; b == 2 && i < 21; ++i) {
+                records += std::string(i ? "," : "") + "[1.2345,\"" + (i == 4 ? bad : "1.2345OHM") +
+                           "\"," + std::to_string(1386927000000LL + 100LL * i) + "]";
+            }
+            blocks += std::string(b ? "," : "") + R"({"name":"","size":1250,"filter":0,"xval":2,)" +
+                      R"("ytime":[0,0,0],"delta":0.001,"records":[)" + records + "]}";
+        }
+        ASSERT_TRUE(
+            sim->meter().loadState(R"({"stores":[)" + stores + R"(],"blocks":[)" + blocks + "]}"));
+        sim->clearLog();
+        ui.s.shown.clear();
+        const auto outcome = readOut(1, 21, true);
+        EXPECT_EQ(outcome.unread, 20);
+        EXPECT_EQ(sim->gpibLines(),
+                  (std::vector<std::string>{"DA? 2,1", "DA? 2,1", "DAT:DATA:FRES? 2,21"}));
+        EXPECT_FALSE(buffer.records[3].read);
+        EXPECT_TRUE(buffer.records[20].read);
+    }
+}
+
 TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {
     record(2, 30);
     ui.cancelAfter = 2;  // two queries, then the cancel button
