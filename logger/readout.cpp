@@ -106,17 +106,25 @@ bool IsOhmUnit(std::string_view unit) {
     return unit == "MOHM" || unit == "OHM" || unit == "KOHM";
 }
 
-// A number without its point or with another unit cannot be a value the
-// meter wrote; a text that is no number ("EMPTY", " >>> OHM") can.
-bool IsWellFormedValue(std::string_view value) {
+// A number without its point or with another unit, or a text too long for
+// its field, cannot be a value the meter wrote; a text that is no number ("EMPTY", ">>>", "PASS")
+// can, but it holds no digit (junk before a number would otherwise be read as one). The longest
+// value text kept whole: its field holds 33 characters, and the rewrite as number, blank, unit adds
+// the blank. The statistics' fields hold 29.
+constexpr std::size_t VALUE_TEXT_MAX = 32;
+constexpr std::size_t STATISTIC_TEXT_MAX = 28;
+
+bool IsWellFormedValue(std::string_view value, std::size_t maxLength = VALUE_TEXT_MAX) {
+    if (value.size() > maxLength) return false;
     const ValueShape shape = ShapeOf(value);
-    return !shape.number || (shape.decimals >= 1 && IsOhmUnit(shape.unit));
+    if (!shape.number) return value.find_first_of("0123456789") == std::string_view::npos;
+    return shape.decimals >= 1 && IsOhmUnit(shape.unit);
 }
 
 // A statistics reply the meter can send: "BLOCK EMPTY", ">>>" (no valid
 // value), or a value with its point and unit. An empty or cut reply is none.
 bool IsStatisticText(std::string_view text) {
-    return IsValueText(text) && IsWellFormedValue(text);
+    return IsValueText(text) && IsWellFormedValue(text, STATISTIC_TEXT_MAX);
 }
 
 // Every number of the chunk has its point and one of the meter's units. A
@@ -345,26 +353,35 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         const std::string command = query.command(request.block);
         // One reading of a chunk. A chunk with a value the meter cannot
         // have written (no point, another unit) is a framing error; one
-        // whose value shapes disagree is read at once a second time: the same text again is what
-        // the meter holds (a range change inside the chunk) and is taken, as is a second text whose
-        // shapes agree; anything else is a framing error.
+        // whose value shapes disagree is read at once a second time: the
+        // same text again is what the meter holds (a range change inside
+        // the chunk) and is taken, as is a second text whose shapes agree;
+        // anything else is a framing error.
         auto readChunk = [&](auto parse) {
+            auto clear = [&] {
+                for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
+            };
             std::string suspect;
             for (int reading = 0; reading < 2; ++reading) {
+                clear();  // nothing of an earlier reading stays
                 reply.clear();
                 const hv7418::MeterStatus status =
                     hv7418::Meter_Query(context.handle, command, reply);
                 if (status != hv7418::METER_SUCCESS) return status;
-                if (parse() != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
-                if (!WellFormed(records, query.count)) {
-                    for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
+                // A cut chunk keeps the records it holds complete, when they
+                // pass the same checks as a whole one.
+                const int parsed = parse();
+                if (!WellFormed(records, parsed) ||
+                    (parsed != query.count && !ShapesAgree(records, parsed))) {
+                    clear();
                     return hv7418::METER_ERR_REPLY_FRAMING;
                 }
+                if (parsed != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
                 if (ShapesAgree(records, query.count) || (reading > 0 && reply == suspect))
                     return hv7418::METER_SUCCESS;
                 suspect = reply;
-                for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
             }
+            clear();
             return hv7418::METER_ERR_REPLY_FRAMING;
         };
         switch (query.kind) {

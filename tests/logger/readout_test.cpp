@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -306,11 +308,25 @@ TEST_F(ReadoutTest, StatisticsThatDoNotReadAreLeftOutWithAMessage) {
     }
 }
 
-// A value text the meter cannot have written (no point, another unit) is
-// not taken even when the same text comes again: its chunk stays unread.
+// A value text the meter cannot have written (no point, another unit,
+// digits after junk, too long for its field) is not taken even when the
+// same text comes again: its chunk (or single value) stays unread, and so do
+// the records a chunk cut short by an empty value holds before it.
 TEST_F(ReadoutTest, AValueWithoutItsPointOrUnitIsNeverTaken) {
-    for (const char* bad : {"1#2345OHM", "12345OHM", "1.2345QHM"}) {
-        SCOPED_TRACE(bad);
+    const std::string tooLong = std::string(27, '0') + "1.2345OHM";
+    struct Case {
+        std::map<int, std::string> texts;  // record index -> text, else "1.2345OHM"
+        int unread;
+        int chunkSends;
+    };
+    const Case cases[] = {
+        {{{4, "1#2345OHM"}}, 20, 2},          {{{4, "12345OHM"}}, 20, 2},
+        {{{4, "1.2345QHM"}}, 20, 2},          {{{4, "X1.2345OHM"}}, 20, 2},
+        {{{4, "&2345OHM"}}, 20, 2},           {{{20, tooLong}}, 1, 1},
+        {{{3, "12345OHM"}, {10, ""}}, 20, 2},  // cut short at record 11
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.begin()->second);
         std::string stores;
         for (int n = 0; n < 33; ++n)
             stores += std::string(n ? "," : "") + R"({"name":"","settings":[]})";
@@ -318,8 +334,10 @@ TEST_F(ReadoutTest, AValueWithoutItsPointOrUnitIsNeverTaken) {
         for (int b = 0; b < 32; ++b) {
             std::string records;
             for (int i = 0; b == 2 && i < 21; ++i) {
-                records += std::string(i ? "," : "") + "[1.2345,\"" + (i == 4 ? bad : "1.2345OHM") +
-                           "\"," + std::to_string(1386927000000LL + 100LL * i) + "]";
+                const auto text = c.texts.find(i);
+                records += std::string(i ? "," : "") + "[1.2345,\"" +
+                           (text != c.texts.end() ? text->second : "1.2345OHM") + "\"," +
+                           std::to_string(1386927000000LL + 100LL * i) + "]";
             }
             blocks += std::string(b ? "," : "") + R"({"name":"","size":1250,"filter":0,"xval":2,)" +
                       R"("ytime":[0,0,0],"delta":0.001,"records":[)" + records + "]}";
@@ -327,13 +345,16 @@ TEST_F(ReadoutTest, AValueWithoutItsPointOrUnitIsNeverTaken) {
         ASSERT_TRUE(
             sim->meter().loadState(R"({"stores":[)" + stores + R"(],"blocks":[)" + blocks + "]}"));
         sim->clearLog();
-        ui.s.shown.clear();
         const auto outcome = readOut(1, 21, true);
-        EXPECT_EQ(outcome.unread, 20);
-        EXPECT_EQ(sim->gpibLines(),
-                  (std::vector<std::string>{"DA? 2,1", "DA? 2,1", "DAT:DATA:FRES? 2,21"}));
-        EXPECT_FALSE(buffer.records[3].read);
-        EXPECT_TRUE(buffer.records[20].read);
+        EXPECT_EQ(outcome.unread, c.unread);
+        EXPECT_EQ(std::count(sim->gpibLines().begin(), sim->gpibLines().end(), "DA? 2,1"),
+                  c.chunkSends);
+        for (const auto& [index, text] : c.texts) EXPECT_FALSE(buffer.records[index].read) << index;
+        for (const dlv::ReadoutRecord& r : buffer.records) {
+            if (r.read) {
+                EXPECT_EQ(r.value, "1.2345 Ohm");
+            }
+        }
     }
 }
 
