@@ -259,7 +259,11 @@ void SerialAndParserSeeds(metersim::Firmware firmware, const std::string& tag) {
     double estimate = 0;
     dlv::TransferContext context{platform, h, config, estimate};
     context.clockSeconds = [] { return 0.0; };
+    wire.sent.clear();
     dlv::ReadDeviceState(context, 1);
+    // The read-all: selector bit 0 the firmware, bit 1 the logger part.
+    Seed("fuzz_read_all", "with_logger_" + tag,
+         std::string(1, static_cast<char>(ext | 2)) + Join(Replies(wire.sent)));
     const dlv::ConfigRecord image = dlv::EncodeConfigRecord(config);
     const std::string cfg(image.begin(), image.end());
     Seed("fuzz_config_file", "read_" + tag + ".cfg", cfg);
