@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/core/identification.h"
 #include "commands.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
@@ -23,6 +24,19 @@ int finish(Connection& connection, hv7418::MeterStatus status, const char* what)
 int cmdIdentify(const QCommandLineParser& parser, const QStringList&) {
     Connection connection;
     if (openConnection(parser, connection) != 0) return 1;
+    // An identification that does not read is no meter's answer.
+    if (!dlv::IdentificationReads(connection.identification)) {
+        std::fprintf(stderr, "identify: the reply to \"*IDN?\" is no identification (%zu bytes",
+                     connection.identification.size());
+        if (!connection.identification.empty()) {
+            std::fprintf(stderr, ":");
+            for (const unsigned char c : connection.identification.substr(0, 40))
+                std::fprintf(stderr, " %02X", c);
+        }
+        std::fprintf(stderr, ")\n");
+        closeConnection(connection);
+        return 1;
+    }
     std::printf("%s\n", connection.identification.c_str());
     return finish(connection, 0, "identify");
 }

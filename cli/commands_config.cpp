@@ -1,5 +1,6 @@
 // read-config, write-config, backup, restore: the program's own transfer and
 // file logic through the console platform, progress on stderr.
+#include <QByteArray>
 #include <QStringList>
 
 #include <cstdio>
@@ -9,9 +10,12 @@
 #include "arguments.h"
 #include "commands.h"
 #include "config/config_files.h"
+#include "config/config_record.h"
 #include "config/device_config.h"
 #include "config/transfer.h"
 #include "platform/console_platform.h"
+#include "platform/file_names.h"
+#include "platform/platform.h"
 
 namespace cli {
 
@@ -66,23 +70,56 @@ int done(ConfigRun& run, bool ok, const dlv::TransferContext& context, const cha
     return ok ? 0 : 1;
 }
 
+// Whether a file can be written at path (its folder takes a new file, an
+// existing file can be replaced); says so like the save would when not.
+// Nothing is left behind.
+bool canWrite(dlv::Platform& platform, const std::string& path) {
+    dlv::SavedFile probe(path);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return true;
+    }
+    platform.message(dlv::TITLE_ERROR, "Can not open File : " + path);
+    return false;
+}
+
+// A whole file image to standard output ("-").
+bool writeStdout(const QByteArray& bytes) {
+    const bool ok = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
+                                stdout) == static_cast<std::size_t>(bytes.size()) &&
+                    std::fflush(stdout) == 0;
+    if (!ok) std::fprintf(stderr, "cannot write to standard output\n");
+    return ok;
+}
+
 }  // namespace
 
 int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
-    if (args.size() != 1) return usageError("read-config FILE.cfg");
+    if (args.size() != 1) return usageError("read-config FILE.cfg|-");
     ConfigRun run;
+    const std::string path = argBytes(args[0]);
+    // A target that cannot be written is found before the transfer.
+    if (path != "-" && !canWrite(run.platform, path)) return 1;
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
     // A stopped read-all, or one with replies that could not be read, must
     // not yield a file of stale settings.
     if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE || dlv::HasTroubles(context))
         return done(run, false, context, "read-config");
-    const bool saved = dlv::SaveConfigFileTo(run.platform, run.config, argBytes(args[0])) == 1;
+    bool saved = false;
+    if (path == "-") {
+        const dlv::ConfigRecord image = dlv::EncodeConfigRecord(run.config);
+        saved = writeStdout(QByteArray(reinterpret_cast<const char*>(image.data()),
+                                       static_cast<qsizetype>(image.size())));
+    } else {
+        saved = dlv::SaveConfigFileTo(run.platform, run.config, path) == 1;
+    }
     return done(run, saved, context, "read-config");
 }
 
 int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
-    if (args.size() != 1) return usageError("write-config FILE.cfg [--logger yes|no]");
+    if (args.size() != 1 || args[0] == "-")
+        return usageError("write-config FILE.cfg [--logger yes|no] (\"-\" is no file here)");
     ConfigRun run;
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
     // Load first: a file that cannot be loaded sends nothing.
@@ -96,16 +133,23 @@ int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
 }
 
 int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
-    if (args.size() != 1) return usageError("backup FILE.bak");
+    if (args.size() != 1) return usageError("backup FILE.bak|-");
     ConfigRun run;
+    const std::string path = argBytes(args[0]);
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
-    const bool ok = dlv::CreateBackupFileAt(context, argBytes(args[0])) == 1;
+    if (path != "-") {
+        const bool ok = dlv::CreateBackupFileAt(context, path) == 1;
+        return done(run, ok, context, "backup");
+    }
+    QByteArray image;
+    const bool ok = dlv::CreateBackupImage(context, image) == 1 && writeStdout(image);
     return done(run, ok, context, "backup");
 }
 
 int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
-    if (args.size() != 1) return usageError("restore FILE.bak [--logger yes|no]");
+    if (args.size() != 1 || args[0] == "-")
+        return usageError("restore FILE.bak [--logger yes|no] (\"-\" is no file here)");
     ConfigRun run;
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
     if (!run.connect(parser)) return 1;

@@ -107,22 +107,28 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         return code;
     };
 
+    // The block's count bounds the range: numbers past it name no values.
+    int count = 0;
+    const hv7418::MeterStatus status =
+        hv7418::Meter_GetLoggerCount(connection.handle, block, count);
+    if (status != 0) {
+        printStatus("logger-readout", status);
+        return finish(1);
+    }
+    if (count == 0) {
+        std::fprintf(stderr, "block %d holds no values\n", block);
+        if (range) return finish(usageError(USAGE));
+        dlv::ReadoutBuffer empty;
+        empty.block = block;
+        return finish(writeExport(empty, config.logger, format, remark, out) ? 0 : 1);
+    }
     if (!range) {
-        int count = 0;
-        const hv7418::MeterStatus status =
-            hv7418::Meter_GetLoggerCount(connection.handle, block, count);
-        if (status != 0) {
-            printStatus("logger-readout", status);
-            return finish(1);
-        }
-        if (count == 0) {
-            std::fprintf(stderr, "block %d holds no values\n", block);
-            dlv::ReadoutBuffer empty;
-            empty.block = block;
-            return finish(writeExport(empty, config.logger, format, remark, out) ? 0 : 1);
-        }
         from = 1;
         to = count;
+    } else if (to > count) {
+        std::fprintf(stderr, "block %d holds %d values: --from and --to must lie in 1..%d\n", block,
+                     count, count);
+        return finish(usageError(USAGE));
     }
 
     dlv::TransferContext context{platform, connection.handle, config, queryTimeEstimate};
@@ -144,9 +150,11 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
     if (hv7418::Meter_GetLoggerBlockName(connection.handle, block, name) == 0) {
         config.logger.blockName[static_cast<std::size_t>(block)] = name;
     }
-    // The read-out has said on stderr how many values it could not read.
+    // The read-out has said on stderr how many values it could not read,
+    // and that statistics asked for could not be read.
     if (!writeExport(buffer, config.logger, format, remark, out)) return finish(1);
-    return finish(outcome.unread == 0 ? 0 : 1);
+    const bool complete = outcome.unread == 0 && (!request.statistics || outcome.statisticsRead);
+    return finish(complete ? 0 : 1);
 }
 
 }  // namespace cli

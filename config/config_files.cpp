@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 #include "config/config_record.h"
@@ -24,14 +26,14 @@ void CannotOpen(Platform& platform, const std::string& path) {
     platform.message(TITLE_ERROR, "Can not open File : " + path);
 }
 
-bool WriteRecord(SavedFile& file, const DeviceConfig& config) {
+bool WriteRecord(QIODevice& file, const DeviceConfig& config) {
     const ConfigRecord image = EncodeConfigRecord(config);
     return file.write(reinterpret_cast<const char*>(image.data()),
                       static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
 }
 
-// Up to maxBytes from the start of the file (bytes after the image are not
-// read); false when it cannot be opened or read.
+// Up to maxBytes from the start of the file; false when it cannot be opened
+// or read.
 bool ReadFileStart(const std::string& path, std::size_t maxBytes, QByteArray& bytes) {
     QFile file;
     if (!OpenFileByName(file, path, QIODevice::ReadOnly)) return false;
@@ -70,7 +72,8 @@ int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::
 int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path) {
     QByteArray bytes;
     platform.setBusyCursor(true);
-    const bool read = ReadFileStart(path, CONFIG_RECORD_SIZE, bytes);
+    // One byte more than the image: a longer file shows.
+    const bool read = ReadFileStart(path, CONFIG_RECORD_SIZE + 1, bytes);
     platform.setBusyCursor(false);
     if (!read) {
         CannotOpen(platform, path);
@@ -82,6 +85,14 @@ int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::stri
                                                  "(%lld of %zu bytes).\nNothing was loaded.",
                                                  path.c_str(), static_cast<long long>(bytes.size()),
                                                  CONFIG_RECORD_SIZE));
+        return -1;
+    }
+    if (static_cast<std::size_t>(bytes.size()) > CONFIG_RECORD_SIZE) {
+        // Not an image of this model: what its first bytes would give is
+        // no one's configuration.
+        platform.message(TITLE_ERROR, tn::format("The File %s is no configuration file: it is "
+                                                 "longer than %zu bytes.\nNothing was loaded.",
+                                                 path.c_str(), CONFIG_RECORD_SIZE));
         return -1;
     }
     // A record that breaks the model's rules is refused whole: nothing of it
@@ -219,11 +230,108 @@ class StoreLoop {
     bool reportBefore_;
 };
 
+int TroubleCount(const TransferContext& context) {
+    return context.refused + context.notAcknowledged + context.unreadable;
+}
+
+// "3", "0 to 5, 7, 9 to 31": store numbers, runs of three or more joined.
+std::string StoreList(const std::vector<int>& stores) {
+    std::string out;
+    for (std::size_t i = 0; i < stores.size();) {
+        std::size_t j = i;
+        while (j + 1 < stores.size() && stores[j + 1] == stores[j] + 1) ++j;
+        if (!out.empty()) out += ", ";
+        if (j >= i + 2) {
+            out += tn::format("%d to %d", stores[i], stores[j]);
+        } else {
+            out += std::to_string(stores[i]);
+            if (j > i) out += ", " + std::to_string(stores[j]);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string StoreNumbers(const std::vector<int>& stores) {
+    return (stores.size() == 1 ? "Store Number " : "Store Numbers ") + StoreList(stores);
+}
+
+std::string WasOrWere(const std::vector<int>& stores, const char* what) {
+    return StoreNumbers(stores) + (stores.size() == 1 ? " was " : " were ") + what;
+}
+
+// What a restore left in the first `done` stores of the meter: a store whose
+// "*SAV" did not take holds none of its record; one whose settings did not
+// all take holds the others.
+std::string RestoredText(int done, const std::vector<int>& notSaved,
+                         const std::vector<int>& incomplete) {
+    if (static_cast<int>(notSaved.size()) == done) return "No store number was restored.";
+    std::vector<int> whole;
+    for (int n = 0; n < done; ++n) {
+        if (std::find(notSaved.begin(), notSaved.end(), n) == notSaved.end() &&
+            std::find(incomplete.begin(), incomplete.end(), n) == incomplete.end())
+            whole.push_back(n);
+    }
+    std::string text;
+    auto add = [&text](const std::string& sentence) {
+        text += (text.empty() ? "" : " ") + sentence;
+    };
+    if (!notSaved.empty()) add(WasOrWere(notSaved, "not restored."));
+    if (incomplete.size() == static_cast<std::size_t>(BACKUP_STORES)) {
+        add("The other settings of every store number were restored.");
+    } else if (!incomplete.empty()) {
+        add("The other settings of " + StoreNumbers(incomplete) + " were restored.");
+    }
+    if (whole.size() == static_cast<std::size_t>(BACKUP_STORES)) {
+        add("Every store number was restored.");
+    } else if (!whole.empty()) {
+        add(WasOrWere(whole, "restored."));
+    }
+    return text;
+}
+
 hv7418::MeterStatus Recall(hv7418::MeterHandle handle, int store) {
     return hv7418::Meter_RecallSetup(handle, store);
 }
 hv7418::MeterStatus Save(hv7418::MeterHandle handle, int store) {
     return hv7418::Meter_SaveSetup(handle, store);
+}
+
+}  // namespace
+
+namespace {
+
+// The backup loop, each record written to out as it is read. Returns 1 when
+// the whole backup ran without a stop or a trouble (each reported, and -1);
+// written tells whether every record reached out.
+int RunBackup(TransferContext& context, QIODevice& out, bool& written) {
+    Platform& platform = context.platform;
+    // A meter that stops answering ends the backup: its settings would be
+    // the previous store's, stored as if they were this one's.
+    StoreLoop loop(context);
+    int store = 0;
+    written = true;
+    for (; store < BACKUP_STORES; ++store) {
+        if (!loop.send(tn::format("*RCL %d", store), Recall, store)) break;
+        if (ReadStoreState(context, store) != TRANSFER_DONE) break;
+        written = written && WriteRecord(out, context.config);
+    }
+    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
+        platform.setBusyCursor(true);
+        ReadDeviceState(context, 1);
+        platform.setBusyCursor(false);
+    }
+    if (loop.stopped()) {
+        loop.reportStop(store, "No backup file was written.");
+        return -1;
+    }
+    // A store whose settings did not all come through would be kept as if
+    // they had: no file then.
+    if (HasTroubles(context)) {
+        loop.reportTroubles("No backup file was written.");
+        return -1;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -235,33 +343,11 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
         CannotOpen(platform, path);
         return -1;
     }
-
-    // A meter that stops answering ends the backup: its settings would be
-    // the previous store's, stored as if they were this one's. The file is
-    // put in place only after the whole backup, the final read-all included.
-    StoreLoop loop(context);
-    int store = 0;
-    bool written = true;
-    for (; store < BACKUP_STORES; ++store) {
-        if (!loop.send(tn::format("*RCL %d", store), Recall, store)) break;
-        if (ReadStoreState(context, store) != TRANSFER_DONE) break;
-        written = written && WriteRecord(file, context.config);
-    }
-    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
-        platform.setBusyCursor(true);
-        ReadDeviceState(context, 1);
-        platform.setBusyCursor(false);
-    }
-    if (loop.stopped()) {
+    // The file is put in place only after the whole backup, the final
+    // read-all included.
+    bool written = false;
+    if (RunBackup(context, file, written) != 1) {
         file.cancelWriting();
-        loop.reportStop(store, "No backup file was written.");
-        return -1;
-    }
-    // A store whose settings did not all come through would be kept as if
-    // they had: no file then.
-    if (HasTroubles(context)) {
-        file.cancelWriting();
-        loop.reportTroubles("No backup file was written.");
         return -1;
     }
     if (!written || !file.commit()) {
@@ -272,10 +358,20 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     return 1;
 }
 
+int CreateBackupImage(TransferContext& context, QByteArray& image) {
+    image.clear();
+    QBuffer buffer(&image);
+    buffer.open(QIODevice::WriteOnly);
+    bool written = false;
+    const int result = RunBackup(context, buffer, written);
+    if (result != 1 || !written) image.clear();
+    return result == 1 && written ? 1 : -1;
+}
+
 int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
     QByteArray bytes;
-    if (!ReadFileStart(path, BACKUP_FILE_SIZE, bytes)) {
+    if (!ReadFileStart(path, BACKUP_FILE_SIZE + 1, bytes)) {
         CannotOpen(platform, path);
         return -1;
     }
@@ -290,6 +386,13 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         return -1;
     }
 
+    if (static_cast<std::size_t>(bytes.size()) > BACKUP_FILE_SIZE) {
+        platform.message(TITLE_ERROR,
+                         tn::format("The File %s is no backup file: it is longer than %zu "
+                                    "bytes.\nNothing was transmitted into the device.",
+                                    path.c_str(), BACKUP_FILE_SIZE));
+        return -1;
+    }
     // Every record is checked before anything is sent: a file with one
     // broken record restores nothing.
     std::vector<DeviceConfig> records(BACKUP_STORES);
@@ -307,11 +410,20 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     }
 
     StoreLoop loop(context);
+    std::vector<int> notSaved;    // "*SAV" not acknowledged or refused
+    std::vector<int> incomplete;  // saved, but settings of the record did not take
     int store = 0;
     for (; store < BACKUP_STORES; ++store) {
         context.config = records[static_cast<std::size_t>(store)];
+        const int before = TroubleCount(context);
         if (WriteStoreState(context, store) != TRANSFER_DONE) break;
+        const int afterSettings = TroubleCount(context);
         if (!loop.send(tn::format("*SAV %d", store), Save, store)) break;
+        if (TroubleCount(context) != afterSettings) {
+            notSaved.push_back(store);
+        } else if (afterSettings != before) {
+            incomplete.push_back(store);
+        }
     }
     if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
         platform.setBusyCursor(true);
@@ -319,9 +431,12 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         platform.setBusyCursor(false);
     }
     if (loop.stopped()) {
+        const bool troubled = !notSaved.empty() || !incomplete.empty();
         loop.reportStop(store,
                         store == 0 ? std::string("No store number was changed; the settings in the "
                                                  "program were not changed.")
+                        : troubled ? RestoredText(store, notSaved, incomplete) +
+                                         " The settings in the program were not changed."
                         : store < BACKUP_STORES
                             ? tn::format("Store Numbers 0 to %d were restored; the settings in the "
                                          "program were not changed.",
@@ -330,7 +445,7 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
                                           "program were not changed."));
         return -1;
     }
-    loop.reportTroubles("The other settings of every store number were restored.");
+    loop.reportTroubles(RestoredText(BACKUP_STORES, notSaved, incomplete));
     return 1;
 }
 

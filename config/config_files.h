@@ -12,6 +12,8 @@
 // only when every byte was written, so a failed save never leaves a cut file
 // where a good one stood.
 
+#include <QByteArray>
+
 #include <string>
 
 #include "config/device_config.h"
@@ -49,17 +51,23 @@ std::string WithExtension(const std::string& path, const char* extension);
 
 // --- the same without dialogs ---------------------------------------------------
 int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path);
+// A file of another size than 3900 bytes, or with a record that breaks the
+// model's rules, is refused with a message and leaves the model as it was.
 int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path);
 // Recalls and reads store numbers 0..31 into the file, then recalls store 0
 // and reads the whole state with the logger part. The file is put in place
 // only after all of it: a cancel or a meter that stops answering leaves no
 // file (and an earlier one as it was), the model as before, one message.
 int CreateBackupFileAt(TransferContext& context, const std::string& path);
+// The same backup into memory (124800 bytes), for a file image that goes
+// elsewhere (standard output); image is empty unless the result is 1.
+int CreateBackupImage(TransferContext& context, QByteArray& image);
 // Writes each record into the meter and stores it under its number, then
 // recalls store 0 and reads the whole state. A file shorter than 32 whole
-// records is refused before anything is sent. A cancel or a meter that stops
+// records, or longer than 32, is refused before anything is sent. A cancel or a meter that stops
 // answering ends it at once with the model as before and one message naming
-// the store numbers already stored.
+// the store numbers already stored. A restore that runs to its end with
+// commands not taken names the store numbers it did not restore.
 int LoadBackupFileFrom(TransferContext& context, const std::string& path);
 
 }  // namespace dlv

@@ -8,7 +8,7 @@ namespace dlv {
 bool SentStep(TransferContext& context, hv7418::MeterStatus status, const char* step) {
     if (status == 0) return true;
     if (context.failedCommand.empty()) context.failedCommand = step;
-    if (IsTransportFailure(status) && context.transportFailure == 0)
+    if (hv7418::Meter_IsLinkFailure(status) && context.transportFailure == 0)
         context.transportFailure = status;
     context.platform.message(TITLE_ERROR,
                              hv7418::textnum::format("7418-Error: %s %d", step, status));

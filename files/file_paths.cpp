@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,14 @@ bool isUsablePath(const std::string& path) {
         if (byte < 0x20 || byte == 0x7F) return false;
     }
     return true;
+}
+
+// A folder that exists (or was just created) and takes a new file: a path
+// under /proc or through a regular file does not.
+bool isWritableFolder(const std::string& path) {
+    if (!isFolder(path)) return false;
+    QTemporaryFile probe(DecodeFileName(path) + QStringLiteral("/.dlv7418-XXXXXX"));
+    return probe.open();  // removed again when probe goes
 }
 
 void createOneLevel(const std::string& path) {
@@ -113,14 +122,16 @@ void LoadFilePaths(Platform& platform) {
             paths = DecodeFilePaths(bytes);
             in.close();
             // A path that is empty, relative or holds control characters
-            // would create folders in unexpected places: its default instead.
+            // would create folders in unexpected places, and one whose
+            // folder cannot be made or written to (under /proc, a regular
+            // file in the way) would fail at every save: its default instead.
             std::string replaced;
             for (int i = 0; i < FILE_PATH_COUNT; ++i) {
                 std::string& folder = paths.path[static_cast<std::size_t>(i)];
-                if (!isUsablePath(folder)) {
-                    folder = DefaultFilePath(i);
-                    replaced += (replaced.empty() ? "" : ", ") + std::to_string(i);
-                }
+                if (isUsablePath(folder) && EnsureDirectory(folder) && isWritableFolder(folder))
+                    continue;
+                folder = DefaultFilePath(i);
+                replaced += (replaced.empty() ? "" : ", ") + std::to_string(i);
                 EnsureDirectory(folder);
             }
             if (!replaced.empty()) {

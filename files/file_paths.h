@@ -54,8 +54,9 @@ FilePathSet DecodeFilePaths(const std::array<char, FILE_PATHS_FILE_SIZE>& bytes)
 
 // Fills the program's FilePathSet at start-up: from "paths.stp" when it holds
 // 1040 bytes (the four folders are then created if missing; a stored path
-// that is empty, relative or holds control characters takes its default, and
-// one message "Error loading file paths" names the indexes); otherwise the
+// that is empty, relative, holds control characters, or names a folder that
+// cannot be created or written to takes its default, and one message "Error
+// loading file paths" names the indexes); otherwise the
 // defaults, created and saved (a "paths.stp" shorter than 1040 bytes counts as
 // missing). When "paths.stp" cannot be created the defaults are kept in memory
 // and the message "Error loading file paths" is shown.

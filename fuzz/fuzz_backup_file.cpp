@@ -3,8 +3,8 @@
 // file: odd, the rest of the input is the file as it is (any length); even,
 // the rest is repeated to the size of a whole backup file (32 records), so
 // the records differ from one another.
-// Properties: a file shorter than 32 whole records sends nothing and leaves
-// the model as it was; a restore that is done stores every record under its
+// Properties: a file of another size than 32 whole records sends nothing
+// and leaves the model as it was; a restore that is done stores every record under its
 // number, 0 to 31 in order, once each; one that is refused sends nothing; no
 // command text holds a control character.
 #include <algorithm>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char c : lines[i]) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7f');
         if (lines[i].rfind("*SAV ", 0) == 0) stored.push_back(lines[i]);
     }
-    if (file.size() < dlv::BACKUP_FILE_SIZE) FUZZ_CHECK(result == -1);
+    if (file.size() != dlv::BACKUP_FILE_SIZE) FUZZ_CHECK(result == -1);
     if (result == 1) {
         FUZZ_CHECK(stored.size() == static_cast<std::size_t>(dlv::BACKUP_STORES));
         for (int n = 0; n < dlv::BACKUP_STORES; ++n)

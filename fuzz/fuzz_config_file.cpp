@@ -1,5 +1,6 @@
 // The configuration file loader (".cfg"): the fuzz input is the file.
-// Properties: a file the loader accepts gives a model that saves as exactly
+// Properties: a file the loader accepts is exactly one image and gives a
+// model that saves as exactly
 // one image and loads back to the same model (compared image to image, so a
 // NaN compares equal to itself); a file it refuses leaves the model as it
 // was.
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(platform.messages > 0);
         return 0;
     }
-    FUZZ_CHECK(size >= dlv::CONFIG_RECORD_SIZE);
+    FUZZ_CHECK(size == dlv::CONFIG_RECORD_SIZE);
     const dlv::ConfigRecord image = dlv::EncodeConfigRecord(config);
 
     FUZZ_CHECK(dlv::SaveConfigFileTo(platform, config, saved) == 1);

@@ -19,9 +19,11 @@
 #include "app/core/interface_settings.h"
 #include "config/config_files.h"
 #include "config/config_record.h"
+#include "config/readout_buffer.h"
 #include "files/file_paths.h"
 #include "fuzz_support.h"
 #include "hv7418/hv7418.h"
+#include "logger/readout.h"
 #include "metersim/clock.h"
 #include "metersim/meter.h"
 #include "metersim/options.h"
@@ -257,13 +259,46 @@ void SerialAndParserSeeds(metersim::Firmware firmware, const std::string& tag) {
     double estimate = 0;
     dlv::TransferContext context{platform, h, config, estimate};
     context.clockSeconds = [] { return 0.0; };
+    wire.sent.clear();
     dlv::ReadDeviceState(context, 1);
+    // The read-all: selector bit 0 the firmware, bit 1 the logger part.
+    Seed("fuzz_read_all", "with_logger_" + tag,
+         std::string(1, static_cast<char>(ext | 2)) + Join(Replies(wire.sent)));
     const dlv::ConfigRecord image = dlv::EncodeConfigRecord(config);
     const std::string cfg(image.begin(), image.end());
     Seed("fuzz_config_file", "read_" + tag + ".cfg", cfg);
     // The backup target repeats its input to a whole file; odd: taken as is.
     Seed("fuzz_backup_file", "repeated_" + tag, std::string(1, '\0') + cfg);
     Seed("fuzz_backup_file", "short_" + tag, std::string(1, '\1') + cfg);
+
+    // The read-out: selector bit 0 values only, bit 1 the statistics, bit 2
+    // the extended firmware, bits 3.. the records less one; the replies of a
+    // read-out of the recorded block.
+    {
+        dlvfuzz::QuietPlatform quiet;
+        dlv::DeviceConfig model;
+        model.identity.extendedFirmware = ext;
+        double seconds = 0;
+        dlv::TransferContext readout{quiet, h, model, seconds};
+        struct Shape {
+            const char* name;
+            bool valuesOnly;
+            bool statistics;
+            int count;
+        };
+        for (const Shape& shape :
+             {Shape{"dated_15_", false, true, 15}, Shape{"values_23_", true, false, 23},
+              Shape{"values_32_statistics_", true, true, 32}, Shape{"dated_1_", false, false, 1}}) {
+            wire.sent.clear();
+            dlv::ReadoutBuffer buffer;
+            dlv::RunReadout(readout, {0, 1, shape.count, shape.valuesOnly, shape.statistics},
+                            buffer);
+            const int selector = (shape.valuesOnly ? 1 : 0) | (shape.statistics ? 2 : 0) |
+                                 (ext ? 4 : 0) | ((shape.count - 1) << 3);
+            Seed("fuzz_readout", shape.name + tag,
+                 std::string(1, static_cast<char>(selector)) + Join(Replies(wire.sent)));
+        }
+    }
     hv7418::Meter_ResetForTests();
 }
 

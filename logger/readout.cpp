@@ -102,6 +102,40 @@ int AutoRangeDecimals(std::string_view text) {
     return 5 - INTEGER_DIGITS[range - 1];
 }
 
+bool IsOhmUnit(std::string_view unit) {
+    return unit == "MOHM" || unit == "OHM" || unit == "KOHM";
+}
+
+// A number without its point or with another unit, or a text too long for
+// its field, cannot be a value the meter wrote; a text that is no number ("EMPTY", ">>>", "PASS")
+// can, but it holds no digit (junk before a number would otherwise be read as one). The longest
+// value text kept whole: its field holds 33 characters, and the rewrite as number, blank, unit adds
+// the blank. The statistics' fields hold 29.
+constexpr std::size_t VALUE_TEXT_MAX = 32;
+constexpr std::size_t STATISTIC_TEXT_MAX = 28;
+
+bool IsWellFormedValue(std::string_view value, std::size_t maxLength = VALUE_TEXT_MAX) {
+    if (value.size() > maxLength) return false;
+    const ValueShape shape = ShapeOf(value);
+    if (!shape.number) return value.find_first_of("0123456789") == std::string_view::npos;
+    return shape.decimals >= 1 && IsOhmUnit(shape.unit);
+}
+
+// A statistics reply the meter can send: "BLOCK EMPTY", ">>>" (no valid
+// value), or a value with its point and unit. An empty or cut reply is none.
+bool IsStatisticText(std::string_view text) {
+    return IsValueText(text) && IsWellFormedValue(text, STATISTIC_TEXT_MAX);
+}
+
+// Every number of the chunk has its point and one of the meter's units. A
+// chunk with one that has not is no text the meter wrote, however often it
+// arrives so.
+bool WellFormed(const ReadoutRecord* records, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!IsWellFormedValue(records[i].value.view())) return false;
+    return true;
+}
+
 // RS-232 replies carry no check: a byte lost inside a value text leaves a
 // well-framed reply with another number ("1.2256OHM" arriving as "1.256OHM"
 // or "12256OHM"). A value the meter wrote has a point, one of its units, and
@@ -119,8 +153,6 @@ bool ShapesAgree(const ReadoutRecord* records, int count) {
         const std::string_view text = records[i].value.view();
         const ValueShape shape = ShapeOf(text);
         if (!shape.number) continue;
-        if (shape.decimals < 1) return false;
-        if (shape.unit != "MOHM" && shape.unit != "OHM" && shape.unit != "KOHM") return false;
         if (!offRange(text, shape)) continue;
         bool shared = false;
         for (int j = 0; j < count && !shared; ++j) {
@@ -132,12 +164,6 @@ bool ShapesAgree(const ReadoutRecord* records, int count) {
         if (!shared) return false;
     }
     return true;
-}
-
-// A number without its point cannot be a value the meter wrote.
-bool HasItsPoint(std::string_view value) {
-    const ValueShape shape = ShapeOf(value);
-    return !shape.number || shape.decimals >= 1;
 }
 
 void MarkRead(ReadoutRecord& record, std::string_view value) {
@@ -281,10 +307,22 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     platform.progressShow(LABEL_READOUT, static_cast<int>(plan.size()));
     platform.redraw();
 
+    // The statistics follow the retry rule of the chunks. Four replies that
+    // do not all read leave no statistics: blank ones would pass for the
+    // block's.
     std::string stat[4];
     if (request.statistics) {
-        hv7418::Meter_GetLoggerStatistics(context.handle, request.block, stat[0], stat[1], stat[2],
-                                          stat[3]);
+        ReadWithRetry([&] {
+            for (std::string& text : stat) text.clear();
+            const hv7418::MeterStatus status = hv7418::Meter_GetLoggerStatistics(
+                context.handle, request.block, stat[0], stat[1], stat[2], stat[3]);
+            if (status != hv7418::METER_SUCCESS) return status;
+            for (const std::string& text : stat)
+                if (!IsStatisticText(text)) return hv7418::METER_ERR_REPLY_FRAMING;
+            outcome.statisticsRead = true;
+            return hv7418::METER_SUCCESS;
+        });
+        if (!outcome.statisticsRead) buffer.withStatistics = false;
     }
     platform.pause(STEP_PAUSE);
 
@@ -298,24 +336,38 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         }
         ReadoutRecord* records =
             &buffer.records[static_cast<std::size_t>(query.first - request.from)];
-        // One reading of a chunk. A chunk whose value shapes disagree is
-        // read at once a second time: the same text again is what the meter
-        // holds (a range change inside the chunk) and is taken, as is a
-        // second text whose shapes agree; anything else is a framing error.
+        // One reading of a chunk. A chunk with a value the meter cannot
+        // have written (no point, another unit) is a framing error; one
+        // whose value shapes disagree is read at once a second time: the
+        // same text again is what the meter holds (a range change inside
+        // the chunk) and is taken, as is a second text whose shapes agree;
+        // anything else is a framing error.
         auto readChunk = [&](auto parse) {
+            auto clear = [&] {
+                for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
+            };
             std::string suspect;
             for (int reading = 0; reading < 2; ++reading) {
+                clear();  // nothing of an earlier reading stays
                 reply.clear();
                 const hv7418::MeterStatus status =
                     hv7418::Meter_ReadLoggerChunk(context.handle, request.block, query.first,
                                                   query.kind == Kind::DatedChunk ? 1 : 0, reply);
                 if (status != hv7418::METER_SUCCESS) return status;
-                if (parse() != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
+                // A cut chunk keeps the records it holds complete, when they
+                // pass the same checks as a whole one.
+                const int parsed = parse();
+                if (!WellFormed(records, parsed) ||
+                    (parsed != query.count && !ShapesAgree(records, parsed))) {
+                    clear();
+                    return hv7418::METER_ERR_REPLY_FRAMING;
+                }
+                if (parsed != query.count) return hv7418::METER_ERR_REPLY_FRAMING;
                 if (ShapesAgree(records, query.count) || (reading > 0 && reply == suspect))
                     return hv7418::METER_SUCCESS;
                 suspect = reply;
-                for (int i = 0; i < query.count; ++i) records[i] = ReadoutRecord{};
             }
+            clear();
             return hv7418::METER_ERR_REPLY_FRAMING;
         };
         switch (query.kind) {
@@ -336,8 +388,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
                         context.handle, request.block, query.first, value, date, time);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(value) || !HasItsPoint(value) || !IsDateText(date, '.') ||
-                        !IsFieldText(time, 4, 2, ':'))
+                    if (!IsValueText(value) || !IsWellFormedValue(value) ||
+                        !IsDateText(date, '.') || !IsFieldText(time, 4, 2, ':'))
                         return hv7418::METER_ERR_REPLY_FRAMING;
                     records->date = date;
                     records->time = time;
@@ -351,7 +403,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerValue(
                         context.handle, request.block, query.first, reply);
                     if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(reply) || !HasItsPoint(reply))
+                    if (!IsValueText(reply) || !IsWellFormedValue(reply))
                         return hv7418::METER_ERR_REPLY_FRAMING;
                     MarkRead(*records, reply);
                     return hv7418::METER_SUCCESS;
@@ -364,7 +416,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     }
     platform.progressHide();
 
-    if (request.statistics) {
+    if (outcome.statisticsRead) {
         BlockStatistics& s = buffer.statistics;
         s.minimumOhms = ValueTextToOhms(stat[0]);
         s.maximumOhms = ValueTextToOhms(stat[1]);
@@ -396,6 +448,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     } else if (outcome.unread > 0) {
         platform.message(TITLE_ERROR, UnreadValuesText(outcome.unread, n));
     }
+    if (request.statistics && !outcome.statisticsRead)
+        platform.message(TITLE_ERROR, TEXT_STATISTICS_UNREAD);
     return outcome;
 }
 

@@ -30,6 +30,8 @@ inline constexpr int MEMORY_NUMBER_MAX = 20000;
 inline constexpr const char* TEXT_RANGE_INADMISSIBLE =
     "The selected memory no. is inadmissible\n'from' must be smaller than 'to'";
 inline constexpr const char* TEXT_NO_MEMORY = "Can not allocate memory";
+inline constexpr const char* TEXT_STATISTICS_UNREAD =
+    "The block statistics could not be read; they are left out.";
 inline constexpr const char* LABEL_READOUT = "Read out the data logger";
 
 // One query of a read-out and the records its reply fills.
@@ -89,6 +91,9 @@ struct ReadoutOutcome {
     Result result = Result::Done;
     int unread = 0;  // records of the range without a value
     int total = 0;   // records of the range
+    // Asked-for statistics that came whole (after one retry); without them
+    // the buffer holds no statistics (withStatistics is false).
+    bool statisticsRead = false;
 };
 
 // Reads the range into the buffer (released first): busy cursor, the
@@ -97,8 +102,8 @@ struct ReadoutOutcome {
 // then the chunks and single queries with their pauses. Values are rewritten
 // by ValueTextToOhms, their ohms become the plot values (NaN for a record
 // not read). progress, when given, hears the next memory number after each
-// query. Ends with a message when values could not be read or the user
-// cancelled.
+// query. Ends with a message when values could not be read, the statistics
+// could not be read, or the user cancelled.
 ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& request,
                           ReadoutBuffer& buffer,
                           const std::function<void(int memory)>& progress = {});

@@ -36,6 +36,17 @@ void SplitIdentification(std::string_view reply, MeterIdentity& identity) {
     identity.idn5 = fields[4];
 }
 
+bool IdentificationReads(std::string_view reply) {
+    for (const char c : reply) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    const std::size_t comma = reply.find(',');
+    if (comma == std::string_view::npos || comma == 0) return false;
+    const std::size_t next = reply.find(',', comma + 1);
+    const std::size_t modelEnd = next == std::string_view::npos ? reply.size() : next;
+    return modelEnd > comma + 1;
+}
+
 bool ComputeExtendedFirmware(std::string_view idn4) {
     const int year = hv7418::textnum::leadingInt(twoChars(idn4, 3));
     if (year == 97) return hv7418::textnum::leadingInt(twoChars(idn4, 1)) >= 4;

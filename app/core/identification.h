@@ -14,6 +14,12 @@ struct MeterIdentity;
 // fields are empty. extendedFirmware is left as it is.
 void SplitIdentification(std::string_view reply, MeterIdentity& identity);
 
+// Whether an "*IDN?" reply reads as a meter's identification: printable
+// text (no control or non-ASCII bytes) of comma-separated fields whose first
+// two (maker and model) are not empty. An empty reply, or junk from a peer
+// that is no meter, does not.
+bool IdentificationReads(std::string_view reply);
+
 // The firmware generation from identification field 4: the two characters at
 // positions 3 and 4 read as a number Y (leading blanks skipped, stops at the
 // first non-digit, no digit is 0). Y = 97: true when the characters at 1 and 2

@@ -25,6 +25,27 @@ TEST(CommandLine, OnlyOneArgumentStartingWithMesseSetsOutputCycling) {
     }
 }
 
+TEST(Identification, OnlyPrintableTextWithMakerAndModelReads) {
+    struct Case {
+        std::string reply;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"DELVAMETRA,7418 MILLIOHMMETER,741800123,F0310-V2.10,HW 3.1", true},
+        {"DELVAMETRA,7418", true},
+        {"", false},
+        {"DELVAMETRA", false},
+        {",7418,1,2,3", false},
+        {"DELVAMETRA,,1,2,3", false},
+        {"HTTP/1.1 400 Bad Request", false},
+        {std::string("DELVAMETRA,7418\0", 16), false},
+        {"DELVAMETRA,7418\r", false},
+        {"\xff\xfe,\x01\x02", false},
+        {"DELVAMETRA,7418 \xb5OHM", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IdentificationReads(c.reply), c.reads) << c.reply;
+}
+
 TEST(Identification, ExtendedFirmwareFromField4) {
     struct Case {
         const char* idn4;

@@ -169,6 +169,8 @@ TEST_F(CliE2e, EveryCommandRefusesBadOptionsAndArguments) {
         {"backup", "s.bak", "--logger", "no"},
         {"backup"},
         {"restore", "s.bak", "extra"},
+        {"write-config", "-"},
+        {"restore", "-"},
         {"measure", "extra"},
         {"measure", "--count", "0"},
         {"measure", "--count", "1.5"},
@@ -320,6 +322,29 @@ TEST_F(CliE2e, ConfigurationCommandsExitOneWhenSettingsDidNotGetThrough) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("limits.limitCount = 3")) << r.err.toStdString();
     EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 3);
+}
+
+// "-" is standard output for the commands that write a file; a target that
+// cannot be written is found before anything is read from the meter.
+TEST_F(CliE2e, ReadConfigToStandardOutputOrAnUnwritableTargetFirst) {
+    CliResult r = cli(QStringList{"read-config", "-"} + serial());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("-")));
+    ASSERT_EQ(cli(QStringList{"read-config", file("a.cfg")} + serial()).exitCode, 0);
+    QFile written(file("a.cfg"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QProcess p;
+    p.start(CLI_PATH, QStringList{"read-config", "-"} + serial());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.readAllStandardOutput(), written.readAll());  // the same 3900 bytes
+
+    for (const QString& target : {file("no/such/folder/c.cfg"), QString("/proc/c.cfg")}) {
+        SCOPED_TRACE(target.toStdString());
+        r = cli(QStringList{"read-config", target} + serial());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("Can not open File : " + target)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Download the device state")) << r.err.toStdString();
+    }
 }
 
 TEST_F(CliE2e, ShortConfigurationFileSendsNothing) {
@@ -665,6 +690,34 @@ TEST_F(CliE2e, LoggerReadoutWritesTheRecordsOfABlock) {
                   .exitCode,
               2);
     EXPECT_EQ(cli(QStringList{"logger-readout", "-"} + serial()).exitCode, 2);
+}
+
+// Numbers past the block's count name no values: a usage error after the
+// count is known, nothing written.
+TEST_F(CliE2e, LoggerReadoutRefusesARangePastTheBlocksCount) {
+    startSim({"--state", LoggerState(file("state.json"))});
+    struct Row {
+        QStringList args;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {{"--block", "3", "--from", "23", "--to", "26"}, 2},
+        {{"--block", "3", "--from", "26", "--to", "30"}, 2},
+        {{"--block", "4", "--from", "1", "--to", "1"}, 2},  // an empty block
+        {{"--block", "3", "--from", "23", "--to", "25"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        const CliResult r = cli(QStringList{"logger-readout"} + row.args +
+                                QStringList{"--values-only", "-"} + serial());
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err.toStdString();
+        if (row.exitCode == 0) {
+            EXPECT_TRUE(r.out.contains("25 \t 1.5000 \t Ohm")) << r.out.toStdString();
+        } else {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains("holds")) << r.err.toStdString();
+        }
+    }
 }
 
 TEST_F(CliE2e, LoggerReadoutCountsTheValuesTheMeterDidNotSend) {

@@ -63,12 +63,6 @@ TEST_F(FilesTest, SaveAndLoadConfigurationFile) {
     EXPECT_TRUE(loaded == config);
     EXPECT_TRUE(meter->lines.empty());  // nothing is sent by a load
 
-    // Bytes after the image are not part of it.
-    WriteBytes(path("long.cfg"), bytes + "trailing bytes");
-    dlv::DeviceConfig fromLong;
-    EXPECT_EQ(dlv::LoadConfigFileFrom(ui, fromLong, path("long.cfg")), 1);
-    EXPECT_TRUE(fromLong == config);
-
     // Cancelled dialogs change nothing.
     EXPECT_EQ(dlv::SaveConfigFile(ui, config, folder), -1);
     EXPECT_EQ(dlv::LoadConfigFile(ui, loaded, folder), -1);
@@ -92,6 +86,20 @@ TEST_F(FilesTest, ConfigurationFileFailures) {
     EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
     EXPECT_NE(ui.s.shown.back().text.find("cut.cfg"), std::string::npos);
     EXPECT_TRUE(config == before);
+
+    // A file longer than the image (one byte more, or a backup file) is no
+    // configuration file either.
+    const std::string image = Image(other);
+    for (const std::string& bytes : {image + "x", image + image}) {
+        SCOPED_TRACE(bytes.size());
+        WriteBytes(path("long.cfg"), bytes);
+        EXPECT_EQ(dlv::LoadConfigFileFrom(ui, config, path("long.cfg")), -1);
+        EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+        EXPECT_EQ(ui.s.shown.back().text, "The File " + path("long.cfg") +
+                                              " is no configuration file: it is longer than "
+                                              "3900 bytes.\nNothing was loaded.");
+        EXPECT_TRUE(config == before);
+    }
 
     // Saving where no file can be created: the message with the path.
     const std::string nowhere = path("no/such/folder/x.cfg");
@@ -299,6 +307,9 @@ TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     auto c = context();
     EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), -1);
 
+    // Records of default settings: the driver refuses a few of them (3 a
+    // store), so the stores hold the other settings.
+    EXPECT_EQ(c.refused, 12);
     EXPECT_EQ(meter->saved, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(meter->lines.back(), "DAT:SIZE? 0");  // store 4's first query, then nothing
     EXPECT_TRUE(meter->linesStartingWith("*RCL").empty());
@@ -308,8 +319,8 @@ TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     EXPECT_EQ(messages[0].title, "Error-Message :");
     EXPECT_EQ(messages[0].text,
               "The meter does not answer (read from the meter failed or timed out) at "
-              "\"DAT:SIZE? 0\" (Store Number 4).\nStore Numbers 0 to 3 were restored; the "
-              "settings in the program were not changed.");
+              "\"DAT:SIZE? 0\" (Store Number 4).\nThe other settings of Store Numbers 0 to 3 "
+              "were restored. The settings in the program were not changed.");
     EXPECT_FALSE(ui.s.progressVisible);
 }
 
@@ -395,6 +406,35 @@ TEST_F(FilesTest, RestoreReportsRefusedCommandsOnce) {
                                     "restored.");
 }
 
+// The closing report names only what is true: stores whose records had a
+// refused command hold the other settings, the rest hold all of theirs.
+TEST_F(FilesTest, RestoreNamesTheStoresThatDidNotGetEverySetting) {
+    std::string file;
+    for (int n = 0; n < 32; ++n) {
+        dlv::DeviceConfig r;
+        r.limits.limitCount = 2;
+        r.limits.highLimit = 1.0;
+        r.printer.header = 1;
+        r.tempComp.selectedCoefficient = 1;
+        r.measurement.autoRangeLow = (n >= 5 && n <= 7) || n == 9 ? 0 : 1;  // 0: not sent
+        r.measurement.autoRangeHigh = 7;
+        file += Image(r);
+    }
+    WriteBytes(path("r.bak"), file);
+    ui.s.buttonAnswers = {2};
+    auto c = context();
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), 1);
+    EXPECT_EQ(c.refused, 4);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& text = messages[0].text;
+    const std::string tail =
+        "\nThe other settings of Store Numbers 5 to 7, 9 were restored. Store Numbers 0 to 4, 8, "
+        "10 to 31 were restored.";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
 // A backup in which a reply could not be read writes no file: that store's
 // record would hold a stale value as if it were the meter's.
 TEST_F(FilesTest, BackupWithAnUnreadableReplyWritesNoFile) {
@@ -413,7 +453,7 @@ TEST_F(FilesTest, BackupWithAnUnreadableReplyWritesNoFile) {
         << messages[0].text;
 }
 
-TEST_F(FilesTest, RestoreDeclinedOrCutShort) {
+TEST_F(FilesTest, RestoreDeclinedOrOfTheWrongSize) {
     auto c = context();
     for (int answer : {2, 3}) {
         ui.s.buttonAnswers = {answer};
@@ -421,9 +461,23 @@ TEST_F(FilesTest, RestoreDeclinedOrCutShort) {
     }
     EXPECT_EQ(ui.s.ofKind("file-load").size(), 0u);
 
-    WriteBytes(path("cut.bak"), std::string(124799, '\0'));
-    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("cut.bak")), -1);
-    EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+    // Cut short, or 32 good records and a byte more.
+    dlv::DeviceConfig r;
+    r.limits.limitCount = 2;
+    r.limits.highLimit = 1.0;
+    r.printer.header = 1;
+    r.tempComp.selectedCoefficient = 1;
+    r.measurement.autoRangeLow = 1;
+    r.measurement.autoRangeHigh = 7;
+    std::string whole;
+    for (int n = 0; n < 32; ++n) whole += Image(r);
+    for (const std::string& bytes : {std::string(124799, '\0'), whole + "x"}) {
+        SCOPED_TRACE(bytes.size());
+        WriteBytes(path("odd.bak"), bytes);
+        EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("odd.bak")), -1);
+        EXPECT_EQ(ui.s.shown.back().title, "Error-Message :");
+        EXPECT_NE(ui.s.shown.back().text.find("Nothing was transmitted"), std::string::npos);
+    }
     EXPECT_TRUE(meter->lines.empty());  // no store number written from a cut file
 }
 

@@ -443,4 +443,29 @@ TEST_F(SimBackupTest, RestoreAnsweredNoKeepsNamesAndBlocks) {
     EXPECT_EQ(meterSays("DAT:STATE:NAME? 9"), "Y9");
 }
 
+// A meter that answers every command with NAK: the restore runs to its end
+// and says that no store number was restored.
+class SimRs232BackupTest : public SimBackupTest {
+  protected:
+    dlvtest::SimLink link() const override { return dlvtest::SimLink::Rs232; }
+};
+
+TEST_F(SimRs232BackupTest, RestoreThroughAMeterThatAcknowledgesNothingSaysSo) {
+    auto c = context();
+    ASSERT_EQ(dlv::CreateBackupFileAt(c, path()), 1);
+    scramble();
+    sim->rs232().faults().nak = 1000000;
+    ui.s.buttonAnswers = {1};
+    EXPECT_EQ(dlv::LoadBackupFileFrom(c, path()), 1);
+    EXPECT_GT(c.notAcknowledged, 32);
+    const auto messages = ui.s.ofKind("message");
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& text = messages[0].text;
+    EXPECT_NE(text.find("were not acknowledged by the meter (NAK)"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "No store number was restored.");
+    sim->rs232().faults().reset();
+    meterSays("*RCL 9");
+    EXPECT_EQ(meterSays("sens:aver:coun?"), "99");  // the store as it was
+}
+
 }  // namespace

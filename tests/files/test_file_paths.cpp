@@ -78,6 +78,7 @@ TEST_F(FilePathsTest, UnusableStoredPathsTakeTheirDefaultsWithOneMessage) {
         std::string named;  // the indexes the message names
     };
     const std::string good = (data / "kept").string();
+    dlvtest::writeBytes(data / "plain", "a regular file");
     const Case cases[] = {
         {{{"", good, "relative/folder", good}}, "0, 2"},
         {{{good,
@@ -86,6 +87,11 @@ TEST_F(FilePathsTest, UnusableStoredPathsTakeTheirDefaultsWithOneMessage) {
            good, "/abs/del\x7f"}},
          "1, 3"},
         {{{good, good, good, "\x1b[31m"}}, "3"},
+        // Absolute, but no folder can be made or written there.
+        {{{"/proc/dlv7418-folder", good, (data / "plain" / "sub").string(),
+           (data / "plain").string()}},
+         "0, 2, 3"},
+        {{{good, "/proc", good, good}}, "1"},
         {{{good, good, good, good}}, ""},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,90 @@ TEST_F(ReadoutTest, ACutChunkReplyCountsItsValuesAsUnread) {
     ASSERT_EQ(ui.s.shown.size(), 1u);
     EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
     EXPECT_EQ(ui.s.shown[0].text, "20 of 41 values could not be read.");
+}
+
+// Statistics replies cut short (a framing error over GPIB) are asked for
+// once more, as the chunks are; cut again, the read-out has no statistics
+// and says so, instead of blank ones that pass for the block's.
+TEST_F(ReadoutTest, StatisticsThatDoNotReadAreLeftOutWithAMessage) {
+    record(2, 5);
+    struct Case {
+        int cut;  // replies cut from the first statistics query on
+        bool read;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.cut);
+        config.logger.statMinimum = "earlier";
+        ui.s.shown.clear();
+        sim->clearLog();
+        sim->gpib().faults().cut = c.cut;
+        const auto outcome = readOut(1, 5, true, true);
+        EXPECT_EQ(outcome.statisticsRead, c.read);
+        EXPECT_EQ(outcome.unread, 0);  // the values came all the same
+        EXPECT_EQ(buffer.withStatistics, c.read);
+        EXPECT_EQ(sim->gpibLines().front(), "DAT:MIN? 2");
+        if (c.read) {
+            EXPECT_EQ(buffer.statistics.maximum, "2.5000 Ohm");
+            EXPECT_EQ(config.logger.statMinimum, "1.5000 Ohm");
+            EXPECT_TRUE(ui.s.shown.empty());
+        } else {
+            EXPECT_EQ(config.logger.statMinimum, "earlier");
+            ASSERT_EQ(ui.s.shown.size(), 1u);
+            EXPECT_EQ(ui.s.shown[0].title, "Error-Message :");
+            EXPECT_EQ(ui.s.shown[0].text,
+                      "The block statistics could not be read; they are left out.");
+        }
+    }
+}
+
+// A value text the meter cannot have written (no point, another unit,
+// digits after junk, too long for its field) is not taken even when the
+// same text comes again: its chunk (or single value) stays unread, and so do
+// the records a chunk cut short by an empty value holds before it.
+TEST_F(ReadoutTest, AValueWithoutItsPointOrUnitIsNeverTaken) {
+    const std::string tooLong = std::string(27, '0') + "1.2345OHM";
+    struct Case {
+        std::map<int, std::string> texts;  // record index -> text, else "1.2345OHM"
+        int unread;
+        int chunkSends;
+    };
+    const Case cases[] = {
+        {{{4, "1#2345OHM"}}, 20, 2},          {{{4, "12345OHM"}}, 20, 2},
+        {{{4, "1.2345QHM"}}, 20, 2},          {{{4, "X1.2345OHM"}}, 20, 2},
+        {{{4, "&2345OHM"}}, 20, 2},           {{{20, tooLong}}, 1, 1},
+        {{{3, "12345OHM"}, {10, ""}}, 20, 2},  // cut short at record 11
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.begin()->second);
+        std::string stores;
+        for (int n = 0; n < 33; ++n)
+            stores += std::string(n ? "," : "") + R"({"name":"","settings":[]})";
+        std::string blocks;
+        for (int b = 0; b < 32; ++b) {
+            std::string records;
+            for (int i = 0; b == 2 && i < 21; ++i) {
+                const auto text = c.texts.find(i);
+                records += std::string(i ? "," : "") + "[1.2345,\"" +
+                           (text != c.texts.end() ? text->second : "1.2345OHM") + "\"," +
+                           std::to_string(1386927000000LL + 100LL * i) + "]";
+            }
+            blocks += std::string(b ? "," : "") + R"({"name":"","size":1250,"filter":0,"xval":2,)" +
+                      R"("ytime":[0,0,0],"delta":0.001,"records":[)" + records + "]}";
+        }
+        ASSERT_TRUE(
+            sim->meter().loadState(R"({"stores":[)" + stores + R"(],"blocks":[)" + blocks + "]}"));
+        sim->clearLog();
+        const auto outcome = readOut(1, 21, true);
+        EXPECT_EQ(outcome.unread, c.unread);
+        EXPECT_EQ(std::count(sim->gpibLines().begin(), sim->gpibLines().end(), "DA? 2,1"),
+                  c.chunkSends);
+        for (const auto& [index, text] : c.texts) EXPECT_FALSE(buffer.records[index].read) << index;
+        for (const dlv::ReadoutRecord& r : buffer.records) {
+            if (r.read) {
+                EXPECT_EQ(r.value, "1.2345 Ohm");
+            }
+        }
+    }
 }
 
 TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {
