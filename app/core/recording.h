@@ -24,6 +24,7 @@
 // system with one write as soon as it is formed: a process killed at any
 // moment leaves every earlier line whole.
 
+#include <chrono>
 #include <string>
 
 #include "config/device_config.h"
@@ -56,6 +57,10 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
 // whole lines (the part of the failed line the system took is cut off),
 // recording ends and "Can not write File : <path>" is shown once.
 int RecordMeasuredValue(Platform& platform, const std::string& displayText);
+// The same with the time the value arrived (the loop prints and records one
+// time for one value).
+int RecordMeasuredValue(Platform& platform, const std::string& displayText,
+                        std::chrono::system_clock::time_point at);
 
 // Writes the line that marks the gap "# link lost hh:mm:ss - hh:mm:ss" in the
 // record's columns (WriteRecordGapLine of files/export_writer.h). 1 on success;

@@ -314,7 +314,7 @@ TEST_F(PanelTest, EnvelopeSwitchedOffWhileMeasuringIsReadAgainAtTheStop) {
     sim->clearLog();
     dlvtest::click(panel, "INTERACTIVE_ENVELOPE_ON");
     EXPECT_TRUE(sent("SENS:ENV:STAT 0"));
-    EXPECT_TRUE(Loop().refreshEnvelopeAtStop);
+    EXPECT_TRUE(Loop().willRereadAtStop(StopReread::Envelope));
 
     sim->clearLog();
     dlvtest::click(panel, "INTERACTIVE_START_STOP");

@@ -93,6 +93,7 @@ InteractivePanel::InteractivePanel(QWidget* parent) : QWidget(parent, Qt::Window
     Loop().setView(this);
     updateStartStopText();
     setWorking(false);
+    connect(&Session(), &MeasurementSession::linkLostChanged, this, [this] { showWorking(); });
     measTimer_->start(MEAS_TICK_MS);
 }
 
@@ -549,6 +550,9 @@ void InteractivePanel::updateEnables() {
 
 void InteractivePanel::showValue(const std::string& text) {
     value_->setText(latin(text));
+    // The tick holds the event loop while it waits on the meter: the new
+    // text is painted now, not after the next wait.
+    value_->repaint();
 }
 
 void InteractivePanel::switchStartStopOff() {
@@ -557,11 +561,23 @@ void InteractivePanel::switchStartStopOff() {
 }
 
 void InteractivePanel::setWorking(bool on) {
-    working_->setText(on ? "Working" : "");
-    working_->setStyleSheet(on ? "QLabel { background: #2e9d3a; color: white; font-weight: bold;"
-                                 " border-radius: 6px; padding: 3px 8px; }"
-                               : "QLabel { background: #d8d8d8; border-radius: 6px;"
-                                 " padding: 3px 8px; }");
+    workingOn_ = on;
+    showWorking();
+}
+
+// The lamp: "Working" in green while measuring, "Link lost" in red while a
+// measurement waits for the meter to answer again, dark otherwise.
+void InteractivePanel::showWorking() {
+    const bool lost = workingOn_ && Session().linkLost();
+    working_->setText(lost ? "Link lost" : workingOn_ ? "Working" : "");
+    working_->setStyleSheet(lost ? "QLabel { background: #c62828; color: white; font-weight: bold;"
+                                   " border-radius: 6px; padding: 3px 8px; }"
+                            : workingOn_
+                                ? "QLabel { background: #2e9d3a; color: white; font-weight: bold;"
+                                  " border-radius: 6px; padding: 3px 8px; }"
+                                : "QLabel { background: #d8d8d8; border-radius: 6px;"
+                                  " padding: 3px 8px; }");
+    working_->repaint();
 }
 
 void InteractivePanel::showTemperature(double celsius) {
@@ -666,7 +682,7 @@ void InteractivePanel::onLoggerSwitch(bool on) {
     c.platform.pause(STEP_PAUSE);
     if (Loop().measuring()) {
         loggerCountDimmed_ = true;
-        if (!on) Loop().refreshLoggerAtStop = true;
+        if (!on) Loop().rereadAtStop(StopReread::Logger);
         updateEnables();
     }
 }
@@ -683,7 +699,7 @@ void InteractivePanel::onComparatorSwitch(bool on) {
     }
     TransferContext c = context();
     SendLimitCheckState(c);
-    if (measuring && !on) Loop().refreshLimitsAtStop = true;
+    if (measuring && !on) Loop().rereadAtStop(StopReread::Limits);
     if (config.measurement.mathExpression == 2 && !on) {
         config.measurement.mathExpression = 0;
         math_->setCurrentIndex(0);
@@ -697,7 +713,7 @@ void InteractivePanel::onEnvelopeSwitch(bool on) {
     TransferContext c = context();
     SendEnvelopeState(c);
     if (Loop().measuring()) {
-        if (!on) Loop().refreshEnvelopeAtStop = true;
+        if (!on) Loop().rereadAtStop(StopReread::Envelope);
         envelopeDimmed_ = true;
         updateEnables();
     }
