@@ -33,8 +33,6 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-// Fetches in a row that the meter refused or garbled, which end the run.
-constexpr int MAX_REFUSED_FETCHES = 3;
 
 bool positiveNumber(const QCommandLineParser& parser, const char* name, double& value) {
     if (!parser.isSet(name)) return true;
@@ -100,12 +98,6 @@ void printValue(const dlv::TickResult& tick) {
     const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
     std::printf("%s\t%s\t%s\n", qPrintable(time), tick.displayText.c_str(), qPrintable(ohms));
     std::fflush(stdout);
-}
-
-// A fetch the meter refused or that came back garbled (not "no value yet").
-bool refusedOrGarbled(int status) {
-    return (hv7418::Meter_IsRefusal(status) && status != hv7418::METER_ERR_EOT) ||
-           hv7418::Meter_IsFramingError(status) || hv7418::Meter_IsReplyUnreadable(status);
 }
 
 void restoreSignals() {
@@ -188,7 +180,6 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
 
     dlv::MeasurementLoop& loop = dlv::Loop();
     long values = 0;
-    int refused = 0;
     int exitCode = 0;
     bool lostReported = false;
     loop.CB_STARTorSTOP(true, false);
@@ -211,9 +202,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         }
         // A meter that refuses or garbles every fetch gives no value: the
         // run ends, or with --reconnect the link is taken for lost.
-        if (tick.ran) refused = refusedOrGarbled(tick.status) ? refused + 1 : 0;
-        if (refused >= MAX_REFUSED_FETCHES) {
-            refused = 0;
+        if (tick.refusedInRow >= dlv::REFUSED_FETCHES_TO_GIVE_UP) {
             if (!reconnect) {
                 platform.message(dlv::TITLE_ERROR,
                                  "The meter refuses or garbles every fetch (" +

@@ -149,6 +149,7 @@ void MeasurementLoop::start() {
     cyclePending_ = true;
     ticksWithoutValue_ = 0;
     restartedWhileIdle_ = false;
+    refusedInRow_ = 0;
     panel().setWorking(true);
     workingShown_ = true;
     if (Session().linkLost()) {
@@ -308,6 +309,11 @@ TickResult MeasurementLoop::tick() {
     }
     ticksWithoutValue_ = 0;
     restartedWhileIdle_ = false;
+    const bool refused = (Meter_IsRefusal(result.status) && result.status != METER_ERR_EOT) ||
+                         Meter_IsFramingError(result.status) ||
+                         Meter_IsReplyUnreadable(result.status);
+    refusedInRow_ = refused ? refusedInRow_ + 1 : 0;
+    result.refusedInRow = refusedInRow_;
 
     if (result.status != METER_SUCCESS) {
         result.delivered = true;

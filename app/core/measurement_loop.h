@@ -132,7 +132,14 @@ struct TickResult {
     std::chrono::system_clock::time_point at;
     // The meter stayed idle without a value (METER_IDLE_TEXT); measuring ended.
     bool idle = false;
+    // Fetches in a row, this one included, that the meter refused (NAK) or
+    // answered garbled (framing, a reply that does not read); 0 otherwise.
+    int refusedInRow = 0;
 };
+
+// Fetches in a row refused or garbled after which dlv7418-cli measure gives
+// up (or, with --reconnect, takes the link for lost).
+inline constexpr int REFUSED_FETCHES_TO_GIVE_UP = 3;
 
 // The phases of the loop (see the head of this file).
 enum class LoopPhase { Idle, Starting, Running, LinkLost, Stopping };
@@ -209,6 +216,7 @@ class MeasurementLoop {
     // When the exchange under way began (the loss is dated there).
     BrokenDownTime exchangeBegan_;
     int ticksWithoutValue_ = 0;
+    int refusedInRow_ = 0;
     bool restartedWhileIdle_ = false;
     int outputPattern_ = 1;
     int lastRangeIndex_ = -1;

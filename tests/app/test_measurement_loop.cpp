@@ -16,6 +16,7 @@
 #include "config/value_text.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
+#include "metersim/link_faults.h"
 #include "metersim/rs232_link.h"
 #include "scripted_meter.h"
 #include "scripted_platform.h"
@@ -496,6 +497,46 @@ TEST_F(LoopTest, ThePulledCableIsSaidAtTheFirstFailedExchangeAndStopAlwaysEnds) 
                 EXPECT_TRUE(sent.empty());
             }
         }
+    }
+}
+
+// A meter that refuses or garbles every fetch: each tick shows its error and
+// counts the refusals in a row (dlv7418-cli gives up at
+// REFUSED_FETCHES_TO_GIVE_UP); a value sets the count back.
+TEST_F(LoopTest, FetchesRefusedOrGarbledAreCountedInARow) {
+    const struct {
+        const char* name;
+        int metersim::LinkFaults::* fault;
+    } cases[] = {{"nak", &metersim::LinkFaults::nak},
+                 {"garbage", &metersim::LinkFaults::garbage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        view = FakeView{};
+        SetUp();
+        meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+              dlvtest::SimLink::Rs232);
+        Loop().CB_STARTorSTOP(true, false);
+        tickUntilValues(1);
+        ASSERT_EQ(view.values.size(), 1u);
+        sim->rs232().faults().*c.fault = 100000;
+        std::vector<int> counts;
+        for (int i = 0; i < 100 && counts.size() < 4; ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            const TickResult r = Loop().CB_TimerInterrupt();
+            if (r.delivered) counts.push_back(r.refusedInRow);
+        }
+        EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(view.values.back().rfind("Error ", 0), 0u) << view.values.back();
+        EXPECT_FALSE(Session().linkLost());
+        sim->rs232().faults().*c.fault = 0;
+        TickResult r;
+        for (int i = 0; i < 100 && !r.ohms; ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            r = Loop().CB_TimerInterrupt();
+        }
+        ASSERT_TRUE(r.ohms);
+        EXPECT_EQ(r.refusedInRow, 0);
     }
 }
 

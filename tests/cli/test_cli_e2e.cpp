@@ -549,6 +549,63 @@ TEST_F(CliE2e, MeasureReconnectWaitsForAMeterThatDoesNotAnswerAtTheStart) {
     EXPECT_EQ(run.values(), 3);
 }
 
+// The exit code tells a script whether values came: a meter that only ever
+// reports a fault delivers none (exit 1), and with --reconnect a meter that
+// stays silent is waited for only as long as --duration.
+TEST_F(CliE2e, MeasureExitsOneWhenNoValueCame) {
+    startSim({"--fault", "40"});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const CliResult faults = cli(QStringList{"measure", "--duration", "1"} + serial());
+    EXPECT_EQ(faults.exitCode, 1) << faults.out.toStdString();
+    EXPECT_TRUE(faults.err.contains("no value")) << faults.err.toStdString();
+
+    startSim({});
+    ::kill(static_cast<pid_t>(sim->processId()), SIGUSR1);
+    QElapsedTimer took;
+    took.start();
+    const CliResult silent =
+        cli(QStringList{"measure", "--reconnect", "--duration", "2"} + serial("0.5"));
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_TRUE(silent.out.isEmpty());
+    EXPECT_LT(took.elapsed(), 8000);
+}
+
+// Another client aborts the running measurement: the meter neither measures
+// nor has a value, and the run starts it again instead of polling for ever.
+TEST_F(CliE2e, MeasureStartsAMeterAgainThatAnotherClientStopped) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    LiveRun run;
+    run.start(dir.path() + "/data", QStringList{"measure", "--count", "6"} + serial());
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 2; })) << run.err.toStdString();
+    EXPECT_EQ(cli(QStringList{"send", "AB"} + gpib()).exitCode, 0);
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+    EXPECT_EQ(run.values(), 6);
+}
+
+// A file-size limit makes the record write fail like a full disk: whole lines
+// only, a message and exit 1, and the meter is stopped (no SIGXFSZ death).
+TEST_F(CliE2e, MeasureUnderAFileSizeLimitEndsWithWholeLinesAndExitOne) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+    p.setProcessEnvironment(env);
+    QStringList args = QStringList{"measure", "--duration", "120", "--record", file("limit.txt")} +
+                       serial();
+    p.start("/bin/sh", QStringList{"-c", "ulimit -f 1; exec \"$0\" \"$@\"", CLI_PATH} + args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("Can not write File")) << err.toStdString();
+    QFile limited(file("limit.txt"));
+    ASSERT_TRUE(limited.open(QIODevice::ReadOnly));
+    const QByteArray bytes = limited.readAll();
+    EXPECT_GT(bytes.size(), 200);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
