@@ -606,6 +606,59 @@ TEST_F(CliE2e, MeasureUnderAFileSizeLimitEndsWithWholeLinesAndExitOne) {
     EXPECT_TRUE(bytes.endsWith("\r\n"));
 }
 
+// A single measurement started again for each value, the cable pulled and
+// plugged in again: the outage is marked once, dated at the first exchange
+// that failed (not a timeout later), and every value carries the same time
+// on stdout and in the record.
+TEST_F(CliE2e, MeasureSingleValuesThroughAPullKeepTheirTimesAndOneGapLine) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont off"} + serial()).exitCode, 0);
+    const pid_t simPid = static_cast<pid_t>(sim->processId());
+    LiveRun run;
+    run.start(dir.path() + "/data",
+              QStringList{"measure", "--count", "8", "--reconnect", "--record", file("single.txt"),
+                          "--format", "csv_semi.for"} +
+                  serial("2"));
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 3; })) << run.err.toStdString();
+    ::kill(simPid, SIGUSR1);
+    ASSERT_TRUE(run.waitFor([&] { return run.err.contains("Link to the meter lost at"); }))
+        << run.err.toStdString();
+    ::kill(simPid, SIGUSR2);
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+
+    QStringList printed;
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        const QDateTime at = QDateTime::fromString(line.section('\t', 0, 0), Qt::ISODateWithMs);
+        ASSERT_TRUE(at.isValid()) << line.toStdString();
+        printed << at.toString("HH:mm:ss");
+    }
+    QFile record(file("single.txt"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(record.readAll()).split("\r\n");
+    const QRegularExpression value(R"(^(\d\d:\d\d:\d\d) ; 1,2345 ; Ohm ;  ;$)");
+    const QRegularExpression gap(R"(^# link lost (\d\d:\d\d:\d\d) - \d\d:\d\d:\d\d ;  ;  ;  ;$)");
+    QStringList recorded;
+    QString lastBeforeGap;
+    QString gapStart;
+    int gaps = 0;
+    for (const QString& line : lines) {
+        const auto v = value.match(line);
+        if (v.hasMatch()) recorded << v.captured(1);
+        const auto g = gap.match(line);
+        if (g.hasMatch()) {
+            ++gaps;
+            gapStart = g.captured(1);
+            lastBeforeGap = recorded.isEmpty() ? QString() : recorded.last();
+        }
+    }
+    EXPECT_EQ(recorded, printed) << lines.join("\n").toStdString();
+    ASSERT_EQ(gaps, 1) << lines.join("\n").toStdString();
+    const QTime last = QTime::fromString(lastBeforeGap, "HH:mm:ss");
+    const QTime lost = QTime::fromString(gapStart, "HH:mm:ss");
+    ASSERT_TRUE(last.isValid() && lost.isValid());
+    EXPECT_LE(last.secsTo(lost), 1) << lastBeforeGap.toStdString() << " " << gapStart.toStdString();
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
