@@ -33,7 +33,6 @@ void onInterrupt(int) {
     interrupted = 1;
 }
 
-
 bool positiveNumber(const QCommandLineParser& parser, const char* name, double& value) {
     if (!parser.isSet(name)) return true;
     bool ok = false;

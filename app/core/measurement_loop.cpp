@@ -92,6 +92,17 @@ ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression) 
     return out;
 }
 
+std::string ComparatorVerdict(double ohms, const LimitSettings& limits) {
+    if (limits.limitCheckOn == 0) return {};
+    if (limits.limitCount == 4) {
+        if (ohms < limits.underLimit) return "UNDER";
+        if (ohms > limits.overLimit) return "OVER";
+    }
+    if (ohms < limits.lowLimit) return "LOW";
+    if (ohms > limits.highLimit) return "HIGH";
+    return "PASS";
+}
+
 ChartAxis ChartAxisForRange(int range) {
     switch (range) {
         case 1:
@@ -328,10 +339,15 @@ TickResult MeasurementLoop::tick() {
     result.delivered = true;
     result.displayText = display.text;
     result.ohms = display.ohms;
-    panel().showValue(display.text);
+    // With the comparator on, the verdict follows the value on the display
+    // and fills the record's "Comparisons State" column ("number unit,state").
+    const std::string verdict =
+        display.ohms ? ComparatorVerdict(*display.ohms, config.limits) : std::string();
+    if (!verdict.empty()) result.displayText += "," + verdict;
+    panel().showValue(verdict.empty() ? display.text : display.text + "  " + verdict);
     // A failed write ends recording by itself (recordingChanged switches
     // INTERACTIVE_RECORD off).
-    if (Session().recording()) RecordMeasuredValue(AppPlatform(), display.text, result.at);
+    if (Session().recording()) RecordMeasuredValue(AppPlatform(), result.displayText, result.at);
 
     if (app.chartOn && display.ohms) chartUpdate(*display.ohms);
     if (phase_ == LoopPhase::LinkLost) return result;

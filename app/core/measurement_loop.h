@@ -64,6 +64,12 @@ struct ValueDisplay {
 };
 ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression);
 
+// The comparator's verdict on a value in ohms by the limits of the model, in
+// the meter's class words: "LOW", "PASS", "HIGH" with two limits, and
+// "UNDER", "OVER" besides with four ("R<" low and under, "R>" high and over;
+// a value on a limit passes it). Empty while the comparator is off.
+std::string ComparatorVerdict(double ohms, const LimitSettings& limits);
+
 // The strip chart's y-axis for a range index 0..7: title and bounds in the
 // unit of the plotted values (automatic: "Ohm", no fixed bounds).
 struct ChartAxis {

@@ -23,6 +23,12 @@ std::string& recordPath() {
     return path;
 }
 
+// True until the first run into the freshly opened file has begun.
+bool& headerUnused() {
+    static bool unused = false;
+    return unused;
+}
+
 // Opens the record file, writes the header and hands the file to the session.
 int beginWith(Platform& platform, const std::string& path, const LimitSettings& limits) {
     auto file = std::make_unique<QFile>();
@@ -40,6 +46,7 @@ int beginWith(Platform& platform, const std::string& path, const LimitSettings& 
         return -1;
     }
     recordPath() = path;
+    headerUnused() = true;
     Session().beginRecording(std::move(file));
     return 1;
 }
@@ -121,6 +128,22 @@ int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDo
     if (!Session().recording()) return -1;
     QIODevice* file = Session().recordFile();
     if (file != nullptr && WriteRecordGapLine(*file, CurrentExport().format, lost, back) == 1) {
+        return 1;
+    }
+    return writeFailed(platform);
+}
+
+int BeginRecordedRun(Platform& platform, const LimitSettings& limits) {
+    if (!Session().recording()) return 1;
+    if (headerUnused()) {
+        headerUnused() = false;
+        return 1;
+    }
+    QIODevice* file = Session().recordFile();
+    BrokenDownTime now;
+    ReadLocalTime(now);
+    if (file != nullptr && WriteRecordHeader(*file, CurrentExport().format, limits,
+                                             CurrentExport().remark.str(), now)) {
         return 1;
     }
     return writeFailed(platform);

@@ -67,6 +67,13 @@ int RecordMeasuredValue(Platform& platform, const std::string& displayText,
 // -1 when not recording, or when the write failed (handled as for a value).
 int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDownTime& back);
 
+// A measurement run starts while recording: the first run goes under the
+// header written when the file was opened; every later run into the same
+// file gets a header of its own first (with the limits it measures with).
+// 1 on success or when not recording; -1 when the write failed (handled as
+// for a value).
+int BeginRecordedRun(Platform& platform, const LimitSettings& limits);
+
 // Closes the record file and ends recording (nothing when not recording).
 void StopRecording();
 

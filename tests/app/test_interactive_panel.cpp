@@ -526,6 +526,29 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
         EXPECT_NE(all[i].find(number), std::string::npos) << all[i] << " / " << shown;
     }
 
+    // A second run into the same file, now with the comparator on, gets a
+    // header of its own with its limits, and each value its verdict in the
+    // "Comparisons State" column (1.2345 ohms between 1.0 and 1.5: PASS), as
+    // on the display.
+    dlvtest::click(panel, "INTERACTIVE_COMPARATOR_ON");
+    ASSERT_EQ(App().config.limits.limitCheckOn, 1);
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
+    EXPECT_EQ(c<QLabel>("INTERACTIVE_VALUE")->text().right(6), "  PASS");
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    all = lines();
+    const std::vector<std::string> second(all.begin() + static_cast<long>(headerLines) + 4,
+                                          all.end());
+    ASSERT_GE(second.size(), 4u);
+    EXPECT_EQ(second[0].rfind("halvorn Delvametra Type 7418 : \t ", 0), 0u) << second[0];
+    EXPECT_EQ(second[1], "Remark : \t Lot 9 \t");
+    EXPECT_NE(std::find(second.begin(), second.end(), "Comparator Limits : \t 2 \t"), second.end());
+    const auto values = std::count_if(second.begin(), second.end(), [](const std::string& l) {
+        return std::regex_match(l, std::regex(R"(\d\d:\d\d:\d\d \t 1\.2345 \t Ohm \t PASS \t)"));
+    });
+    EXPECT_EQ(values, 3) << second.back();
+    const std::size_t recorded = all.size();
+
     // Off: the file is closed and a later measurement adds nothing.
     dlvtest::click(panel, "INTERACTIVE_RECORD");
     EXPECT_FALSE(Session().recording());
@@ -533,7 +556,7 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
     Loop().CB_TimerInterrupt();
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
-    EXPECT_EQ(lines().size(), headerLines + 4);
+    EXPECT_EQ(lines().size(), recorded);
 }
 
 TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {

@@ -506,9 +506,8 @@ TEST_F(LoopTest, ThePulledCableIsSaidAtTheFirstFailedExchangeAndStopAlwaysEnds) 
 TEST_F(LoopTest, FetchesRefusedOrGarbledAreCountedInARow) {
     const struct {
         const char* name;
-        int metersim::LinkFaults::* fault;
-    } cases[] = {{"nak", &metersim::LinkFaults::nak},
-                 {"garbage", &metersim::LinkFaults::garbage}};
+        int metersim::LinkFaults::*fault;
+    } cases[] = {{"nak", &metersim::LinkFaults::nak}, {"garbage", &metersim::LinkFaults::garbage}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -538,6 +537,31 @@ TEST_F(LoopTest, FetchesRefusedOrGarbledAreCountedInARow) {
         ASSERT_TRUE(r.ohms);
         EXPECT_EQ(r.refusedInRow, 0);
     }
+}
+
+// The comparator's verdict by the model's limits, two and four of them,
+// on and between the limits.
+TEST(ComparatorVerdictTest, ClassWordsByLimits) {
+    LimitSettings limits;
+    limits.limitCheckOn = 1;
+    limits.underLimit = 0.5;
+    limits.lowLimit = 1.0;
+    limits.highLimit = 1.5;
+    limits.overLimit = 2.0;
+    const struct {
+        int count;
+        double ohms;
+        const char* verdict;
+    } cases[] = {{2, 0.1, "LOW"},   {2, 1.0, "PASS"}, {2, 1.2, "PASS"},  {2, 1.5, "PASS"},
+                 {2, 1.51, "HIGH"}, {2, 9.0, "HIGH"}, {4, 0.1, "UNDER"}, {4, 0.5, "LOW"},
+                 {4, 0.9, "LOW"},   {4, 1.2, "PASS"}, {4, 1.8, "HIGH"},  {4, 2.0, "HIGH"},
+                 {4, 2.1, "OVER"}};
+    for (const auto& c : cases) {
+        limits.limitCount = c.count;
+        EXPECT_EQ(ComparatorVerdict(c.ohms, limits), c.verdict) << c.count << " " << c.ohms;
+    }
+    limits.limitCheckOn = 0;
+    EXPECT_EQ(ComparatorVerdict(0.1, limits), "");
 }
 
 // A meter left idle with no value while the loop waits for one (another

@@ -591,8 +591,8 @@ TEST_F(CliE2e, MeasureUnderAFileSizeLimitEndsWithWholeLinesAndExitOne) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
     p.setProcessEnvironment(env);
-    QStringList args = QStringList{"measure", "--duration", "120", "--record", file("limit.txt")} +
-                       serial();
+    QStringList args =
+        QStringList{"measure", "--duration", "120", "--record", file("limit.txt")} + serial();
     p.start("/bin/sh", QStringList{"-c", "ulimit -f 1; exec \"$0\" \"$@\"", CLI_PATH} + args);
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -648,6 +648,8 @@ void InteractivePanel::updateStartStopText() {
 }
 
 void InteractivePanel::startOrStop(bool on) {
+    // A run into a record file that holds an earlier run gets its own header.
+    if (on && !Loop().measuring()) BeginRecordedRun(AppPlatform(), App().config.limits);
     Loop().CB_STARTorSTOP(on, outputCycle_->isChecked());
     // The switch shows what the loop did (a single measurement may be over
     // already; a call during a running tick changes nothing).
