@@ -1,6 +1,7 @@
 #include "serial_qt.h"
 
 #include <poll.h>
+#include <sys/file.h>
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -43,6 +44,14 @@ class QtSerialPort final : public SerialPort {
 
     int open(int baud) {
         if (!port_.open(QIODevice::ReadWrite)) return SERIAL_ERR_OPEN_FAILED;
+        // The device itself is locked, not its name: a second client that
+        // reaches it by another path (a symbolic link) is refused as well.
+        // The lock belongs to the open descriptor, so it ends with the
+        // process however that ends, and leaves no file behind.
+        if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+            port_.close();
+            return SERIAL_ERR_OPEN_FAILED;
+        }
         if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
             !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
             !port_.setFlowControl(QSerialPort::NoFlowControl)) {

@@ -659,6 +659,31 @@ TEST_F(CliE2e, MeasureSingleValuesThroughAPullKeepTheirTimesAndOneGapLine) {
     EXPECT_LE(last.secsTo(lost), 1) << lastBeforeGap.toStdString() << " " << gapStart.toStdString();
 }
 
+// The serial port is locked as a device: while a measurement runs through
+// one path to the pseudo-terminal, a second client is refused whether it
+// comes through the same path or through a symbolic link to it.
+TEST_F(CliE2e, ASecondClientIsRefusedWhateverPathItTakesToThePort) {
+    const QString link = file("meter-link");
+    startSim({"--link", link});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    LiveRun run;
+    run.start(dir.path() + "/data", QStringList{"measure", "--duration", "600"} + serial());
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 2; })) << run.err.toStdString();
+    for (const QString& path : {ptyPath, link}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliResult second = cli({"send", "AB", "--serial", path, "--timeout", "1"});
+        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+        // Refused at the open, before a byte went to the meter.
+        EXPECT_TRUE(second.err.contains("busy")) << second.err.toStdString();
+    }
+    const int before = run.values();
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= before + 3; }));
+    run.process.terminate();
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    // The lock went with the first client.
+    EXPECT_EQ(cli(QStringList{"send", "AB"} + serial()).exitCode, 0);
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
