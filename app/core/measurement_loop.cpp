@@ -201,8 +201,14 @@ bool MeasurementLoop::linkFailed(int status) {
     return true;
 }
 
+// The display says it short ("Link lost 10:15:02"); the status line of the
+// main window has the whole text.
+std::string LinkLostDisplayText() {
+    return "Link lost " + TimeStamp(Reconnector().lostAt());
+}
+
 void MeasurementLoop::showLinkLost() {
-    panel().showValue(Reconnector().lostText());
+    panel().showValue(LinkLostDisplayText());
 }
 
 // "IN" refused with NAK, answered with a framing error or not acknowledged in
@@ -307,7 +313,7 @@ TickResult MeasurementLoop::tick() {
     result.at = std::chrono::system_clock::now();
     if (linkFailed(result.status)) {
         result.delivered = true;
-        result.displayText = Reconnector().lostText();
+        result.displayText = LinkLostDisplayText();
         return result;
     }
     // A fetch that succeeds without a text (a failed "FE?" on RS-232, a

@@ -70,6 +70,10 @@ ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression);
 // a value on a limit passes it). Empty while the comparator is off.
 std::string ComparatorVerdict(double ohms, const LimitSettings& limits);
 
+// What INTERACTIVE_VALUE shows while the link is lost: "Link lost 10:15:02",
+// the time the loss is dated at.
+std::string LinkLostDisplayText();
+
 // The strip chart's y-axis for a range index 0..7: title and bounds in the
 // unit of the plotted values (automatic: "Ohm", no fixed bounds).
 struct ChartAxis {

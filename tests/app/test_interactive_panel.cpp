@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 #include <regex>
@@ -168,6 +169,37 @@ TEST_F(PanelTest, OpensBesideTheMenuWithEveryControlAndClosesWithTheStopSequence
     EXPECT_TRUE(mainWindow()->entry("MAINMENU_INTERACTIVE")->isEnabled());
     EXPECT_FALSE(panel->isVisible());
     panel = nullptr;
+}
+
+// With every row shown (four limits, temperature compensation, the chart),
+// the panel fits a 1280x800 screen with room for the window frame: the chart
+// with its switch and axis fields inside the window, and the groups in a
+// column that scrolls, so the last of them is reachable.
+TEST_F(PanelTest, FitsA1280x800ScreenAndScrollsItsGroups) {
+    meter({"CALC:LIM:COUN 4", "CALC:LIM:STAT 1", "SENS:TCOM:STAT 1", ":SENSE:FRES:RANG:AUTO OFF",
+           ":SENSE:FRES:RANG:MAN 2OHM"});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    const QSize screen(1280 - 20, 800 - 60);
+    EXPECT_LE(panel->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(panel->minimumSizeHint().height(), screen.height());
+    panel->resize(screen);
+    QApplication::processEvents();
+    EXPECT_LE(panel->height(), screen.height());
+    const QRect inside = panel->rect();
+    for (const char* name : {"INTERACTIVE_CHART", "INTERACTIVE_CHART_ON", "INTERACTIVE_CHART_MIN",
+                             "INTERACTIVE_CHART_MAX", "INTERACTIVE_VALUE", "INTERACTIVE_CLOSE"}) {
+        auto* w = c<QWidget>(name);
+        EXPECT_TRUE(w->isVisible()) << name;
+        const QRect at(w->mapTo(panel, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << name;
+    }
+    auto* scroll = c<QScrollArea>("INTERACTIVE_GROUPS_SCROLL");
+    auto* last = c<QWidget>("INTERACTIVE_PRINTER_ON");
+    scroll->ensureWidgetVisible(last);
+    QApplication::processEvents();
+    const QRect lastAt(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(lastAt));
 }
 
 TEST_F(PanelTest, OpeningFollowsTheModel) {

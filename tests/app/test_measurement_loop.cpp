@@ -464,8 +464,7 @@ TEST_F(LoopTest, ThePulledCableIsSaidAtTheFirstFailedExchangeAndStopAlwaysEnds) 
                 Loop().CB_TimerInterrupt();
                 oneExchange = sim->clock().nowMs() - before;
                 EXPECT_TRUE(Session().linkLost());
-                EXPECT_EQ(view.values.back().rfind("Link to the meter lost at", 0), 0u)
-                    << view.values.back();
+                EXPECT_EQ(view.values.back(), LinkLostDisplayText()) << view.values.back();
             }
             if (c.pull == Pull::None) {
                 Loop().CB_TimerInterrupt();
@@ -812,7 +811,7 @@ TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
             EXPECT_FALSE(ticks.front().ran);
             EXPECT_EQ(Reconnector().lostStatus(), hv7418::METER_ERR_READ);
             ASSERT_GT(view.values.size(), shown);
-            EXPECT_EQ(view.values[shown].rfind("Link to the meter lost at", 0), 0u);
+            EXPECT_EQ(view.values[shown].rfind("Link lost ", 0), 0u);
         }
     }
 }

@@ -8,10 +8,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -193,7 +197,13 @@ void InteractivePanel::buildControls() {
     left->addLayout(chartRow);
     left->addStretch(0);
 
-    auto* right = new QVBoxLayout;
+    // The settings and result groups scroll in their own column, so the
+    // panel fits a 1280x800 screen and, at a larger scale factor, every group
+    // stays reachable.
+    auto* groups = new QWidget;
+    groups->setObjectName("INTERACTIVE_GROUPS");
+    auto* right = new QVBoxLayout(groups);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(buildMeasurementGroup());
     right->addWidget(buildComparatorGroup());
     right->addWidget(buildEnvelopeGroup());
@@ -202,15 +212,30 @@ void InteractivePanel::buildControls() {
     printerOn_ = named(new QCheckBox("Device p&rinter output"), "INTERACTIVE_PRINTER_ON");
     right->addWidget(printerOn_);
     right->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("INTERACTIVE_GROUPS_SCROLL");
+    scroll->setWidget(groups);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(groups->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
     closeRow->addWidget(close_);
-    right->addLayout(closeRow);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(scroll, 1);
+    rightColumn->addLayout(closeRow);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
-    layout->addLayout(right, 0);
-    resize(1180, 720);
+    layout->addLayout(rightColumn, 0);
+    // Within the screen's free area, never larger than 1180x720.
+    QSize size(1180, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 QGroupBox* InteractivePanel::buildMeasurementGroup() {
