@@ -481,12 +481,8 @@ void InteractivePanel::refresh() {
     printerOn_->setChecked(config.printer.printing != 0);
 
     if (m.mathExpression == 1 || m.mathExpression == 2) setChart(false);
-    if (m.mathExpression == 2) {
-        comparatorOn_->setChecked(true);
-        config.limits.limitCheckOn = 1;
-        TransferContext c = context();
-        SendLimitCheckState(c);
-    }
+    TransferContext limitMath = context();
+    if (KeepComparatorOnForLimitMath(limitMath)) comparatorOn_->setChecked(true);
     measurementForm_->setRowVisible(autoLow_, m.range == 0);
     measurementForm_->setRowVisible(autoHigh_, m.range == 0);
     showLimitRows(config.limits.limitCount == 4);
@@ -715,22 +711,15 @@ void InteractivePanel::onLoggerSwitch(bool on) {
 }
 
 void InteractivePanel::onComparatorSwitch(bool on) {
-    DeviceConfig& config = App().config;
     const bool measuring = Loop().measuring();
-    config.limits.limitCheckOn = on ? 1 : 0;
-    if (measuring && !on && config.measurement.mathExpression == 2) {
-        config.limits.limitCheckOn = 1;
+    TransferContext c = context();
+    if (ApplyComparatorSwitch(c, on, measuring) == ComparatorSwitchResult::Refused) {
         comparatorOn_->setChecked(true);
         AppPlatform().message(MEASURING_TITLE, MEASURING_TEXT);
         return;
     }
-    TransferContext c = context();
-    SendLimitCheckState(c);
     if (measuring && !on) Loop().rereadAtStop(StopReread::Limits);
-    if (config.measurement.mathExpression == 2 && !on) {
-        config.measurement.mathExpression = 0;
-        math_->setCurrentIndex(0);
-    }
+    math_->setCurrentIndex(App().config.measurement.mathExpression);
     if (measuring) classCountsDimmed_ = true;
     updateEnables();
 }
