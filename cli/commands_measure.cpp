@@ -116,6 +116,10 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             "[--format FILE.for] [--remark TEXT]]");
     }
 
+    if (parser.isSet("remark") && !dlv::RemarkAcceptable(argBytes(parser.value("remark")))) {
+        return usageError(dlv::REMARK_REFUSED_TEXT);
+    }
+
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
     dlv::AppState& app = dlv::App();
     app.platform = &platform;

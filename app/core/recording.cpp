@@ -53,6 +53,15 @@ int beginWith(Platform& platform, const std::string& path, const LimitSettings& 
 
 }  // namespace
 
+bool RemarkAcceptable(const std::string& remark) {
+    if (remark.size() > static_cast<std::size_t>(MAX_REMARK)) return false;
+    for (const char ch : remark) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
 int StartRecording(Platform& platform, const std::string& formatFileName,
                    const LimitSettings& limits) {
     Session().endRecording();

@@ -36,6 +36,15 @@ class Platform;
 
 inline constexpr const char* MESSAGE_RECORD_WRITE_FAILED = "Can not write File : ";
 
+// The remark of the record header (and the chart's label): at most 100
+// characters, no control characters (a tab, a line end or another byte
+// below 0x20, or 0x7F, would break the header's line).
+inline constexpr const char* REMARK_PROMPT_TEXT =
+    "Please enter the remark (at most 100 characters)";
+inline constexpr const char* REMARK_REFUSED_TEXT =
+    "The remark takes at most 100 characters and no control characters (tab, line end).";
+bool RemarkAcceptable(const std::string& remark);
+
 // The format file becomes the current format (ChooseExportFile of
 // app/core/ascii_export.h, starting in the measured-value folder), the file
 // is opened (replacing its content), the header with the comparator lines of

@@ -22,6 +22,7 @@
 
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/recording.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
@@ -464,8 +465,17 @@ TEST_F(PanelTest, RemarkLabelsTheChartAndPrintGoesToThePlatform) {
     dlvtest::click(panel, "INTERACTIVE_REMARK");
     ASSERT_EQ(platform.ofKind("prompt").size(), 1u);
     EXPECT_EQ(platform.ofKind("prompt")[0].title, "Enter Remark");
-    EXPECT_EQ(platform.ofKind("prompt")[0].text, "Please enter the remark");
+    EXPECT_EQ(platform.ofKind("prompt")[0].text, REMARK_PROMPT_TEXT);
     EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2");
+    EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
+    // A control character is refused with a message; the remark stays.
+    for (const char* refused : {"Batch\t8", "Batch 8\r\nTime ; x", "\x7f"}) {
+        platform.promptAnswers = {refused};
+        dlvtest::click(panel, "INTERACTIVE_REMARK");
+        EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2") << refused;
+    }
+    ASSERT_EQ(platform.ofKind("message").size(), 3u);
+    EXPECT_EQ(platform.ofKind("message")[0].text, REMARK_REFUSED_TEXT);
     EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
 
     dlvtest::click(panel, "INTERACTIVE_PRINT_CHART");

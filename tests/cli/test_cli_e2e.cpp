@@ -684,6 +684,24 @@ TEST_F(CliE2e, ASecondClientIsRefusedWhateverPathItTakesToThePort) {
     EXPECT_EQ(cli(QStringList{"send", "AB"} + serial()).exitCode, 0);
 }
 
+// The remark of the record header: control characters and more than 100
+// characters are a usage error, before anything connects.
+TEST_F(CliE2e, MeasureRefusesARemarkThatWouldBreakTheHeader) {
+    for (const QString& remark : {QString("Lot\t3"), QString("Lot 3\nTime"), QString(101, 'x')}) {
+        const CliResult r = cli(
+            QStringList{"measure", "--count", "1", "--record", file("r.txt"), "--remark", remark} +
+            serial());
+        EXPECT_EQ(r.exitCode, 2) << remark.toStdString();
+        EXPECT_TRUE(r.err.contains("at most 100 characters")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file("r.txt")));
+    }
+    EXPECT_EQ(cli(QStringList{"measure", "--count", "1", "--record", file("r.txt"), "--remark",
+                              QString(100, 'x')} +
+                  serial())
+                  .exitCode,
+              0);
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

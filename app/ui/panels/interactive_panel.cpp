@@ -58,10 +58,6 @@ TransferContext context() {
     return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
 }
 
-QString latin(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 template <typename T>
 T* named(T* widget, const char* name) {
     widget->setObjectName(name);
@@ -436,7 +432,7 @@ void InteractivePanel::rebuildBlockList() {
     QSignalBlocker block(loggerBlock_);
     loggerBlock_->clear();
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        loggerBlock_->addItem(latin(BlockEntryText(logger, i)), i);
+        loggerBlock_->addItem(qText(BlockEntryText(logger, i)), i);
     }
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
@@ -450,19 +446,19 @@ void InteractivePanel::refresh() {
 
     const MeasurementSettings& m = config.measurement;
     const LimitSettings& l = config.limits;
-    envelope_[0]->setText(latin(config.envelope.envelopeText1.str()));
-    envelope_[1]->setText(latin(config.envelope.envelopeText2.str()));
-    envelope_[2]->setText(latin(config.envelope.envelopeText3.str()));
+    envelope_[0]->setText(qText(config.envelope.envelopeText1.str()));
+    envelope_[1]->setText(qText(config.envelope.envelopeText2.str()));
+    envelope_[2]->setText(qText(config.envelope.envelopeText3.str()));
     comparatorOn_->setChecked(l.limitCheckOn != 0);
     envelopeOn_->setChecked(config.envelope.envelopeOn != 0);
     load_->setText(m.load == 1 ? "inductive" : "real");
     voltageLimit_->setText(m.voltageLimit20mV == 1 ? "20 mV" : "off");
     measurementForm_->setRowVisible(range20mV_, m.voltageLimit20mV == 1);
     measurementForm_->setRowVisible(range_, m.voltageLimit20mV != 1);
-    limitText_[0]->setText(latin(l.overLimitText.str()));
-    limitText_[1]->setText(latin(l.highLimitText.str()));
-    limitText_[2]->setText(latin(l.lowLimitText.str()));
-    limitText_[3]->setText(latin(l.underLimitText.str()));
+    limitText_[0]->setText(qText(l.overLimitText.str()));
+    limitText_[1]->setText(qText(l.highLimitText.str()));
+    limitText_[2]->setText(qText(l.lowLimitText.str()));
+    limitText_[3]->setText(qText(l.underLimitText.str()));
     showClassCounts();
     continuous_->setChecked(m.continuous != 0);
     selectData(range_, m.range);
@@ -470,7 +466,7 @@ void InteractivePanel::refresh() {
     selectData(autoHigh_, m.autoRangeHigh);
     math_->setCurrentIndex(m.mathExpression >= 0 && m.mathExpression <= 2 ? m.mathExpression : 0);
     reference_->setValue(m.referenceValue);
-    loggerCount_->setText(latin(config.logger.countText.str()));
+    loggerCount_->setText(qText(config.logger.countText.str()));
     loggerOn_->setChecked(config.logger.loggerOn != 0);
     loggerBlock_->setCurrentIndex(config.logger.selectedBlock);
     temperature_->setValue(config.tempComp.manualTemperature);
@@ -529,7 +525,7 @@ void InteractivePanel::setChart(bool on) {
     applyChartAxis();
     const LimitSettings& l = app.config.limits;
     chart_->setTraceCount(l.limitCheckOn == 0 ? 1 : l.limitCount == 2 ? 3 : 5);
-    chart_->setLabel(latin(CurrentExport().remark.str()));
+    chart_->setLabel(qText(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::applyChartAxis() {
@@ -570,7 +566,7 @@ void InteractivePanel::updateEnables() {
 // --- MeasurementView ---------------------------------------------------------------
 
 void InteractivePanel::showValue(const std::string& text) {
-    value_->setText(latin(text));
+    value_->setText(qText(text));
     // The tick holds the event loop while it waits on the meter: the new
     // text is painted now, not after the next wait.
     value_->repaint();
@@ -632,16 +628,16 @@ void InteractivePanel::switchLoggerOff() {
 }
 
 void InteractivePanel::showLoggerCount() {
-    loggerCount_->setText(latin(App().config.logger.countText.str()));
+    loggerCount_->setText(qText(App().config.logger.countText.str()));
     loggerCountDimmed_ = false;
     updateEnables();
 }
 
 void InteractivePanel::showEnvelopeTexts() {
     const EnvelopeSettings& e = App().config.envelope;
-    envelope_[0]->setText(latin(e.envelopeText1.str()));
-    envelope_[1]->setText(latin(e.envelopeText2.str()));
-    envelope_[2]->setText(latin(e.envelopeText3.str()));
+    envelope_[0]->setText(qText(e.envelopeText1.str()));
+    envelope_[1]->setText(qText(e.envelopeText2.str()));
+    envelope_[2]->setText(qText(e.envelopeText3.str()));
 }
 
 void InteractivePanel::showClassCounts() {
@@ -746,8 +742,15 @@ void InteractivePanel::onPrinterSwitch(bool on) {
 
 void InteractivePanel::onRemark() {
     ExportState& state = CurrentExport();
-    state.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", MAX_REMARK);
-    chart_->setLabel(latin(state.remark.str()));
+    const std::string remark = AppPlatform().prompt("Enter Remark", REMARK_PROMPT_TEXT, MAX_REMARK);
+    // A control character would break the record header's line: refused,
+    // the remark stays as it was.
+    if (!RemarkAcceptable(remark)) {
+        AppPlatform().message(TITLE_ERROR, REMARK_REFUSED_TEXT);
+        return;
+    }
+    state.remark = remark;
+    chart_->setLabel(qText(state.remark.str()));
 }
 
 void InteractivePanel::onRecordSwitch(bool on) {
@@ -759,7 +762,7 @@ void InteractivePanel::onRecordSwitch(bool on) {
     // a running recording leaves the switch off.
     if (OpenRecordingExport(this) != 1) record_->setChecked(Session().recording());
     // The remark asked for the record file also labels the chart.
-    chart_->setLabel(latin(CurrentExport().remark.str()));
+    chart_->setLabel(qText(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::onPrintChart() {
@@ -829,7 +832,7 @@ void InteractivePanel::onReference() {
 void InteractivePanel::onLoggerBlock(int index) {
     TransferContext c = context();
     if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
-    loggerCount_->setText(latin(App().config.logger.countText.str()));
+    loggerCount_->setText(qText(App().config.logger.countText.str()));
 }
 
 void InteractivePanel::onRenameBlock() {
@@ -838,13 +841,13 @@ void InteractivePanel::onRenameBlock() {
     const LoggerSettings& logger = App().config.logger;
     const int entry = loggerBlock_->findData(logger.selectedBlock);
     if (entry >= 0)
-        loggerBlock_->setItemText(entry, latin(BlockEntryText(logger, logger.selectedBlock)));
+        loggerBlock_->setItemText(entry, qText(BlockEntryText(logger, logger.selectedBlock)));
 }
 
 void InteractivePanel::onBlockSize() {
     TransferContext c = context();
     if (ChangeSelectedBlockSize(c))
-        loggerCount_->setText(latin(App().config.logger.countText.str()));
+        loggerCount_->setText(qText(App().config.logger.countText.str()));
 }
 
 void InteractivePanel::onEnvelopeClear() {
