@@ -19,6 +19,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "config/transfer.h"
+#include "files/helpers.h"
 #include "hv7418/status.h"
 #include "platform/console_platform.h"
 
@@ -30,13 +31,6 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int) {
     interrupted = 1;
-}
-
-// Transport failures (the meter no longer answers) in a row that end the run.
-constexpr int MAX_TRANSPORT_FAILURES = 3;
-
-bool isTransportFailure(int status) {
-    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ || status < 0;
 }
 
 bool positiveNumber(const QCommandLineParser& parser, const char* name, double& value) {
@@ -95,10 +89,19 @@ bool openAndReadSettings(const QCommandLineParser& parser, dlv::ConsolePlatform&
 }
 
 void printValue(const dlv::TickResult& tick) {
-    const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(tick.at.time_since_epoch())
+                .count())
+            .toString(Qt::ISODateWithMs);
     const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
     std::printf("%s\t%s\t%s\n", qPrintable(time), tick.displayText.c_str(), qPrintable(ohms));
     std::fflush(stdout);
+}
+
+void restoreSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace
@@ -113,21 +116,38 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             "[--format FILE.for] [--remark TEXT]]");
     }
 
+    if (parser.isSet("remark") && !dlv::RemarkAcceptable(argBytes(parser.value("remark")))) {
+        return usageError(dlv::REMARK_REFUSED_TEXT);
+    }
+
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
     dlv::AppState& app = dlv::App();
     app.platform = &platform;
     const bool reconnect = parser.isSet("reconnect");
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+#ifdef SIGXFSZ
+    // A file-size limit makes a write fail like a full disk (whole lines, a
+    // message, exit 1) instead of killing the program mid-line.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    QElapsedTimer clock;
+    clock.start();
+    const auto durationOver = [&] {
+        return duration > 0 && clock.elapsed() >= static_cast<qint64>(duration * 1000);
+    };
     Connection connection;
     // The meter's current settings decide the measurement, as on the panel.
     // With --reconnect a meter that does not answer at the start (the open
-    // or the read of its settings) is tried again every few seconds.
+    // or the read of its settings) is tried again every few seconds, within
+    // the duration when one is given.
     bool waitReported = false;
     while (!openAndReadSettings(parser, platform, connection)) {
-        if (!reconnect || interrupted != 0) {
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
+        if (!reconnect || interrupted != 0 || durationOver()) {
+            if (reconnect && durationOver()) {
+                std::fprintf(stderr, "measure: the meter did not answer within %g s\n", duration);
+            }
+            restoreSignals();
             app.session = 0;
             app.platform = nullptr;
             return 1;
@@ -139,7 +159,8 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
                          START_RETRY_SECONDS);
             waitReported = true;
         }
-        for (int slice = 0; slice < START_RETRY_SECONDS * 10 && interrupted == 0; ++slice)
+        for (int slice = 0; slice < START_RETRY_SECONDS * 10 && interrupted == 0 && !durationOver();
+             ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (reconnect) storeInterface(parser, connection);
@@ -153,6 +174,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             dlv::StartRecordingTo(platform, format, argBytes(parser.value("record")),
                                   argBytes(parser.value("remark")), app.config.limits) != 1) {
             closeConnection(connection);
+            restoreSignals();
             app.session = 0;
             app.platform = nullptr;
             return 1;
@@ -160,28 +182,44 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     }
 
     dlv::MeasurementLoop& loop = dlv::Loop();
-    QElapsedTimer clock;
-    clock.start();
     long values = 0;
-    int failures = 0;
     int exitCode = 0;
     bool lostReported = false;
     loop.CB_STARTorSTOP(true, false);
     while (interrupted == 0) {
         const qint64 tickStart = clock.elapsed();
         const dlv::TickResult tick = loop.CB_TimerInterrupt();
-        if (tick.delivered) {
+        // The link lost is told on stderr, not as a value.
+        if (tick.delivered && !tick.idle && !hv7418::Meter_IsLinkFailure(tick.status)) {
             printValue(tick);
-            ++values;
         }
-        // With --reconnect the loop itself retries while the link is lost.
-        failures = !reconnect && isTransportFailure(tick.status) ? failures + 1 : 0;
+        if (tick.delivered && tick.status == 0) ++values;
+        if (!reconnect && dlv::Session().linkLost()) {
+            platform.message(
+                dlv::TITLE_ERROR,
+                "The meter does not answer any more (" +
+                    std::string(hv7418::Meter_StatusText(dlv::Reconnector().lostStatus())) +
+                    ").\nThe measurement is stopped.");
+            exitCode = 1;
+            break;
+        }
+        // A meter that refuses or garbles every fetch gives no value: the
+        // run ends, or with --reconnect the link is taken for lost.
+        if (tick.refusedInRow >= dlv::REFUSED_FETCHES_TO_GIVE_UP) {
+            if (!reconnect) {
+                platform.message(dlv::TITLE_ERROR,
+                                 "The meter refuses or garbles every fetch (" +
+                                     std::string(hv7418::Meter_StatusText(tick.status)) +
+                                     ").\nThe measurement is stopped.");
+                exitCode = 1;
+                break;
+            }
+            dlv::BrokenDownTime now;
+            dlv::ReadLocalTime(now);
+            dlv::Reconnector().declareLost(tick.status, now);
+        }
         if (reconnect) reportLink(lostReported);
-        if (failures >= MAX_TRANSPORT_FAILURES) {
-            platform.message(dlv::TITLE_ERROR,
-                             "The meter does not answer any more (" +
-                                 std::string(hv7418::Meter_StatusText(tick.status)) +
-                                 ").\nThe measurement is stopped.");
+        if (tick.idle) {
             exitCode = 1;
             break;
         }
@@ -190,11 +228,11 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             break;
         }
         if (count > 0 && values >= static_cast<long>(count)) break;
-        if (duration > 0 && clock.elapsed() >= static_cast<qint64>(duration * 1000)) break;
+        if (durationOver()) break;
         if (!loop.measuring()) {
             // A fault with an inductive load stops the measurement for good;
             // a single measurement is started again for the next value.
-            if (tick.status != 0) {
+            if (tick.status != 0 && !hv7418::Meter_IsLinkFailure(tick.status)) {
                 exitCode = 1;
                 break;
             }
@@ -210,13 +248,16 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     }
     if (loop.measuring()) loop.StopMeasurement();
     dlv::StopRecording();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    restoreSignals();
     // A reconnect replaced the session the connection opened.
     connection.handle = app.session;
     closeConnection(connection);
     app.session = 0;
     app.platform = nullptr;
+    if (values == 0 && exitCode == 0) {
+        std::fprintf(stderr, "measure: the meter delivered no value\n");
+        exitCode = 1;
+    }
     return exitCode;
 }
 

@@ -32,4 +32,30 @@ void ClearEnvelope(TransferContext& context) {
     envelope.envelopeText3 = "Cleared";
 }
 
+namespace {
+constexpr int MATH_OHM = 0;
+constexpr int MATH_LIMIT = 2;
+}  // namespace
+
+ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, bool measuring) {
+    DeviceConfig& config = context.config;
+    if (measuring && !on && config.measurement.mathExpression == MATH_LIMIT) {
+        config.limits.limitCheckOn = 1;
+        return ComparatorSwitchResult::Refused;
+    }
+    config.limits.limitCheckOn = on ? 1 : 0;
+    SendLimitCheckState(context);
+    if (config.measurement.mathExpression == MATH_LIMIT && !on) {
+        config.measurement.mathExpression = MATH_OHM;
+    }
+    return ComparatorSwitchResult::Sent;
+}
+
+bool KeepComparatorOnForLimitMath(TransferContext& context) {
+    if (context.config.measurement.mathExpression != MATH_LIMIT) return false;
+    context.config.limits.limitCheckOn = 1;
+    SendLimitCheckState(context);
+    return true;
+}
+
 }  // namespace dlv

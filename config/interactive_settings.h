@@ -19,4 +19,15 @@ void SendEnvelopeState(TransferContext& context);
 // Clears the envelope on the meter; the three texts become "Cleared".
 void ClearEnvelope(TransferContext& context);
 
+// The device rules of the comparator switch (INTERACTIVE_COMPARATOR_ON).
+// LIMIT math needs the comparator: while measuring in LIMIT math, turning it
+// off is refused (the model keeps it on, nothing is sent). Otherwise the
+// model takes the switch, "CALC:LIM:STAT %d" is sent, and LIMIT math with the
+// comparator now off falls back to OHM (nothing is sent for the expression).
+enum class ComparatorSwitchResult { Refused, Sent };
+ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, bool measuring);
+// LIMIT math shown on the panel: the comparator on in the model and on the
+// meter ("CALC:LIM:STAT 1"). True when the math expression is LIMIT.
+bool KeepComparatorOnForLimitMath(TransferContext& context);
+
 }  // namespace dlv

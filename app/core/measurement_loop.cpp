@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/app_state.h"
+#include "app/core/link_recovery.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
 #include "app/core/recording.h"
@@ -91,6 +92,17 @@ ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression) 
     return out;
 }
 
+std::string ComparatorVerdict(double ohms, const LimitSettings& limits) {
+    if (limits.limitCheckOn == 0) return {};
+    if (limits.limitCount == 4) {
+        if (ohms < limits.underLimit) return "UNDER";
+        if (ohms > limits.overLimit) return "OVER";
+    }
+    if (ohms < limits.lowLimit) return "LOW";
+    if (ohms > limits.highLimit) return "HIGH";
+    return "PASS";
+}
+
 ChartAxis ChartAxisForRange(int range) {
     switch (range) {
         case 1:
@@ -124,11 +136,16 @@ MeasurementView& MeasurementLoop::panel() {
 }
 
 void MeasurementLoop::CB_STARTorSTOP(bool switchOn, bool outputCycling) {
-    if (busy_) return;
+    if (busy_) {
+        // A running tick ends first; then the stop sequence runs.
+        if (!switchOn && measuring()) stopRequested_ = true;
+        return;
+    }
     BusyGuard guard(busy_);
-    measuring_ = switchOn;
     outputCycling_ = outputCycling;
-    if (measuring_) {
+    if (switchOn) {
+        if (measuring()) return;
+        phase_ = LoopPhase::Starting;
         start();
     } else {
         stopSequence();
@@ -141,14 +158,24 @@ void MeasurementLoop::start() {
     const DeviceConfig& config = app.config;
 
     cyclePending_ = true;
+    ticksWithoutValue_ = 0;
+    restartedWhileIdle_ = false;
+    refusedInRow_ = 0;
     panel().setWorking(true);
     workingShown_ = true;
+    if (Session().linkLost()) {
+        // Nobody to start: the ticks wait for the link and start it then.
+        phase_ = LoopPhase::LinkLost;
+        showLinkLost();
+        return;
+    }
 
     if (config.tempComp.tcOn != 0 && config.tempComp.sensor != 0) {
         double celsius = 0.0;
-        if (Meter_ReadTemperature(app.session, celsius) != METER_SUCCESS) {
-            celsius = TEMPERATURE_UNREADABLE;
-        }
+        ReadLocalTime(exchangeBegan_);
+        const MeterStatus status = Meter_ReadTemperature(app.session, celsius);
+        if (linkFailed(status)) return;
+        if (status != METER_SUCCESS) celsius = TEMPERATURE_UNREADABLE;
         panel().showTemperature(celsius);
         if (config.identity.extendedFirmware == 1) panel().startTemperatureTimer();
     }
@@ -161,6 +188,29 @@ void MeasurementLoop::start() {
     initiate();
 }
 
+// A link failure on an exchange of a measurement: the link is lost at once
+// (dated when the exchange began), the display says so, and nothing more is
+// sent until the link is back. True when the link is lost.
+bool MeasurementLoop::linkFailed(int status) {
+    Reconnector().noteResult(status, exchangeBegan_);
+    if (!Session().linkLost()) return false;
+    if (measuring()) {
+        phase_ = LoopPhase::LinkLost;
+        showLinkLost();
+    }
+    return true;
+}
+
+// The display says it short ("Link lost 10:15:02"); the status line of the
+// main window has the whole text.
+std::string LinkLostDisplayText() {
+    return "Link lost " + TimeStamp(Reconnector().lostAt());
+}
+
+void MeasurementLoop::showLinkLost() {
+    panel().showValue(LinkLostDisplayText());
+}
+
 // "IN" refused with NAK, answered with a framing error or not acknowledged in
 // time is sent once more: a second "IN" leaves the meter measuring just as
 // one does, while a single measurement whose start was lost would be polled
@@ -169,10 +219,16 @@ void MeasurementLoop::start() {
 // If it still did not get through, the ticks send it again.
 void MeasurementLoop::initiate() {
     const MeterHandle session = App().session;
+    ReadLocalTime(exchangeBegan_);
     MeterStatus status = Meter_Initiate(session);
     if (Meter_IsWorthRetrying(status)) status = Meter_Initiate(session);
-    startPending_ = status != METER_SUCCESS;
-    if (!startPending_) lockForMeasuring();
+    if (linkFailed(status)) return;
+    if (status == METER_SUCCESS) {
+        phase_ = LoopPhase::Running;
+        lockForMeasuring();
+    } else {
+        phase_ = LoopPhase::Starting;
+    }
 }
 
 // Once per measurement: a later "IN" (output step, resume) finds it locked.
@@ -189,58 +245,92 @@ void MeasurementLoop::lockForMeasuring() {
 // (a single one above all: the meter neither measures nor has a value, which
 // the RS-232 poll takes for "not ready yet"), so the tick sends it again. A
 // meter that does not answer at all ends the tick with that failure (the
-// link-lost count sees it); a refusal lets the tick poll as before.
+// link is lost); a refusal lets the tick poll as before.
 int MeasurementLoop::sendPendingStart() {
+    ReadLocalTime(exchangeBegan_);
     const MeterStatus status = Meter_Initiate(App().session);
     AppPlatform().pause(COMMAND_PAUSE);
     if (status == METER_SUCCESS) {
-        startPending_ = false;
+        phase_ = LoopPhase::Running;
         lockForMeasuring();
         return METER_SUCCESS;
     }
-    return Meter_IsLinkFailure(status) ? status : METER_SUCCESS;
+    return Meter_IsTransportFailure(status) ? status : METER_SUCCESS;
 }
 
 void MeasurementLoop::outputStep() {
     const MeterHandle session = App().session;
     Platform& platform = AppPlatform();
     cyclePending_ = false;
-    Meter_WriteCommand(session, textnum::format("REG:OUTP %d", outputPattern_));
+    ReadLocalTime(exchangeBegan_);
+    const MeterStatus status =
+        Meter_WriteCommand(session, textnum::format("REG:OUTP %d", outputPattern_));
+    if (linkFailed(status)) return;
     platform.pause(COMMAND_PAUSE);
     outputPattern_ = outputPattern_ % 5 + 1;
     platform.pause(OUTPUT_PAUSE);
     initiate();
+    if (phase_ == LoopPhase::LinkLost) return;
     platform.pause(COMMAND_PAUSE);
 }
 
 TickResult MeasurementLoop::CB_TimerInterrupt() {
     TickResult result;
     if (busy_) return result;
-    if (Session().linkLost()) {
-        BusyGuard guard(busy_);
-        Reconnector().tick();
-        return result;
-    }
-    if (!measuring_) return result;
     BusyGuard guard(busy_);
+    if (Session().linkLost()) {
+        if (Reconnector().tick()) RecoverLink(Reconnector().identification());
+    } else if (measuring()) {
+        result = tick();
+    }
+    if (stopRequested_) {
+        stopRequested_ = false;
+        panel().switchStartStopOff();
+        stopSequence();
+    }
+    return result;
+}
+
+TickResult MeasurementLoop::tick() {
+    TickResult result;
     result.ran = true;
     AppState& app = App();
     DeviceConfig& config = app.config;
 
     if (cyclePending_ && outputCycling_) outputStep();
+    if (phase_ == LoopPhase::LinkLost) {
+        result.status = Reconnector().lostStatus();
+        return result;
+    }
 
     std::string valueText;
-    if (startPending_) result.status = sendPendingStart();
+    if (phase_ == LoopPhase::Starting) result.status = sendPendingStart();
     if (result.status == METER_SUCCESS) {
+        ReadLocalTime(exchangeBegan_);
         result.status = Meter_FetchValueText(app.session, valueText);
         AppPlatform().pause(COMMAND_PAUSE);
     }
-    Reconnector().noteResult(result.status);
+    result.at = std::chrono::system_clock::now();
+    if (linkFailed(result.status)) {
+        result.delivered = true;
+        result.displayText = LinkLostDisplayText();
+        return result;
+    }
     // A fetch that succeeds without a text (a failed "FE?" on RS-232, a
     // questionable event without a fault on GPIB) has no value: the next
     // tick tries again, nothing is shown, recorded or plotted.
     if (result.status == METER_SUCCESS && valueText.empty()) result.status = METER_ERR_EOT;
-    if (result.status == METER_ERR_EOT) return result;
+    if (result.status == METER_ERR_EOT) {
+        if (meterIdle(result)) stopAfterTick();
+        return result;
+    }
+    ticksWithoutValue_ = 0;
+    restartedWhileIdle_ = false;
+    const bool refused = (Meter_IsRefusal(result.status) && result.status != METER_ERR_EOT) ||
+                         Meter_IsFramingError(result.status) ||
+                         Meter_IsReplyUnreadable(result.status);
+    refusedInRow_ = refused ? refusedInRow_ + 1 : 0;
+    result.refusedInRow = refusedInRow_;
 
     if (result.status != METER_SUCCESS) {
         result.delivered = true;
@@ -255,19 +345,28 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     result.delivered = true;
     result.displayText = display.text;
     result.ohms = display.ohms;
-    panel().showValue(display.text);
+    // With the comparator on, the verdict follows the value on the display
+    // and fills the record's "Comparisons State" column ("number unit,state").
+    const std::string verdict =
+        display.ohms ? ComparatorVerdict(*display.ohms, config.limits) : std::string();
+    if (!verdict.empty()) result.displayText += "," + verdict;
+    panel().showValue(verdict.empty() ? display.text : display.text + "  " + verdict);
     // A failed write ends recording by itself (recordingChanged switches
     // INTERACTIVE_RECORD off).
-    if (Session().recording()) RecordMeasuredValue(AppPlatform(), display.text);
+    if (Session().recording()) RecordMeasuredValue(AppPlatform(), result.displayText, result.at);
 
     if (app.chartOn && display.ohms) chartUpdate(*display.ohms);
+    if (phase_ == LoopPhase::LinkLost) return result;
 
     if (config.logger.loggerOn != 0) {
         std::string reply;
-        if (Meter_Query(app.session, "DAT:STAT?", reply) == METER_SUCCESS && reply == "0") {
+        ReadLocalTime(exchangeBegan_);
+        const MeterStatus status = Meter_Query(app.session, "DAT:STAT?", reply);
+        if (linkFailed(status)) return result;
+        if (status == METER_SUCCESS && reply == "0") {
             config.logger.loggerOn = 0;
             panel().switchLoggerOff();
-            refreshLoggerAtStop = true;
+            rereadAtStop(StopReread::Logger);
         }
     }
 
@@ -275,9 +374,36 @@ TickResult MeasurementLoop::CB_TimerInterrupt() {
     return result;
 }
 
+// The fetch found no value. After IDLE_CHECK_TICKS such ticks in a row the
+// meter is asked whether it measures; one that does not gets "IN" once more,
+// and one still idle after that ends the measurement. True when it ends.
+bool MeasurementLoop::meterIdle(TickResult& result) {
+    if (phase_ != LoopPhase::Running || ++ticksWithoutValue_ < IDLE_CHECK_TICKS) return false;
+    ticksWithoutValue_ = 0;
+    std::string reply;
+    ReadLocalTime(exchangeBegan_);
+    const MeterStatus status = Meter_Query(App().session, "STAT:OPER?", reply);
+    AppPlatform().pause(COMMAND_PAUSE);
+    if (linkFailed(status)) return false;
+    if (status == METER_SUCCESS && !reply.empty() &&
+        (textnum::leadingInt(reply) & OPERATION_MEASURING) != 0) {
+        return false;
+    }
+    if (!restartedWhileIdle_) {
+        restartedWhileIdle_ = true;
+        initiate();
+        return false;
+    }
+    result.idle = true;
+    result.delivered = true;
+    result.displayText = "No value";
+    panel().showValue(result.displayText);
+    AppPlatform().message(TITLE_ERROR, METER_IDLE_TEXT);
+    return true;
+}
+
 void MeasurementLoop::stopAfterTick() {
     panel().switchStartStopOff();
-    measuring_ = false;
     stopSequence();
 }
 
@@ -314,62 +440,108 @@ void MeasurementLoop::chartUpdate(double ohms) {
 }
 
 void MeasurementLoop::CB_TempTimerInterrupt() {
-    if (busy_ || !measuring_ || Session().linkLost()) return;
+    if (busy_ || phase_ != LoopPhase::Running || Session().linkLost()) return;
     BusyGuard guard(busy_);
     double celsius = 0.0;
-    if (Meter_ReadTemperature(App().session, celsius) != METER_SUCCESS) {
-        celsius = TEMPERATURE_UNREADABLE;
-    }
+    ReadLocalTime(exchangeBegan_);
+    const MeterStatus status = Meter_ReadTemperature(App().session, celsius);
+    if (linkFailed(status)) return;
+    if (status != METER_SUCCESS) celsius = TEMPERATURE_UNREADABLE;
     panel().showTemperature(celsius);
 }
 
 void MeasurementLoop::StopMeasurement() {
-    if (busy_) return;
+    if (busy_) {
+        if (measuring()) stopRequested_ = true;
+        return;
+    }
     BusyGuard guard(busy_);
-    measuring_ = false;
     stopSequence();
 }
 
 void MeasurementLoop::resumeAfterReconnect() {
+    if (!measuring()) return;
     cyclePending_ = true;
     lastRangeIndex_ = -1;
+    ticksWithoutValue_ = 0;
+    restartedWhileIdle_ = false;
+    panel().showValue("");
     initiate();
     AppPlatform().pause(COMMAND_PAUSE);
 }
 
 void MeasurementLoop::stopSequence() {
     AppState& app = App();
-    Platform& platform = AppPlatform();
-    DeviceConfig& config = app.config;
-    startPending_ = false;
+    phase_ = LoopPhase::Stopping;
+    stopRequested_ = false;
 
-    if (Session().linkLost()) {
-        // Nobody to send to: the panel comes back, the results stay as shown.
-        Session().setMeasuring(false);
-        panel().lockSettings(false);
-        panel().enableResults();
-        if (workingShown_) {
-            workingShown_ = false;
-            panel().setWorking(false);
-        }
-        return;
+    // While the link is lost nobody is there to send to, and a link failure
+    // on the way loses it: the panel comes back, the results stay as shown.
+    bool reachable = !Session().linkLost();
+    if (reachable) {
+        ReadLocalTime(exchangeBegan_);
+        reachable = !linkFailed(Meter_Abort(app.session));
     }
-    Meter_Abort(app.session);
     Session().setMeasuring(false);
     panel().lockSettings(false);
 
-    // The meter was measuring: wait for it to say it no longer is.
-    app.operationStatus = OPERATION_MEASURING;
-    PollUntilMeterIdle(STOP_POLL_SILENT_TEXT, STOP_POLL_BUSY_TEXT);
+    if (reachable) {
+        // The meter was measuring: wait for it to say it no longer is. A
+        // meter that stopped answering is not asked for its results.
+        if (waitUntilIdle()) rereadResults();
+    }
+    reread_ = {};
+    panel().enableResults();
+    if (workingShown_) {
+        workingShown_ = false;
+        panel().setWorking(false);
+    }
+    phase_ = LoopPhase::Idle;
+}
 
-    if (config.logger.loggerOn != 0 || refreshLoggerAtStop) {
+// Polls "STAT:OPER?" every 0.01 s until the meter no longer measures,
+// bounded as start-up's poll is. A link failure ends it at once (the link is
+// lost); a meter that keeps refusing the query, or keeps measuring, is told
+// about once. True when the meter was seen idle.
+bool MeasurementLoop::waitUntilIdle() {
+    AppState& app = App();
+    app.operationStatus = OPERATION_MEASURING;
+    int failuresInRow = 0;
+    for (int polls = 1;; ++polls) {
+        std::string reply;
+        ReadLocalTime(exchangeBegan_);
+        const MeterStatus status = Meter_Query(app.session, "STAT:OPER?", reply);
+        if (linkFailed(status)) return false;
+        if (status == METER_SUCCESS) {
+            app.operationStatus = textnum::leadingInt(reply);
+            failuresInRow = 0;
+        } else {
+            ++failuresInRow;
+        }
+        AppPlatform().pause(0.01);
+        if ((app.operationStatus & OPERATION_MEASURING) == 0) return true;
+        if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
+            AppPlatform().message(TITLE_ERROR, STOP_POLL_SILENT_TEXT);
+            return false;
+        }
+        if (polls >= IDLE_POLL_MAX_BUSY_POLLS) {
+            AppPlatform().message(TITLE_ERROR, STOP_POLL_BUSY_TEXT);
+            return false;
+        }
+    }
+}
+
+void MeasurementLoop::rereadResults() {
+    AppState& app = App();
+    Platform& platform = AppPlatform();
+    DeviceConfig& config = app.config;
+    if (config.logger.loggerOn != 0 || willRereadAtStop(StopReread::Logger)) {
         platform.pause(REREAD_PAUSE);
         TransferContext refresh{platform, app.session, config, app.queryTimeEstimate};
         RefreshCountText(refresh);
         panel().showLoggerCount();
-        refreshLoggerAtStop = false;
     }
-    if (config.envelope.envelopeOn != 0 || refreshEnvelopeAtStop) {
+    if (config.envelope.envelopeOn != 0 || willRereadAtStop(StopReread::Envelope)) {
         platform.pause(REREAD_PAUSE);
         EnvelopeSettings& envelope = config.envelope;
         std::string text1;
@@ -382,9 +554,8 @@ void MeasurementLoop::stopSequence() {
             ApplyEnvelopeReport(envelope);
         }
         panel().showEnvelopeTexts();
-        refreshEnvelopeAtStop = false;
     }
-    if (config.limits.limitCheckOn != 0 || refreshLimitsAtStop) {
+    if (config.limits.limitCheckOn != 0 || willRereadAtStop(StopReread::Limits)) {
         platform.pause(REREAD_PAUSE);
         LimitSettings& l = config.limits;
         if (l.limitCount == 4) {
@@ -394,12 +565,6 @@ void MeasurementLoop::stopSequence() {
             Meter_GetTwoLimitReport(app.session, l.classCount2, l.classCount3, l.classCount4);
         }
         panel().showClassCounts();
-        refreshLimitsAtStop = false;
-    }
-    panel().enableResults();
-    if (workingShown_) {
-        workingShown_ = false;
-        panel().setWorking(false);
     }
 }
 

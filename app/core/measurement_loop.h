@@ -15,10 +15,12 @@
 // firing inside a message box, say) returns at once.
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "config/value_text.h"
+#include "files/helpers.h"
 
 namespace dlv {
 
@@ -40,6 +42,16 @@ inline constexpr const char* STOP_POLL_BUSY_TEXT =
     "The meter is still measuring after 60 s.\nThe measurement was stopped without waiting for "
     "the end of the measurement.";
 
+// A meter that neither measures nor has a value while the loop waits for one
+// (another client aborted it, or it answers nothing readable): after
+// IDLE_CHECK_TICKS ticks without a value the loop asks "STAT:OPER?"; a meter
+// not measuring gets "IN" again once; still idle after as many ticks more,
+// the measurement ends with this text.
+inline constexpr int IDLE_CHECK_TICKS = 10;
+inline constexpr const char* METER_IDLE_TEXT =
+    "The meter neither measures nor delivers a value, even after a new start.\nThe measurement "
+    "was stopped.";
+
 // The text shown for a fetch result other than a value: "Overload",
 // "Error 302".
 std::string FetchResultText(int status);
@@ -51,6 +63,16 @@ struct ValueDisplay {
     std::optional<double> ohms;
 };
 ValueDisplay DisplayValueText(const std::string& valueText, int mathExpression);
+
+// The comparator's verdict on a value in ohms by the limits of the model, in
+// the meter's class words: "LOW", "PASS", "HIGH" with two limits, and
+// "UNDER", "OVER" besides with four ("R<" low and under, "R>" high and over;
+// a value on a limit passes it). Empty while the comparator is off.
+std::string ComparatorVerdict(double ohms, const LimitSettings& limits);
+
+// What INTERACTIVE_VALUE shows while the link is lost: "Link lost 10:15:02",
+// the time the loss is dated at.
+std::string LinkLostDisplayText();
 
 // The strip chart's y-axis for a range index 0..7: title and bounds in the
 // unit of the plotted values (automatic: "Ohm", no fixed bounds).
@@ -116,7 +138,24 @@ struct TickResult {
     bool delivered = false;  // a value or a fault text was shown
     std::string displayText;
     std::optional<double> ohms;  // the number of an OHM value
+    // When the value or fault text arrived; the record line carries the same.
+    std::chrono::system_clock::time_point at;
+    // The meter stayed idle without a value (METER_IDLE_TEXT); measuring ended.
+    bool idle = false;
+    // Fetches in a row, this one included, that the meter refused (NAK) or
+    // answered garbled (framing, a reply that does not read); 0 otherwise.
+    int refusedInRow = 0;
 };
+
+// Fetches in a row refused or garbled after which dlv7418-cli measure gives
+// up (or, with --reconnect, takes the link for lost).
+inline constexpr int REFUSED_FETCHES_TO_GIVE_UP = 3;
+
+// The phases of the loop (see the head of this file).
+enum class LoopPhase { Idle, Starting, Running, LinkLost, Stopping };
+
+// The results re-read at the next stop even if their function is off by then.
+enum class StopReread { Logger, Envelope, Limits };
 
 class MeasurementLoop {
   public:
@@ -125,7 +164,8 @@ class MeasurementLoop {
     MeasurementView* view() const { return view_; }
 
     // CB_STARTorSTOP: the switch turned on starts, off stops. outputCycling is
-    // the value of the output-cycling switch.
+    // the value of the output-cycling switch. Off while a tick runs (a click
+    // seen during one of its waits) stops as soon as that tick is done.
     void CB_STARTorSTOP(bool switchOn, bool outputCycling);
     // CB_TimerInterrupt: nothing while not measuring. While the link to the
     // meter is lost (app/core/reconnect.h) a tick fetches nothing and counts
@@ -136,20 +176,24 @@ class MeasurementLoop {
     // The stop sequence; also run by the close of the panel. While the link
     // is lost it only brings the panel back (nothing is sent).
     void StopMeasurement();
-    // The link came back while measuring: "IN" again as at the start; the
+    // The link came back: while measuring "IN" again as at the start; the
     // output step and the automatic-range axis start afresh.
     void resumeAfterReconnect();
 
-    bool measuring() const { return measuring_; }
+    LoopPhase phase() const { return phase_; }
+    // Starting, running or waiting for the link: the start/stop switch is on.
+    bool measuring() const {
+        return phase_ == LoopPhase::Starting || phase_ == LoopPhase::Running ||
+               phase_ == LoopPhase::LinkLost;
+    }
     bool outputCycling() const { return outputCycling_; }
     int outputPattern() const { return outputPattern_; }
     int lastRangeIndex() const { return lastRangeIndex_; }
 
-    // Re-read at the next stop even if the function is off by then
-    // (set by the panel's switches, and by the tick for the logger).
-    bool refreshLoggerAtStop = false;
-    bool refreshEnvelopeAtStop = false;
-    bool refreshLimitsAtStop = false;
+    // Re-read at the next stop even if the function is off by then (the
+    // panel's switches; the tick for a logger that stopped by itself).
+    void rereadAtStop(StopReread what) { reread_[static_cast<int>(what)] = true; }
+    bool willRereadAtStop(StopReread what) const { return reread_[static_cast<int>(what)]; }
 
     // Back to the state at program start.
     void reset();
@@ -158,20 +202,32 @@ class MeasurementLoop {
     MeasurementView& panel();
     void start();
     void stopSequence();
+    bool waitUntilIdle();
+    void rereadResults();
     void outputStep();
     void initiate();
     void lockForMeasuring();
     int sendPendingStart();
     void chartUpdate(double ohms);
     void stopAfterTick();
+    TickResult tick();
+    bool linkFailed(int status);
+    bool meterIdle(TickResult& result);
+    void showLinkLost();
 
     MeasurementView* view_ = nullptr;
     bool busy_ = false;
-    bool measuring_ = false;
+    LoopPhase phase_ = LoopPhase::Idle;
+    // The switch turned off while a tick ran.
+    bool stopRequested_ = false;
     bool outputCycling_ = true;
     bool cyclePending_ = false;
-    // An "IN" that did not get through; the next tick sends it again.
-    bool startPending_ = false;
+    std::array<bool, 3> reread_{};
+    // When the exchange under way began (the loss is dated there).
+    BrokenDownTime exchangeBegan_;
+    int ticksWithoutValue_ = 0;
+    int refusedInRow_ = 0;
+    bool restartedWhileIdle_ = false;
     int outputPattern_ = 1;
     int lastRangeIndex_ = -1;
     double autoAxisMinimum_ = 0.0;

@@ -2,10 +2,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
-#include "app/core/identification.h"
-#include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
-#include "app/core/recording.h"
 #include "app/core/shell_view.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
@@ -51,69 +48,67 @@ class Guard {
 
 }  // namespace
 
-bool IsLinkFailure(int status) {
-    return status == hv7418::METER_ERR_WRITE || status == hv7418::METER_ERR_READ ||
-           status == hv7418::METER_ERR_NO_SRQ || status == hv7418::METER_ERR_SERIAL_POLL;
+bool LinkKeeper::noteResult(int status) {
+    BrokenDownTime now;
+    ReadLocalTime(now);
+    return noteResult(status, now);
 }
 
-bool LinkKeeper::noteResult(int status) {
-    if (!IsLinkFailure(status)) {
+bool LinkKeeper::noteResult(int status, const BrokenDownTime& began) {
+    if (!hv7418::Meter_IsLinkFailure(status)) {
         failuresInRow_ = 0;
         return false;
     }
-    if (failuresInRow_ == 0) ReadLocalTime(firstFailure_);
+    if (failuresInRow_ == 0) firstFailure_ = began;
     if (++failuresInRow_ < LINK_FAILURES_TO_LOSE || Session().linkLost()) return false;
-    failuresInRow_ = 0;
-    lostAt_ = firstFailure_;
-    lostStatus_ = status;
-    ticks_ = 0;
-    attempts_ = 0;
-    Session().setLinkLost(true);
+    declareLost(status, firstFailure_);
     return true;
 }
 
-void LinkKeeper::markLost(int status) {
-    if (!IsLinkFailure(status) || Session().linkLost()) return;
+void LinkKeeper::declareLost(int status, const BrokenDownTime& began) {
     failuresInRow_ = 0;
-    ReadLocalTime(lostAt_);
+    if (Session().linkLost()) return;
+    lostAt_ = began;
     lostStatus_ = status;
     ticks_ = 0;
     attempts_ = 0;
     Session().setLinkLost(true);
+}
+
+void LinkKeeper::markLost(int status) {
+    if (!hv7418::Meter_IsLinkFailure(status)) return;
+    BrokenDownTime now;
+    ReadLocalTime(now);
+    declareLost(status, now);
 }
 
 bool LinkKeeper::tick() {
     if (busy_ || !Session().linkLost()) return false;
     if (++ticks_ < RECONNECT_EVERY_TICKS) return false;
     ticks_ = 0;
-    return attempt(true);
+    return reopen(true);
 }
 
-bool LinkKeeper::reconnectNow() {
-    if (!Session().linkLost()) return true;
+bool LinkKeeper::reopen(bool quiet) {
     if (busy_) return false;
-    ticks_ = 0;
-    return attempt(false);
-}
-
-bool LinkKeeper::attempt(bool quiet) {
     Guard guard(busy_);
     AppState& app = App();
     Platform& platform = AppPlatform();
     ++attempts_;
+    ticks_ = 0;
+    identification_.clear();
 
     hv7418::Meter_Close(app.session);
     app.session = 0;
-    std::string identification;
     hv7418::MeterHandle handle = 0;
     if (!quiet) platform.setBusyCursor(true);
     // The same port or address again keeps its slot: the second open only
     // sets the session's own timeout and asks for the identification anew.
     auto status = openStored(std::min(RECONNECT_PROBE_SECONDS, timeouts_.serialSeconds),
-                             probeTimeoutCode(timeouts_.gpibTimeoutCode), identification, handle);
+                             probeTimeoutCode(timeouts_.gpibTimeoutCode), identification_, handle);
     if (status == hv7418::METER_SUCCESS) {
         status =
-            openStored(timeouts_.serialSeconds, timeouts_.gpibTimeoutCode, identification, handle);
+            openStored(timeouts_.serialSeconds, timeouts_.gpibTimeoutCode, identification_, handle);
     }
     if (!quiet) platform.setBusyCursor(false);
     if (status != hv7418::METER_SUCCESS) {
@@ -121,25 +116,13 @@ bool LinkKeeper::attempt(bool quiet) {
         if (!quiet) platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
         return false;
     }
-    BrokenDownTime back;
-    ReadLocalTime(back);
     app.session = handle;
-
-    MeterIdentity seen = app.config.identity;
-    SplitIdentification(identification, seen);
-    if (!(seen == app.config.identity)) {
-        app.config.identity = seen;
-        UpdateExtendedFirmware(app.config.identity);
-        platform.message(TITLE_MESSAGE, std::string(ANOTHER_METER_TEXT) + "\n" + identification +
-                                            "\nIts settings are read afresh.");
-        ReadWholeDeviceState();
-        Session().announceModelReplaced();
-    }
-    Session().setLinkLost(false);
-    if (app.view != nullptr) app.view->connectionChanged();
-    if (Session().recording()) RecordLinkGap(platform, lostAt_, back);
-    if (Loop().measuring()) Loop().resumeAfterReconnect();
     return true;
+}
+
+void LinkKeeper::markBack() {
+    failuresInRow_ = 0;
+    Session().setLinkLost(false);
 }
 
 std::string LinkKeeper::lostText() const {

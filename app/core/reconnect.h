@@ -2,10 +2,13 @@
 // Getting the meter back after the link failed: a pulled cable, a GPIB
 // controller that restarted, a meter that was switched off.
 //
-// The measurement tick hands every fetch result to Reconnector(). After
-// LINK_FAILURES_TO_LOSE link failures in a row the link counts as lost:
-// Session().linkLost() turns true, and the status line and the Reconnect entry
-// of the main window follow it. While the link is lost the measurement tick
+// The measurement loop hands every exchange result to Reconnector(), with the
+// time the exchange began. A link failure (Meter_IsLinkFailure) makes the link
+// lost at once: it has waited a whole timeout already (a disturbed reply the
+// driver asks again by itself), and a second wait would hold the window for
+// another. Session().linkLost() turns true, and the status line and the
+// Reconnect entry of the main window follow it. The loss is dated at the
+// beginning of the exchange that failed. While the link is lost the measurement tick
 // fetches nothing; every RECONNECT_EVERY_TICKS-th tick (3 s at the
 // interactive panel's 100 ms) tries the stored interface quietly, so the
 // retries run while the panel is open (or dlv7418-cli measure --reconnect
@@ -25,23 +28,13 @@
 
 namespace dlv {
 
-// Link failures in a row that make the link lost (a single disturbed reply
-// does not).
-inline constexpr int LINK_FAILURES_TO_LOSE = 3;
+// Link failures in a row that make the link lost. Each one has waited a whole
+// timeout; the driver has already asked a disturbed reply again.
+inline constexpr int LINK_FAILURES_TO_LOSE = 1;
 // Measurement ticks between two quiet attempts while the link is lost.
 inline constexpr int RECONNECT_EVERY_TICKS = 30;
 // The timeout of the first open of an attempt, in seconds.
 inline constexpr double RECONNECT_PROBE_SECONDS = 1.0;
-
-// The message when another meter answers: this line, the new identification,
-// then "Its settings are read afresh." (titled "Message :").
-inline constexpr const char* ANOTHER_METER_TEXT = "Another meter answers now:";
-
-// A driver status that says the link is gone rather than the meter refusing
-// something: write or read failed (230, 231; over RS-232 a silent line, over
-// GPIB a timeout or a closed controller connection), no service request
-// before the timeout (303), serial poll failed (304).
-bool IsLinkFailure(int status);
 
 // The timeouts of the session that an attempt opens: the program's are those
 // of start-up (10 s, GPIB code 13); dlv7418-cli gives its --timeout.
@@ -52,16 +45,25 @@ struct LinkTimeouts {
 
 class LinkKeeper {
   public:
-    // A fetch result of the measurement tick. True when it made the link lost.
+    // The result of an exchange that began at `began`. True when it made the
+    // link lost.
+    bool noteResult(int status, const BrokenDownTime& began);
     bool noteResult(int status);
+    // A meter that keeps refusing or garbling is taken for a lost link (the
+    // caller decides when): lost now, dated `began`.
+    void declareLost(int status, const BrokenDownTime& began);
     // A measurement tick while the link is lost: every RECONNECT_EVERY_TICKS-th
-    // one tries quietly. True when the link is back.
+    // one tries quietly. True when the session was opened again (the caller
+    // then recovers, app/core/link_recovery.h).
     bool tick();
-    // The Reconnect entry: one attempt now; a failure shows the connection
-    // failure message. True when the link is back (or was not lost).
-    bool reconnectNow();
+    // One attempt now; quiet: no busy cursor, no message on failure. True
+    // when the session was opened again (identification() holds its answer).
+    bool reopen(bool quiet);
+    const std::string& identification() const { return identification_; }
+    // The link is back (after the recovery): not lost any more.
+    void markBack();
     // A send or a read outside the measurement tick met a link failure
-    // (IsLinkFailure): the link counts as lost now. Nothing when already lost.
+    // (Meter_IsLinkFailure): the link counts as lost now. Nothing when already lost.
     void markLost(int status);
 
     void setTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
@@ -70,6 +72,7 @@ class LinkKeeper {
     int lostStatus() const { return lostStatus_; }
     // Attempts since the link was lost.
     int attempts() const { return attempts_; }
+    bool busy() const { return busy_; }
     // "Link to the meter lost at 10:15:02 (error 231)"; empty while not lost.
     std::string lostText() const;
 
@@ -77,8 +80,6 @@ class LinkKeeper {
     void reset();
 
   private:
-    bool attempt(bool quiet);
-
     LinkTimeouts timeouts_;
     bool busy_ = false;
     int failuresInRow_ = 0;
@@ -87,6 +88,7 @@ class LinkKeeper {
     int lostStatus_ = 0;
     int ticks_ = 0;
     int attempts_ = 0;
+    std::string identification_;
 };
 
 // The program's one keeper of the link.

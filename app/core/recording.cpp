@@ -1,6 +1,7 @@
 #include "app/core/recording.h"
 
 #include <QFile>
+#include <ctime>
 #include <memory>
 
 #include "app/core/ascii_export.h"
@@ -22,6 +23,12 @@ std::string& recordPath() {
     return path;
 }
 
+// True until the first run into the freshly opened file has begun.
+bool& headerUnused() {
+    static bool unused = false;
+    return unused;
+}
+
 // Opens the record file, writes the header and hands the file to the session.
 int beginWith(Platform& platform, const std::string& path, const LimitSettings& limits) {
     auto file = std::make_unique<QFile>();
@@ -39,11 +46,21 @@ int beginWith(Platform& platform, const std::string& path, const LimitSettings& 
         return -1;
     }
     recordPath() = path;
+    headerUnused() = true;
     Session().beginRecording(std::move(file));
     return 1;
 }
 
 }  // namespace
+
+bool RemarkAcceptable(const std::string& remark) {
+    if (remark.size() > static_cast<std::size_t>(MAX_REMARK)) return false;
+    for (const char ch : remark) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
 
 int StartRecording(Platform& platform, const std::string& formatFileName,
                    const LimitSettings& limits) {
@@ -86,12 +103,32 @@ int writeFailed(Platform& platform) {
 }  // namespace
 
 int RecordMeasuredValue(Platform& platform, const std::string& displayText) {
+    return RecordMeasuredValue(platform, displayText, std::chrono::system_clock::now());
+}
+
+int RecordMeasuredValue(Platform& platform, const std::string& displayText,
+                        std::chrono::system_clock::time_point at) {
     if (!Session().recording()) return -1;
     QIODevice* file = Session().recordFile();
     if (file != nullptr) {
-        BrokenDownTime now;
-        ReadLocalTime(now);
-        if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, now) == 1) return 1;
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+        std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &seconds);
+#else
+        localtime_r(&seconds, &local);
+#endif
+        BrokenDownTime time;
+        time.sec = local.tm_sec;
+        time.min = local.tm_min;
+        time.hour = local.tm_hour;
+        time.mday = local.tm_mday;
+        time.mon = local.tm_mon;
+        time.year = local.tm_year + 1900;
+        time.wday = local.tm_wday;
+        time.yday = local.tm_yday;
+        time.isdst = local.tm_isdst;
+        if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, time) == 1) return 1;
     }
     return writeFailed(platform);
 }
@@ -100,6 +137,22 @@ int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDo
     if (!Session().recording()) return -1;
     QIODevice* file = Session().recordFile();
     if (file != nullptr && WriteRecordGapLine(*file, CurrentExport().format, lost, back) == 1) {
+        return 1;
+    }
+    return writeFailed(platform);
+}
+
+int BeginRecordedRun(Platform& platform, const LimitSettings& limits) {
+    if (!Session().recording()) return 1;
+    if (headerUnused()) {
+        headerUnused() = false;
+        return 1;
+    }
+    QIODevice* file = Session().recordFile();
+    BrokenDownTime now;
+    ReadLocalTime(now);
+    if (file != nullptr && WriteRecordHeader(*file, CurrentExport().format, limits,
+                                             CurrentExport().remark.str(), now)) {
         return 1;
     }
     return writeFailed(platform);

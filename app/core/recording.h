@@ -24,6 +24,7 @@
 // system with one write as soon as it is formed: a process killed at any
 // moment leaves every earlier line whole.
 
+#include <chrono>
 #include <string>
 
 #include "config/device_config.h"
@@ -34,6 +35,15 @@ namespace dlv {
 class Platform;
 
 inline constexpr const char* MESSAGE_RECORD_WRITE_FAILED = "Can not write File : ";
+
+// The remark of the record header (and the chart's label): at most 100
+// characters, no control characters (a tab, a line end or another byte
+// below 0x20, or 0x7F, would break the header's line).
+inline constexpr const char* REMARK_PROMPT_TEXT =
+    "Please enter the remark (at most 100 characters)";
+inline constexpr const char* REMARK_REFUSED_TEXT =
+    "The remark takes at most 100 characters and no control characters (tab, line end).";
+bool RemarkAcceptable(const std::string& remark);
 
 // The format file becomes the current format (ChooseExportFile of
 // app/core/ascii_export.h, starting in the measured-value folder), the file
@@ -56,11 +66,22 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
 // whole lines (the part of the failed line the system took is cut off),
 // recording ends and "Can not write File : <path>" is shown once.
 int RecordMeasuredValue(Platform& platform, const std::string& displayText);
+// The same with the time the value arrived (the loop prints and records one
+// time for one value).
+int RecordMeasuredValue(Platform& platform, const std::string& displayText,
+                        std::chrono::system_clock::time_point at);
 
 // Writes the line that marks the gap "# link lost hh:mm:ss - hh:mm:ss" in the
 // record's columns (WriteRecordGapLine of files/export_writer.h). 1 on success;
 // -1 when not recording, or when the write failed (handled as for a value).
 int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDownTime& back);
+
+// A measurement run starts while recording: the first run goes under the
+// header written when the file was opened; every later run into the same
+// file gets a header of its own first (with the limits it measures with).
+// 1 on success or when not recording; -1 when the write failed (handled as
+// for a value).
+int BeginRecordedRun(Platform& platform, const LimitSettings& limits);
 
 // Closes the record file and ends recording (nothing when not recording).
 void StopRecording();

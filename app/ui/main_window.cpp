@@ -11,6 +11,7 @@
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/core/file_menu.h"
+#include "app/core/link_recovery.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
@@ -123,7 +124,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         OpenUploadPanel(this);
     });
     // Offered while the link to the meter is lost; usable during a measurement.
-    addEntry(nullptr, "MAINMENU_RECONNECT", "&Reconnect", [] { Reconnector().reconnectNow(); });
+    addEntry(nullptr, "MAINMENU_RECONNECT", "&Reconnect", [] { ReconnectNow(); });
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");
@@ -164,8 +165,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     entry("MAINMENU_RS232")->setChecked(false);
     // The dimming follows the program state.
     connect(&Session(), &MeasurementSession::measuringChanged, this, [this] { refreshEnabled(); });
-    connect(&Session(), &MeasurementSession::interactivePanelOpenChanged, this,
-            [this] { refreshEnabled(); });
+    connect(&Session(), &MeasurementSession::interactivePanelOpenChanged, this, [this] {
+        refreshEnabled();
+        refreshConnectionText();
+    });
     connect(&Session(), &MeasurementSession::linkLostChanged, this, [this] {
         refreshEnabled();
         refreshConnectionText();
@@ -224,8 +227,10 @@ void MainWindow::refreshConnectionText() {
     reconnect_->setVisible(Session().linkLost());
     if (Session().linkLost()) {
         text = QString::fromStdString(Reconnector().lostText()) +
-               QString("  -  retrying every %1 s while the interactive panel is open")
-                   .arg(RECONNECT_EVERY_TICKS * MEAS_TICK_MS / 1000);
+               (Session().interactivePanelOpen()
+                    ? QString("  -  retrying every %1 s")
+                          .arg(RECONNECT_EVERY_TICKS * MEAS_TICK_MS / 1000)
+                    : QString("  -  use Reconnect to try again"));
     } else if (app.session == 0) {
         text = "Not connected";
     } else {

@@ -1,6 +1,7 @@
 #include "serial_qt.h"
 
 #include <poll.h>
+#include <sys/file.h>
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -65,6 +66,15 @@ class QtSerialPort final : public SerialPort {
     int open(int baud) {
         if (!port_.open(QIODevice::ReadWrite)) {
             Serial_SetOpenProblem(ports::openFailureText(path_, openFailure(port_.error())));
+            return SERIAL_ERR_OPEN_FAILED;
+        }
+        // The device itself is locked, not its name: a second client that
+        // reaches it by another path (a symbolic link) is refused as well.
+        // The lock belongs to the open descriptor, so it ends with the
+        // process however that ends, and leaves no file behind.
+        if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+            port_.close();
+            Serial_SetOpenProblem(ports::openFailureText(path_, ports::OpenFailure::Permission));
             return SERIAL_ERR_OPEN_FAILED;
         }
         if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||

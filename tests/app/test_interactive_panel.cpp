@@ -15,12 +15,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 #include <regex>
 
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/recording.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
@@ -170,6 +172,37 @@ TEST_F(PanelTest, OpensBesideTheMenuWithEveryControlAndClosesWithTheStopSequence
     panel = nullptr;
 }
 
+// With every row shown (four limits, temperature compensation, the chart),
+// the panel fits a 1280x800 screen with room for the window frame: the chart
+// with its switch and axis fields inside the window, and the groups in a
+// column that scrolls, so the last of them is reachable.
+TEST_F(PanelTest, FitsA1280x800ScreenAndScrollsItsGroups) {
+    meter({"CALC:LIM:COUN 4", "CALC:LIM:STAT 1", "SENS:TCOM:STAT 1", ":SENSE:FRES:RANG:AUTO OFF",
+           ":SENSE:FRES:RANG:MAN 2OHM"});
+    open();
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    const QSize screen(1280 - 20, 800 - 60);
+    EXPECT_LE(panel->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(panel->minimumSizeHint().height(), screen.height());
+    panel->resize(screen);
+    QApplication::processEvents();
+    EXPECT_LE(panel->height(), screen.height());
+    const QRect inside = panel->rect();
+    for (const char* name : {"INTERACTIVE_CHART", "INTERACTIVE_CHART_ON", "INTERACTIVE_CHART_MIN",
+                             "INTERACTIVE_CHART_MAX", "INTERACTIVE_VALUE", "INTERACTIVE_CLOSE"}) {
+        auto* w = c<QWidget>(name);
+        EXPECT_TRUE(w->isVisible()) << name;
+        const QRect at(w->mapTo(panel, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << name;
+    }
+    auto* scroll = c<QScrollArea>("INTERACTIVE_GROUPS_SCROLL");
+    auto* last = c<QWidget>("INTERACTIVE_PRINTER_ON");
+    scroll->ensureWidgetVisible(last);
+    QApplication::processEvents();
+    const QRect lastAt(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(lastAt));
+}
+
 TEST_F(PanelTest, OpeningFollowsTheModel) {
     struct Case {
         const char* name;
@@ -314,7 +347,7 @@ TEST_F(PanelTest, EnvelopeSwitchedOffWhileMeasuringIsReadAgainAtTheStop) {
     sim->clearLog();
     dlvtest::click(panel, "INTERACTIVE_ENVELOPE_ON");
     EXPECT_TRUE(sent("SENS:ENV:STAT 0"));
-    EXPECT_TRUE(Loop().refreshEnvelopeAtStop);
+    EXPECT_TRUE(Loop().willRereadAtStop(StopReread::Envelope));
 
     sim->clearLog();
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
@@ -432,8 +465,17 @@ TEST_F(PanelTest, RemarkLabelsTheChartAndPrintGoesToThePlatform) {
     dlvtest::click(panel, "INTERACTIVE_REMARK");
     ASSERT_EQ(platform.ofKind("prompt").size(), 1u);
     EXPECT_EQ(platform.ofKind("prompt")[0].title, "Enter Remark");
-    EXPECT_EQ(platform.ofKind("prompt")[0].text, "Please enter the remark");
+    EXPECT_EQ(platform.ofKind("prompt")[0].text, REMARK_PROMPT_TEXT);
     EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2");
+    EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
+    // A control character is refused with a message; the remark stays.
+    for (const char* refused : {"Batch\t8", "Batch 8\r\nTime ; x", "\x7f"}) {
+        platform.promptAnswers = {refused};
+        dlvtest::click(panel, "INTERACTIVE_REMARK");
+        EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2") << refused;
+    }
+    ASSERT_EQ(platform.ofKind("message").size(), 3u);
+    EXPECT_EQ(platform.ofKind("message")[0].text, REMARK_REFUSED_TEXT);
     EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
 
     dlvtest::click(panel, "INTERACTIVE_PRINT_CHART");
@@ -526,6 +568,29 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
         EXPECT_NE(all[i].find(number), std::string::npos) << all[i] << " / " << shown;
     }
 
+    // A second run into the same file, now with the comparator on, gets a
+    // header of its own with its limits, and each value its verdict in the
+    // "Comparisons State" column (1.2345 ohms between 1.0 and 1.5: PASS), as
+    // on the display.
+    dlvtest::click(panel, "INTERACTIVE_COMPARATOR_ON");
+    ASSERT_EQ(App().config.limits.limitCheckOn, 1);
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
+    EXPECT_EQ(c<QLabel>("INTERACTIVE_VALUE")->text().right(6), "  PASS");
+    dlvtest::click(panel, "INTERACTIVE_START_STOP");
+    all = lines();
+    const std::vector<std::string> second(all.begin() + static_cast<long>(headerLines) + 4,
+                                          all.end());
+    ASSERT_GE(second.size(), 4u);
+    EXPECT_EQ(second[0].rfind("halvorn Delvametra Type 7418 : \t ", 0), 0u) << second[0];
+    EXPECT_EQ(second[1], "Remark : \t Lot 9 \t");
+    EXPECT_NE(std::find(second.begin(), second.end(), "Comparator Limits : \t 2 \t"), second.end());
+    const auto values = std::count_if(second.begin(), second.end(), [](const std::string& l) {
+        return std::regex_match(l, std::regex(R"(\d\d:\d\d:\d\d \t 1\.2345 \t Ohm \t PASS \t)"));
+    });
+    EXPECT_EQ(values, 3) << second.back();
+    const std::size_t recorded = all.size();
+
     // Off: the file is closed and a later measurement adds nothing.
     dlvtest::click(panel, "INTERACTIVE_RECORD");
     EXPECT_FALSE(Session().recording());
@@ -533,7 +598,7 @@ TEST_F(PanelTest, RecordSwitchWritesOneLinePerMeasuredValue) {
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
     Loop().CB_TimerInterrupt();
     dlvtest::click(panel, "INTERACTIVE_START_STOP");
-    EXPECT_EQ(lines().size(), headerLines + 4);
+    EXPECT_EQ(lines().size(), recorded);
 }
 
 TEST_F(PanelTest, DeviceSettingsRecallsAStoredSetupAndThePanelShowsIt) {

@@ -207,6 +207,14 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndOfferedForReconnect) {
     EXPECT_TRUE(status->text().startsWith("Link to the meter lost at "))
         << status->text().toStdString();
     EXPECT_TRUE(status->text().contains("(error 231)"));
+    // Retries run only while the interactive panel is open, and the status
+    // line says so either way.
+    EXPECT_FALSE(status->text().contains("retrying")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("Reconnect")) << status->text().toStdString();
+    Session().setInteractivePanelOpen(true);
+    EXPECT_TRUE(status->text().contains("retrying every 3 s")) << status->text().toStdString();
+    Session().setInteractivePanelOpen(false);
+    EXPECT_FALSE(status->text().contains("retrying")) << status->text().toStdString();
 
     button->click();
     ASSERT_EQ(platform.ofKind("message").size(), 1u);

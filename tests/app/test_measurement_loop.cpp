@@ -11,10 +11,12 @@
 #include "app/core/app_state.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "config/transfer.h"
 #include "config/value_text.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
+#include "metersim/link_faults.h"
 #include "metersim/rs232_link.h"
 #include "scripted_meter.h"
 #include "scripted_platform.h"
@@ -357,22 +359,22 @@ TEST_F(LoopTest, LoggerStoppingByItselfIsSwitchedOffAndReadAtTheStop) {
     for (int i = 0; i < 3; ++i) Loop().CB_TimerInterrupt();
     EXPECT_EQ(view.loggerOff, 1);
     EXPECT_EQ(App().config.logger.loggerOn, 0);
-    EXPECT_TRUE(Loop().refreshLoggerAtStop);
+    EXPECT_TRUE(Loop().willRereadAtStop(StopReread::Logger));
 
     sim->clearLog();
     Loop().StopMeasurement();
     EXPECT_EQ(wire({"DAT:COUNT? 0"}).size(), 1u);
     EXPECT_EQ(App().config.logger.countText, "2(2)");
     EXPECT_EQ(view.loggerCounts, 1);
-    EXPECT_FALSE(Loop().refreshLoggerAtStop);
+    EXPECT_FALSE(Loop().willRereadAtStop(StopReread::Logger));
 }
 
 TEST_F(LoopTest, RefreshFlagsReReadResultsOfFunctionsNowOff) {
     meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
     Loop().CB_STARTorSTOP(true, false);
     Loop().CB_TimerInterrupt();
-    Loop().refreshEnvelopeAtStop = true;
-    Loop().refreshLimitsAtStop = true;
+    Loop().rereadAtStop(StopReread::Envelope);
+    Loop().rereadAtStop(StopReread::Limits);
     sim->clearLog();
     platform.pauses.clear();
     Loop().StopMeasurement();
@@ -380,8 +382,8 @@ TEST_F(LoopTest, RefreshFlagsReReadResultsOfFunctionsNowOff) {
     EXPECT_EQ(view.classCountShows, 1);
     EXPECT_EQ(view.loggerCounts, 0);
     EXPECT_EQ(std::count(platform.pauses.begin(), platform.pauses.end(), 0.5), 2);
-    EXPECT_FALSE(Loop().refreshEnvelopeAtStop);
-    EXPECT_FALSE(Loop().refreshLimitsAtStop);
+    EXPECT_FALSE(Loop().willRereadAtStop(StopReread::Envelope));
+    EXPECT_FALSE(Loop().willRereadAtStop(StopReread::Limits));
     EXPECT_EQ(App().config.envelope.envelopeText1, "Cleared");
 }
 
@@ -400,15 +402,210 @@ TEST_F(LoopTest, TemperatureIsReadAtStartAndByItsTick) {
     EXPECT_EQ(view.temperatures.size(), 2u);
 }
 
-TEST_F(LoopTest, StopPollGivesUpWithOneMessageWhenTheMeterFallsSilent) {
-    meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
+// A meter that refuses the status query at the stop: the poll gives up with
+// one message and the results are not asked for.
+TEST_F(LoopTest, StopPollGivesUpWithOneMessageWhenTheMeterRefusesTheStatusQuery) {
+    meter("",
+          {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM",
+           "CALC:LIM:STAT 1"},
+          dlvtest::SimLink::Rs232);
     Loop().CB_STARTorSTOP(true, false);
-    Loop().CB_TimerInterrupt();
-    sim->gpib().faults().dropAfter = 0;
+    tickUntilValues(1);
+    sim->rs232().faults().nak = 20;
     Loop().StopMeasurement();
     ASSERT_EQ(platform.ofKind("message").size(), 1u);
     EXPECT_EQ(platform.ofKind("message")[0].text, STOP_POLL_SILENT_TEXT);
     EXPECT_FALSE(Session().measuring());
+    EXPECT_EQ(view.classCountShows, 0);
+}
+
+// The cable pulled at any moment of a measurement, on either link: the first
+// exchange that fails makes the link lost and the display says so, and a stop
+// at any moment ends the measurement without another wait on the dead meter
+// (no status poll, no message, no results asked for). A stop clicked while a
+// tick waits is not lost: the stop sequence runs when the tick is done.
+TEST_F(LoopTest, ThePulledCableIsSaidAtTheFirstFailedExchangeAndStopAlwaysEnds) {
+    enum class Pull { BeforeFetch, StopDuringTick, AtTheStop, None };
+    const struct {
+        Pull pull;
+        const char* name;
+    } cases[] = {{Pull::BeforeFetch, "before a fetch"},
+                 {Pull::StopDuringTick, "stop clicked during the failing tick"},
+                 {Pull::AtTheStop, "at the stop"},
+                 {Pull::None, "stop clicked during a tick, meter answering"}};
+    for (const dlvtest::SimLink link : {dlvtest::SimLink::Gpib, dlvtest::SimLink::Rs232}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (link == dlvtest::SimLink::Gpib ? " (GPIB)" : " (RS-232)"));
+            TearDown();
+            view = FakeView{};
+            platform.cancelAtPause = 0;
+            platform.onCancel = nullptr;
+            SetUp();
+            meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+                  link);
+            auto& faults =
+                link == dlvtest::SimLink::Gpib ? sim->gpib().faults() : sim->rs232().faults();
+            Loop().CB_STARTorSTOP(true, false);
+            tickUntilValues(1);
+            ASSERT_EQ(view.values.size(), 1u);
+            auto lines = [&] {
+                return link == dlvtest::SimLink::Gpib ? sim->gpibLines() : sim->serialLines();
+            };
+            // A click on Stop during the next pause of the tick.
+            if (c.pull == Pull::StopDuringTick || c.pull == Pull::None) {
+                platform.cancelAtPause = static_cast<int>(platform.pauses.size()) + 1;
+                platform.onCancel = [] { Loop().CB_STARTorSTOP(false, false); };
+            }
+            std::int64_t oneExchange = 0;
+            if (c.pull == Pull::BeforeFetch || c.pull == Pull::StopDuringTick) {
+                faults.dropped = true;
+                const std::int64_t before = sim->clock().nowMs();
+                Loop().CB_TimerInterrupt();
+                oneExchange = sim->clock().nowMs() - before;
+                EXPECT_TRUE(Session().linkLost());
+                EXPECT_EQ(view.values.back(), LinkLostDisplayText()) << view.values.back();
+            }
+            if (c.pull == Pull::None) {
+                Loop().CB_TimerInterrupt();
+                EXPECT_FALSE(Loop().measuring());
+                EXPECT_EQ(view.startStopOff, 1);
+                const auto sent = lines();
+                EXPECT_NE(std::find(sent.begin(), sent.end(), "AB"), sent.end());
+                continue;
+            }
+            if (c.pull == Pull::AtTheStop) faults.dropped = true;
+            sim->clearLog();
+            const std::int64_t before = sim->clock().nowMs();
+            if (c.pull != Pull::StopDuringTick) Loop().StopMeasurement();
+            const std::int64_t stopTook = sim->clock().nowMs() - before;
+
+            EXPECT_FALSE(Loop().measuring());
+            EXPECT_FALSE(Session().measuring());
+            EXPECT_TRUE(Session().linkLost());
+            EXPECT_TRUE(platform.ofKind("message").empty());
+            ASSERT_FALSE(view.working.empty());
+            EXPECT_FALSE(view.working.back());
+            // The abort, and at most the one status query that found the
+            // meter silent (a GPIB write needs no answer).
+            const auto sent = lines();
+            EXPECT_LE(sent.size(), 2u) << ::testing::PrintToString(sent);
+            if (oneExchange > 0) {
+                // Nothing more was sent once the link was lost.
+                EXPECT_EQ(stopTook, 0);
+                EXPECT_TRUE(sent.empty());
+            }
+        }
+    }
+}
+
+// A meter that refuses or garbles every fetch: each tick shows its error and
+// counts the refusals in a row (dlv7418-cli gives up at
+// REFUSED_FETCHES_TO_GIVE_UP); a value sets the count back.
+TEST_F(LoopTest, FetchesRefusedOrGarbledAreCountedInARow) {
+    const struct {
+        const char* name;
+        int metersim::LinkFaults::*fault;
+    } cases[] = {{"nak", &metersim::LinkFaults::nak}, {"garbage", &metersim::LinkFaults::garbage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        view = FakeView{};
+        SetUp();
+        meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+              dlvtest::SimLink::Rs232);
+        Loop().CB_STARTorSTOP(true, false);
+        tickUntilValues(1);
+        ASSERT_EQ(view.values.size(), 1u);
+        sim->rs232().faults().*c.fault = 100000;
+        std::vector<int> counts;
+        for (int i = 0; i < 100 && counts.size() < 4; ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            const TickResult r = Loop().CB_TimerInterrupt();
+            if (r.delivered) counts.push_back(r.refusedInRow);
+        }
+        EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(view.values.back().rfind("Error ", 0), 0u) << view.values.back();
+        EXPECT_FALSE(Session().linkLost());
+        sim->rs232().faults().*c.fault = 0;
+        TickResult r;
+        for (int i = 0; i < 100 && !r.ohms; ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            r = Loop().CB_TimerInterrupt();
+        }
+        ASSERT_TRUE(r.ohms);
+        EXPECT_EQ(r.refusedInRow, 0);
+    }
+}
+
+// The comparator's verdict by the model's limits, two and four of them,
+// on and between the limits.
+TEST(ComparatorVerdictTest, ClassWordsByLimits) {
+    LimitSettings limits;
+    limits.limitCheckOn = 1;
+    limits.underLimit = 0.5;
+    limits.lowLimit = 1.0;
+    limits.highLimit = 1.5;
+    limits.overLimit = 2.0;
+    const struct {
+        int count;
+        double ohms;
+        const char* verdict;
+    } cases[] = {{2, 0.1, "LOW"},   {2, 1.0, "PASS"}, {2, 1.2, "PASS"},  {2, 1.5, "PASS"},
+                 {2, 1.51, "HIGH"}, {2, 9.0, "HIGH"}, {4, 0.1, "UNDER"}, {4, 0.5, "LOW"},
+                 {4, 0.9, "LOW"},   {4, 1.2, "PASS"}, {4, 1.8, "HIGH"},  {4, 2.0, "HIGH"},
+                 {4, 2.1, "OVER"}};
+    for (const auto& c : cases) {
+        limits.limitCount = c.count;
+        EXPECT_EQ(ComparatorVerdict(c.ohms, limits), c.verdict) << c.count << " " << c.ohms;
+    }
+    limits.limitCheckOn = 0;
+    EXPECT_EQ(ComparatorVerdict(0.1, limits), "");
+}
+
+// A meter left idle with no value while the loop waits for one (another
+// client aborted it, or it answers nothing readable): it is started again
+// once, and when that brings nothing either the measurement ends with a
+// message instead of polling for ever.
+TEST_F(LoopTest, AMeterLeftIdleIsStartedOnceMoreThenTheMeasurementEnds) {
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "the new start brings values" : "the meter stays idle");
+        TearDown();
+        view = FakeView{};
+        SetUp();
+        meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+              dlvtest::SimLink::Rs232);
+        Loop().CB_STARTorSTOP(true, false);
+        tickUntilValues(1);
+        ASSERT_EQ(view.values.size(), 1u);
+        // Another client sends "AB".
+        ASSERT_TRUE(sim->meter().execute("AB"));
+        sim->clearLog();
+        int ticks = 0;
+        for (; ticks < 200 && Loop().measuring() && view.values.size() < 2; ++ticks) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+            // The meter ignores the first new start in the second case.
+            if (!comesBack && !sim->serialLines().empty() &&
+                std::count(sim->serialLines().begin(), sim->serialLines().end(), "IN") > 0) {
+                ASSERT_TRUE(sim->meter().execute("AB"));
+            }
+        }
+        const auto& lines = sim->serialLines();
+        EXPECT_GE(std::count(lines.begin(), lines.end(), "IN"), 1);
+        if (comesBack) {
+            EXPECT_TRUE(Loop().measuring());
+            EXPECT_EQ(view.values.size(), 2u);
+            EXPECT_TRUE(platform.ofKind("message").empty());
+        } else {
+            EXPECT_FALSE(Loop().measuring());
+            EXPECT_LE(ticks, 5 * IDLE_CHECK_TICKS);
+            ASSERT_EQ(platform.ofKind("message").size(), 1u);
+            EXPECT_EQ(platform.ofKind("message")[0].text, METER_IDLE_TEXT);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), 1)
+                << ::testing::PrintToString(lines);
+        }
+    }
 }
 
 // A fetch that succeeds without a value text (a questionable event without a
@@ -567,7 +764,9 @@ TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsAskedForAgain) {
 // never saw (the cable was out): the meter neither measures nor has a value,
 // and the poll takes that for "not ready yet" for ever. The "IN" is sent
 // once more at once, then by every tick until it gets through, and the value
-// comes; the panel is locked only from then on.
+// comes; the panel is locked only from then on. A cable that stays out makes
+// the link lost: the ticks send nothing until it answers again, and the
+// measurement then starts.
 TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
     using metersim::ChaosFault;
     const struct {
@@ -576,21 +775,26 @@ TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
     } cases[] = {{ChaosFault::Nak, 2},
                  {ChaosFault::JunkByte, 2},
                  {ChaosFault::MissingAck, 2},
-                 {ChaosFault::PulledCable, 4}};
+                 {ChaosFault::PulledCable, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(metersim::chaosFaultName(c.fault));
         TearDown();
         SetUp();
         meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
+        // The interface a reconnect opens again.
+        App().interface.interfaceKind = INTERFACE_RS232;
+        App().interface.comPort = 1;
+        App().interface.baudRate = 9600;
         sim->rs232().chaos().timeoutMs = 1000;
         sim->rs232().chaos().replugMs = 3000;
         sim->rs232().chaos().next = c.fault;
         sim->rs232().chaos().nextOn = "IN";
         const std::size_t locks = view.locks.size();
+        const std::size_t shown = view.values.size();
         Loop().CB_STARTorSTOP(true, false);
         EXPECT_EQ(view.locks.size() == locks, c.fault == ChaosFault::PulledCable);
         std::vector<TickResult> ticks;
-        for (int i = 0; i < 40 && (ticks.empty() || !ticks.back().ohms); ++i) {
+        for (int i = 0; i < 80 && (ticks.empty() || !ticks.back().ohms); ++i) {
             sim->clock().advance(MEAS_TICK_MS);
             ticks.push_back(Loop().CB_TimerInterrupt());
         }
@@ -601,10 +805,13 @@ TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), c.ins);
         ASSERT_GT(view.locks.size(), locks);
         EXPECT_TRUE(view.locks[locks]);
-        // While the cable was out the ticks said so, and sent nothing else.
+        // While the cable was out the link was lost: the ticks sent nothing,
+        // the display said so, and the gap was dated at the start.
         if (c.fault == ChaosFault::PulledCable) {
-            EXPECT_EQ(ticks.front().status, hv7418::METER_ERR_READ);
-            EXPECT_TRUE(ticks.front().delivered);
+            EXPECT_FALSE(ticks.front().ran);
+            EXPECT_EQ(Reconnector().lostStatus(), hv7418::METER_ERR_READ);
+            ASSERT_GT(view.values.size(), shown);
+            EXPECT_EQ(view.values[shown].rfind("Link lost ", 0), 0u);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/identification.h"
+#include "app/core/link_recovery.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
@@ -200,7 +201,7 @@ TEST_P(Reconnect, TheSameMeterGoesOnAndAnotherIsAnnouncedAndReadAfresh) {
         cable(false);
         for (int i = 0; i < LINK_FAILURES_TO_LOSE; ++i) Reconnector().noteResult(231);
         ASSERT_TRUE(Session().linkLost());
-        EXPECT_FALSE(Reconnector().reconnectNow());
+        EXPECT_FALSE(ReconnectNow());
         ASSERT_EQ(platform.shown.size(), 1u);
         EXPECT_EQ(platform.shown[0].title, TITLE_ERROR);
         EXPECT_TRUE(Session().linkLost());
@@ -208,7 +209,7 @@ TEST_P(Reconnect, TheSameMeterGoesOnAndAnotherIsAnnouncedAndReadAfresh) {
         ASSERT_TRUE(sim->meter().execute(":SENSE:FRES:RANG:MAN 20OHM"));
         cable(true);
         platform.shown.clear();
-        EXPECT_TRUE(Reconnector().reconnectNow());
+        EXPECT_TRUE(ReconnectNow());
         EXPECT_FALSE(Session().linkLost());
         EXPECT_EQ(App().config.identity.idn3.str(), before.idn3.str());
         if (another) {

@@ -574,6 +574,159 @@ TEST_F(CliE2e, MeasureReconnectWaitsForAMeterThatDoesNotAnswerAtTheStart) {
     EXPECT_EQ(run.values(), 3);
 }
 
+// The exit code tells a script whether values came: a meter that only ever
+// reports a fault delivers none (exit 1), and with --reconnect a meter that
+// stays silent is waited for only as long as --duration.
+TEST_F(CliE2e, MeasureExitsOneWhenNoValueCame) {
+    startSim({"--fault", "40"});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const CliResult faults = cli(QStringList{"measure", "--duration", "1"} + serial());
+    EXPECT_EQ(faults.exitCode, 1) << faults.out.toStdString();
+    EXPECT_TRUE(faults.err.contains("no value")) << faults.err.toStdString();
+
+    startSim({});
+    ::kill(static_cast<pid_t>(sim->processId()), SIGUSR1);
+    QElapsedTimer took;
+    took.start();
+    const CliResult silent =
+        cli(QStringList{"measure", "--reconnect", "--duration", "2"} + serial("0.5"));
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_TRUE(silent.out.isEmpty());
+    EXPECT_LT(took.elapsed(), 8000);
+}
+
+// Another client aborts the running measurement: the meter neither measures
+// nor has a value, and the run starts it again instead of polling for ever.
+TEST_F(CliE2e, MeasureStartsAMeterAgainThatAnotherClientStopped) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    LiveRun run;
+    run.start(dir.path() + "/data", QStringList{"measure", "--count", "6"} + serial());
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 2; })) << run.err.toStdString();
+    EXPECT_EQ(cli(QStringList{"send", "AB"} + gpib()).exitCode, 0);
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+    EXPECT_EQ(run.values(), 6);
+}
+
+// A file-size limit makes the record write fail like a full disk: whole lines
+// only, a message and exit 1, and the meter is stopped (no SIGXFSZ death).
+TEST_F(CliE2e, MeasureUnderAFileSizeLimitEndsWithWholeLinesAndExitOne) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+    p.setProcessEnvironment(env);
+    QStringList args =
+        QStringList{"measure", "--duration", "120", "--record", file("limit.txt")} + serial();
+    p.start("/bin/sh", QStringList{"-c", "ulimit -f 1; exec \"$0\" \"$@\"", CLI_PATH} + args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("Can not write File")) << err.toStdString();
+    QFile limited(file("limit.txt"));
+    ASSERT_TRUE(limited.open(QIODevice::ReadOnly));
+    const QByteArray bytes = limited.readAll();
+    EXPECT_GT(bytes.size(), 200);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+}
+
+// A single measurement started again for each value, the cable pulled and
+// plugged in again: the outage is marked once, dated at the first exchange
+// that failed (not a timeout later), and every value carries the same time
+// on stdout and in the record.
+TEST_F(CliE2e, MeasureSingleValuesThroughAPullKeepTheirTimesAndOneGapLine) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont off"} + serial()).exitCode, 0);
+    const pid_t simPid = static_cast<pid_t>(sim->processId());
+    LiveRun run;
+    run.start(dir.path() + "/data",
+              QStringList{"measure", "--count", "8", "--reconnect", "--record", file("single.txt"),
+                          "--format", "csv_semi.for"} +
+                  serial("2"));
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 3; })) << run.err.toStdString();
+    ::kill(simPid, SIGUSR1);
+    ASSERT_TRUE(run.waitFor([&] { return run.err.contains("Link to the meter lost at"); }))
+        << run.err.toStdString();
+    ::kill(simPid, SIGUSR2);
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+
+    QStringList printed;
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        const QDateTime at = QDateTime::fromString(line.section('\t', 0, 0), Qt::ISODateWithMs);
+        ASSERT_TRUE(at.isValid()) << line.toStdString();
+        printed << at.toString("HH:mm:ss");
+    }
+    QFile record(file("single.txt"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(record.readAll()).split("\r\n");
+    const QRegularExpression value(R"(^(\d\d:\d\d:\d\d) ; 1,2345 ; Ohm ;  ;$)");
+    const QRegularExpression gap(R"(^# link lost (\d\d:\d\d:\d\d) - \d\d:\d\d:\d\d ;  ;  ;  ;$)");
+    QStringList recorded;
+    QString lastBeforeGap;
+    QString gapStart;
+    int gaps = 0;
+    for (const QString& line : lines) {
+        const auto v = value.match(line);
+        if (v.hasMatch()) recorded << v.captured(1);
+        const auto g = gap.match(line);
+        if (g.hasMatch()) {
+            ++gaps;
+            gapStart = g.captured(1);
+            lastBeforeGap = recorded.isEmpty() ? QString() : recorded.last();
+        }
+    }
+    EXPECT_EQ(recorded, printed) << lines.join("\n").toStdString();
+    ASSERT_EQ(gaps, 1) << lines.join("\n").toStdString();
+    const QTime last = QTime::fromString(lastBeforeGap, "HH:mm:ss");
+    const QTime lost = QTime::fromString(gapStart, "HH:mm:ss");
+    ASSERT_TRUE(last.isValid() && lost.isValid());
+    EXPECT_LE(last.secsTo(lost), 1) << lastBeforeGap.toStdString() << " " << gapStart.toStdString();
+}
+
+// The serial port is locked as a device: while a measurement runs through
+// one path to the pseudo-terminal, a second client is refused whether it
+// comes through the same path or through a symbolic link to it.
+TEST_F(CliE2e, ASecondClientIsRefusedWhateverPathItTakesToThePort) {
+    const QString link = file("meter-link");
+    startSim({"--link", link});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    LiveRun run;
+    run.start(dir.path() + "/data", QStringList{"measure", "--duration", "600"} + serial());
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= 2; })) << run.err.toStdString();
+    for (const QString& path : {ptyPath, link}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliResult second = cli({"send", "AB", "--serial", path, "--timeout", "1"});
+        EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+        // Refused at the open, before a byte went to the meter.
+        EXPECT_TRUE(second.err.contains("busy")) << second.err.toStdString();
+    }
+    const int before = run.values();
+    ASSERT_TRUE(run.waitFor([&] { return run.values() >= before + 3; }));
+    run.process.terminate();
+    ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
+    // The lock went with the first client.
+    EXPECT_EQ(cli(QStringList{"send", "AB"} + serial()).exitCode, 0);
+}
+
+// The remark of the record header: control characters and more than 100
+// characters are a usage error, before anything connects.
+TEST_F(CliE2e, MeasureRefusesARemarkThatWouldBreakTheHeader) {
+    for (const QString& remark : {QString("Lot\t3"), QString("Lot 3\nTime"), QString(101, 'x')}) {
+        const CliResult r = cli(
+            QStringList{"measure", "--count", "1", "--record", file("r.txt"), "--remark", remark} +
+            serial());
+        EXPECT_EQ(r.exitCode, 2) << remark.toStdString();
+        EXPECT_TRUE(r.err.contains("at most 100 characters")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file("r.txt")));
+    }
+    EXPECT_EQ(cli(QStringList{"measure", "--count", "1", "--record", file("r.txt"), "--remark",
+                              QString(100, 'x')} +
+                  serial())
+                  .exitCode,
+              0);
+}
+
 TEST_F(CliE2e, CtrlCDuringReadConfigStopsWithoutAFile) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -8,10 +8,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,10 +59,6 @@ TransferContext context() {
     return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
 }
 
-QString latin(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 template <typename T>
 T* named(T* widget, const char* name) {
     widget->setObjectName(name);
@@ -94,6 +94,7 @@ InteractivePanel::InteractivePanel(QWidget* parent) : QWidget(parent, Qt::Window
     Loop().setView(this);
     updateStartStopText();
     setWorking(false);
+    connect(&Session(), &MeasurementSession::linkLostChanged, this, [this] { showWorking(); });
     measTimer_->start(MEAS_TICK_MS);
 }
 
@@ -193,7 +194,13 @@ void InteractivePanel::buildControls() {
     left->addLayout(chartRow);
     left->addStretch(0);
 
-    auto* right = new QVBoxLayout;
+    // The settings and result groups scroll in their own column, so the
+    // panel fits a 1280x800 screen and, at a larger scale factor, every group
+    // stays reachable.
+    auto* groups = new QWidget;
+    groups->setObjectName("INTERACTIVE_GROUPS");
+    auto* right = new QVBoxLayout(groups);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(buildMeasurementGroup());
     right->addWidget(buildComparatorGroup());
     right->addWidget(buildEnvelopeGroup());
@@ -202,15 +209,30 @@ void InteractivePanel::buildControls() {
     printerOn_ = named(new QCheckBox("Device p&rinter output"), "INTERACTIVE_PRINTER_ON");
     right->addWidget(printerOn_);
     right->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("INTERACTIVE_GROUPS_SCROLL");
+    scroll->setWidget(groups);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(groups->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
     closeRow->addWidget(close_);
-    right->addLayout(closeRow);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(scroll, 1);
+    rightColumn->addLayout(closeRow);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
-    layout->addLayout(right, 0);
-    resize(1180, 720);
+    layout->addLayout(rightColumn, 0);
+    // Within the screen's free area, never larger than 1180x720.
+    QSize size(1180, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 QGroupBox* InteractivePanel::buildMeasurementGroup() {
@@ -411,7 +433,7 @@ void InteractivePanel::rebuildBlockList() {
     QSignalBlocker block(loggerBlock_);
     loggerBlock_->clear();
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        loggerBlock_->addItem(latin(BlockEntryText(logger, i)), i);
+        loggerBlock_->addItem(qText(BlockEntryText(logger, i)), i);
     }
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
@@ -425,19 +447,19 @@ void InteractivePanel::refresh() {
 
     const MeasurementSettings& m = config.measurement;
     const LimitSettings& l = config.limits;
-    envelope_[0]->setText(latin(config.envelope.envelopeText1.str()));
-    envelope_[1]->setText(latin(config.envelope.envelopeText2.str()));
-    envelope_[2]->setText(latin(config.envelope.envelopeText3.str()));
+    envelope_[0]->setText(qText(config.envelope.envelopeText1.str()));
+    envelope_[1]->setText(qText(config.envelope.envelopeText2.str()));
+    envelope_[2]->setText(qText(config.envelope.envelopeText3.str()));
     comparatorOn_->setChecked(l.limitCheckOn != 0);
     envelopeOn_->setChecked(config.envelope.envelopeOn != 0);
     load_->setText(m.load == 1 ? "inductive" : "real");
     voltageLimit_->setText(m.voltageLimit20mV == 1 ? "20 mV" : "off");
     measurementForm_->setRowVisible(range20mV_, m.voltageLimit20mV == 1);
     measurementForm_->setRowVisible(range_, m.voltageLimit20mV != 1);
-    limitText_[0]->setText(latin(l.overLimitText.str()));
-    limitText_[1]->setText(latin(l.highLimitText.str()));
-    limitText_[2]->setText(latin(l.lowLimitText.str()));
-    limitText_[3]->setText(latin(l.underLimitText.str()));
+    limitText_[0]->setText(qText(l.overLimitText.str()));
+    limitText_[1]->setText(qText(l.highLimitText.str()));
+    limitText_[2]->setText(qText(l.lowLimitText.str()));
+    limitText_[3]->setText(qText(l.underLimitText.str()));
     showClassCounts();
     continuous_->setChecked(m.continuous != 0);
     selectData(range_, m.range);
@@ -445,7 +467,7 @@ void InteractivePanel::refresh() {
     selectData(autoHigh_, m.autoRangeHigh);
     math_->setCurrentIndex(m.mathExpression >= 0 && m.mathExpression <= 2 ? m.mathExpression : 0);
     reference_->setValue(m.referenceValue);
-    loggerCount_->setText(latin(config.logger.countText.str()));
+    loggerCount_->setText(qText(config.logger.countText.str()));
     loggerOn_->setChecked(config.logger.loggerOn != 0);
     loggerBlock_->setCurrentIndex(config.logger.selectedBlock);
     temperature_->setValue(config.tempComp.manualTemperature);
@@ -456,12 +478,8 @@ void InteractivePanel::refresh() {
     printerOn_->setChecked(config.printer.printing != 0);
 
     if (m.mathExpression == 1 || m.mathExpression == 2) setChart(false);
-    if (m.mathExpression == 2) {
-        comparatorOn_->setChecked(true);
-        config.limits.limitCheckOn = 1;
-        TransferContext c = context();
-        SendLimitCheckState(c);
-    }
+    TransferContext limitMath = context();
+    if (KeepComparatorOnForLimitMath(limitMath)) comparatorOn_->setChecked(true);
     measurementForm_->setRowVisible(autoLow_, m.range == 0);
     measurementForm_->setRowVisible(autoHigh_, m.range == 0);
     showLimitRows(config.limits.limitCount == 4);
@@ -508,7 +526,7 @@ void InteractivePanel::setChart(bool on) {
     applyChartAxis();
     const LimitSettings& l = app.config.limits;
     chart_->setTraceCount(l.limitCheckOn == 0 ? 1 : l.limitCount == 2 ? 3 : 5);
-    chart_->setLabel(latin(CurrentExport().remark.str()));
+    chart_->setLabel(qText(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::applyChartAxis() {
@@ -549,7 +567,10 @@ void InteractivePanel::updateEnables() {
 // --- MeasurementView ---------------------------------------------------------------
 
 void InteractivePanel::showValue(const std::string& text) {
-    value_->setText(latin(text));
+    value_->setText(qText(text));
+    // The tick holds the event loop while it waits on the meter: the new
+    // text is painted now, not after the next wait.
+    value_->repaint();
 }
 
 void InteractivePanel::switchStartStopOff() {
@@ -558,11 +579,23 @@ void InteractivePanel::switchStartStopOff() {
 }
 
 void InteractivePanel::setWorking(bool on) {
-    working_->setText(on ? "Working" : "");
-    working_->setStyleSheet(on ? "QLabel { background: #2e9d3a; color: white; font-weight: bold;"
-                                 " border-radius: 6px; padding: 3px 8px; }"
-                               : "QLabel { background: #d8d8d8; border-radius: 6px;"
-                                 " padding: 3px 8px; }");
+    workingOn_ = on;
+    showWorking();
+}
+
+// The lamp: "Working" in green while measuring, "Link lost" in red while a
+// measurement waits for the meter to answer again, dark otherwise.
+void InteractivePanel::showWorking() {
+    const bool lost = workingOn_ && Session().linkLost();
+    working_->setText(lost ? "Link lost" : workingOn_ ? "Working" : "");
+    working_->setStyleSheet(lost ? "QLabel { background: #c62828; color: white; font-weight: bold;"
+                                   " border-radius: 6px; padding: 3px 8px; }"
+                            : workingOn_
+                                ? "QLabel { background: #2e9d3a; color: white; font-weight: bold;"
+                                  " border-radius: 6px; padding: 3px 8px; }"
+                                : "QLabel { background: #d8d8d8; border-radius: 6px;"
+                                  " padding: 3px 8px; }");
+    working_->repaint();
 }
 
 void InteractivePanel::showTemperature(double celsius) {
@@ -596,16 +629,16 @@ void InteractivePanel::switchLoggerOff() {
 }
 
 void InteractivePanel::showLoggerCount() {
-    loggerCount_->setText(latin(App().config.logger.countText.str()));
+    loggerCount_->setText(qText(App().config.logger.countText.str()));
     loggerCountDimmed_ = false;
     updateEnables();
 }
 
 void InteractivePanel::showEnvelopeTexts() {
     const EnvelopeSettings& e = App().config.envelope;
-    envelope_[0]->setText(latin(e.envelopeText1.str()));
-    envelope_[1]->setText(latin(e.envelopeText2.str()));
-    envelope_[2]->setText(latin(e.envelopeText3.str()));
+    envelope_[0]->setText(qText(e.envelopeText1.str()));
+    envelope_[1]->setText(qText(e.envelopeText2.str()));
+    envelope_[2]->setText(qText(e.envelopeText3.str()));
 }
 
 void InteractivePanel::showClassCounts() {
@@ -633,6 +666,8 @@ void InteractivePanel::updateStartStopText() {
 }
 
 void InteractivePanel::startOrStop(bool on) {
+    // A run into a record file that holds an earlier run gets its own header.
+    if (on && !Loop().measuring()) BeginRecordedRun(AppPlatform(), App().config.limits);
     Loop().CB_STARTorSTOP(on, outputCycle_->isChecked());
     // The switch shows what the loop did (a single measurement may be over
     // already; a call during a running tick changes nothing).
@@ -667,28 +702,21 @@ void InteractivePanel::onLoggerSwitch(bool on) {
     c.platform.pause(STEP_PAUSE);
     if (Loop().measuring()) {
         loggerCountDimmed_ = true;
-        if (!on) Loop().refreshLoggerAtStop = true;
+        if (!on) Loop().rereadAtStop(StopReread::Logger);
         updateEnables();
     }
 }
 
 void InteractivePanel::onComparatorSwitch(bool on) {
-    DeviceConfig& config = App().config;
     const bool measuring = Loop().measuring();
-    config.limits.limitCheckOn = on ? 1 : 0;
-    if (measuring && !on && config.measurement.mathExpression == 2) {
-        config.limits.limitCheckOn = 1;
+    TransferContext c = context();
+    if (ApplyComparatorSwitch(c, on, measuring) == ComparatorSwitchResult::Refused) {
         comparatorOn_->setChecked(true);
         AppPlatform().message(MEASURING_TITLE, MEASURING_TEXT);
         return;
     }
-    TransferContext c = context();
-    SendLimitCheckState(c);
-    if (measuring && !on) Loop().refreshLimitsAtStop = true;
-    if (config.measurement.mathExpression == 2 && !on) {
-        config.measurement.mathExpression = 0;
-        math_->setCurrentIndex(0);
-    }
+    if (measuring && !on) Loop().rereadAtStop(StopReread::Limits);
+    math_->setCurrentIndex(App().config.measurement.mathExpression);
     if (measuring) classCountsDimmed_ = true;
     updateEnables();
 }
@@ -698,7 +726,7 @@ void InteractivePanel::onEnvelopeSwitch(bool on) {
     TransferContext c = context();
     SendEnvelopeState(c);
     if (Loop().measuring()) {
-        if (!on) Loop().refreshEnvelopeAtStop = true;
+        if (!on) Loop().rereadAtStop(StopReread::Envelope);
         envelopeDimmed_ = true;
         updateEnables();
     }
@@ -715,8 +743,15 @@ void InteractivePanel::onPrinterSwitch(bool on) {
 
 void InteractivePanel::onRemark() {
     ExportState& state = CurrentExport();
-    state.remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", MAX_REMARK);
-    chart_->setLabel(latin(state.remark.str()));
+    const std::string remark = AppPlatform().prompt("Enter Remark", REMARK_PROMPT_TEXT, MAX_REMARK);
+    // A control character would break the record header's line: refused,
+    // the remark stays as it was.
+    if (!RemarkAcceptable(remark)) {
+        AppPlatform().message(TITLE_ERROR, REMARK_REFUSED_TEXT);
+        return;
+    }
+    state.remark = remark;
+    chart_->setLabel(qText(state.remark.str()));
 }
 
 void InteractivePanel::onRecordSwitch(bool on) {
@@ -728,7 +763,7 @@ void InteractivePanel::onRecordSwitch(bool on) {
     // a running recording leaves the switch off.
     if (OpenRecordingExport(this) != 1) record_->setChecked(Session().recording());
     // The remark asked for the record file also labels the chart.
-    chart_->setLabel(latin(CurrentExport().remark.str()));
+    chart_->setLabel(qText(CurrentExport().remark.str()));
 }
 
 void InteractivePanel::onPrintChart() {
@@ -798,7 +833,7 @@ void InteractivePanel::onReference() {
 void InteractivePanel::onLoggerBlock(int index) {
     TransferContext c = context();
     if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
-    loggerCount_->setText(latin(App().config.logger.countText.str()));
+    loggerCount_->setText(qText(App().config.logger.countText.str()));
 }
 
 void InteractivePanel::onRenameBlock() {
@@ -807,13 +842,13 @@ void InteractivePanel::onRenameBlock() {
     const LoggerSettings& logger = App().config.logger;
     const int entry = loggerBlock_->findData(logger.selectedBlock);
     if (entry >= 0)
-        loggerBlock_->setItemText(entry, latin(BlockEntryText(logger, logger.selectedBlock)));
+        loggerBlock_->setItemText(entry, qText(BlockEntryText(logger, logger.selectedBlock)));
 }
 
 void InteractivePanel::onBlockSize() {
     TransferContext c = context();
     if (ChangeSelectedBlockSize(c))
-        loggerCount_->setText(latin(App().config.logger.countText.str()));
+        loggerCount_->setText(qText(App().config.logger.countText.str()));
 }
 
 void InteractivePanel::onEnvelopeClear() {

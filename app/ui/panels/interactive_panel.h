@@ -104,6 +104,7 @@ class InteractivePanel final : public QWidget, public MeasurementView {
     void rebuildBlockList();
     void updateEnables();
     void updateStartStopText();
+    void showWorking();
     void showLimitRows(bool fourLimits);
     void showTemperatureRows(bool on);
     // The chart's y-axis and the bound fields by the range selector.
@@ -164,6 +165,7 @@ class InteractivePanel final : public QWidget, public MeasurementView {
     bool classCountsDimmed_ = false;
     bool loggerCountDimmed_ = false;
     bool closing_ = false;
+    bool workingOn_ = false;
 };
 
 // OpenInteractivePanel: creates and shows the panel beside the menu (at most
