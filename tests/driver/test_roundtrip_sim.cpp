@@ -329,8 +329,12 @@ TEST_P(RoundTrip, LinkFaultsHaveTheirOwnCodes) {
 // The random GPIB faults meter-sim injects, met by the driver: each one a
 // failure with its own code (a late reply is only late), and the link works
 // on afterwards.
-TEST_P(RoundTrip, RandomGpibFaultsHaveTheirCodes) {
-    if (GetParam() != SimLink::Gpib) GTEST_SKIP() << "GPIB faults";
+class GpibRoundTrip : public dlvtest::SimulatedMeterFixture {
+  protected:
+    SimLink link() const override { return SimLink::Gpib; }
+};
+
+TEST_F(GpibRoundTrip, RandomGpibFaultsHaveTheirCodes) {
     using metersim::GpibFault;
     const struct {
         GpibFault fault;
