@@ -67,7 +67,15 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         status = hv7418::Meter_InitSerial(port, parser.value("baud").toInt(), timeout,
                                           connection.identification, reset, connection.handle);
     }
-    if (status != hv7418::METER_SUCCESS) printStatus("connect", status);
+    // A GPIB back end that lost its bus says why in its own words (a
+    // GPIB-Ethernet controller that closed the connection).
+    const std::string problem = connection.gpib && status != hv7418::METER_SUCCESS
+                                    ? hv7418::gpib::Gpib_Backend().linkProblem()
+                                    : std::string();
+    if (!problem.empty())
+        std::fprintf(stderr, "connect: error %d: %s\n", status, problem.c_str());
+    else if (status != hv7418::METER_SUCCESS)
+        printStatus("connect", status);
     if (status != hv7418::METER_SUCCESS && !connection.gpib &&
         !hv7418::serial::Serial_OpenProblem().empty()) {
         std::fprintf(stderr, "connect: %s\n", hv7418::serial::Serial_OpenProblem().c_str());

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "hv7418/textnum.h"
+#include "hv7418/value_shape.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -72,9 +73,7 @@ LimitScale ScaleOfRange(int range) {
 }  // namespace
 
 double AutoRangeMaximum(int rangeIndex) {
-    static constexpr double maxima[] = {0.2, 2, 20, 200, 2000, 20000, 200000};
-    if (rangeIndex < 1 || rangeIndex > 7) return 0.0;
-    return maxima[rangeIndex - 1];
+    return hv7418::Meter_RangeFullScale(rangeIndex);
 }
 
 double LimitToDisplay(int range, double ohms) {

@@ -13,6 +13,7 @@
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/textnum.h"
+#include "hv7418/value_shape.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -58,48 +59,16 @@ bool IsValueText(std::string_view value) {
     return !value.empty() && value[0] != '\0';
 }
 
-// The shape of a measured value text ("1.2306OHM", "-12.34MOHM"): the
-// number of digits after its point and its unit. Texts that are not a number
-// ("EMPTY", " >>> OHM") have no shape; a number without a point has a
-// negative decimal count (the meter always writes two or more decimals).
-struct ValueShape {
-    bool number = false;
-    int decimals = -1;
-    std::string_view unit;
-};
+// The shape of a value text and the decimals of the range that holds it
+// are the driver's (hv7418/value_shape.h), which the live fetch judges by too.
+using ValueShape = hv7418::MeterValueShape;
 
 ValueShape ShapeOf(std::string_view text) {
-    ValueShape shape;
-    std::size_t pos = 0;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    if (pos >= text.size()) return shape;
-    // A point with no digit before it is a number that lost its first digit.
-    if (text[pos] == '.') {
-        shape.number = true;
-        return shape;
-    }
-    if (!IsDigit(text[pos])) return shape;
-    shape.number = true;
-    while (pos < text.size() && IsDigit(text[pos])) ++pos;
-    if (pos < text.size() && text[pos] == '.') {
-        const std::size_t point = ++pos;
-        while (pos < text.size() && IsDigit(text[pos])) ++pos;
-        shape.decimals = static_cast<int>(pos - point);
-    }
-    shape.unit = text.substr(pos);
-    return shape;
+    return hv7418::Meter_ValueShapeOf(text);
 }
 
-// The decimals the meter writes for a value of this size when it picks the
-// range itself (the smallest whose full scale holds it) at resolution 0;
-// resolution 1 writes one more.
 int AutoRangeDecimals(std::string_view text) {
-    static constexpr int INTEGER_DIGITS[7] = {3, 1, 2, 3, 1, 2, 3};
-    const double ohms = std::fabs(hv7418::Meter_ParseOhmValue(std::string(text)));
-    int range = 1;
-    while (range < 7 && ohms >= AutoRangeMaximum(range)) ++range;
-    return 5 - INTEGER_DIGITS[range - 1];
+    return hv7418::Meter_NaturalDecimals(text);
 }
 
 bool IsOhmUnit(std::string_view unit) {

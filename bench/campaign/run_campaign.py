@@ -2,11 +2,13 @@
 """Fault campaign: dlv7418-cli against meter-sim with random link faults.
 
 Fills a logger block on a fault-free meter-sim (its state saved to a file),
-then starts meter-sim again on that state with --chaos SEED:RATE and
---served FILE. Its GPIB-Ethernet side has no faults: there the meter's whole
+then, for each link asked for (--link rs232, gpib or both), starts meter-sim
+again on that state with --chaos SEED:RATE on that link (--chaos-link) and
+--served FILE. Its other side has no faults (the GPIB-Ethernet controller for
+an RS-232 run, the pseudo-terminal for a GPIB run): there the meter's whole
 configuration is read twice first, as it is (the reference) and with a few
 settings changed (the file to write later). Then it runs, through
-dlv7418-cli over the pseudo-terminal:
+dlv7418-cli over the faulty link:
   - logger-readout of the block, dated, then values only;
   - measure --count N --record FILE --reconnect (restarted when it gives up);
   - read-config (a read-all) and write-config of the changed file (a
@@ -18,14 +20,16 @@ a value never served), configurations that differ from the meter's although
 the client reported success, crashes (a program ended by a signal) and the
 longest wait between two live values.
 
-    run_campaign.py [--bin build/release/bin] [--seed 1] [--rate 50]
-                    [--values 2000] [--live 1000] [--budget 600] [--attempts 5]
+    run_campaign.py [--bin build/release/bin] [--link rs232|gpib|both] [--seed 1]
+                    [--rate 50] [--values 2000] [--live 1000] [--budget 600]
+                    [--attempts 5]
 """
 
 import argparse
 import collections
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -74,6 +78,10 @@ def cli(args, binary, tty, env, timeout):
                           text=True, timeout=timeout)
 
 
+# How long meter-sim's pulled cable or dropped connection stays out
+# (--chaos-replug's default).
+REPLUG_SECONDS = 3.0
+
 # Settings the write-all changes (each differs from the meter's default).
 CHANGED_SETTINGS = ["SENS:AVER:COUN 7", "HCOP:ITEM:TEMP:STAT 1"]
 
@@ -98,12 +106,14 @@ def fill_logger(args, env, work, state):
         sim.stop()
 
 
-def over_gpib(args, env, sim, step):
-    """A dlv7418-cli command over the simulator's fault-free GPIB side."""
-    r = subprocess.run([args.cli] + sim.gpib + step, env=env, capture_output=True, text=True,
+def fault_free(args, env, sim, link, step):
+    """A dlv7418-cli command over the simulator's fault-free side (the one
+    the link under test is not)."""
+    side = sim.gpib if link == "rs232" else ["--serial", sim.tty]
+    r = subprocess.run([args.cli] + side + step, env=env, capture_output=True, text=True,
                        timeout=120)
     if r.returncode != 0:
-        raise RuntimeError(f"{' '.join(step)} over GPIB: {r.stderr.strip()}")
+        raise RuntimeError(f"{' '.join(step)} over the fault-free side: {r.stderr.strip()}")
 
 
 def same_file(a, b):
@@ -113,6 +123,7 @@ def same_file(a, b):
 
 def read_served(path):
     fetched, logged, injected, drops = [], {}, "", collections.Counter()
+    spoilt = False  # the next "FE" line is a reply that lost a byte of its text
     with open(path, encoding="latin-1") as f:
         for line in f:
             parts = line.split()
@@ -124,8 +135,13 @@ def read_served(path):
                         "logger" if command in ("DV?", "DA?") or ":DATA:" in command else
                         "settings")
                 drops[place if place == "framing" else f"{kind} text"] += 1
+                spoilt = kind == "live" and place == "text"
             elif parts and parts[0] == "FE":
-                fetched.append(ohms_of(parts[3]))
+                # A reply the client rightly refused (and fetched again) is
+                # not owed to it; taken, it shows as a value never served.
+                if not spoilt:
+                    fetched.append(ohms_of(parts[3]))
+                spoilt = False
             elif parts and parts[0] == "LOG":
                 rec = logged.setdefault(int(parts[2]), [])
                 rec.append((ohms_of(parts[3]), parts[4].replace(",", ".") if len(parts) > 4
@@ -234,6 +250,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--bin", default="build/release/bin")
+    p.add_argument("--link", choices=["rs232", "gpib", "both"], default="both",
+                   help="the link the random faults strike (the other stays fault-free)")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--rate", type=int, default=50)
     p.add_argument("--values", type=int, default=2000, help="logger values to read out")
@@ -250,21 +268,38 @@ def main():
     env = dict(os.environ, DLV7418_DATA_DIR=os.path.join(work, "data"))
     os.makedirs(env["DLV7418_DATA_DIR"])
     state = os.path.join(work, "state.json")
+    fill_logger(args, env, work, state)
+
+    for link in (["rs232", "gpib"] if args.link == "both" else [args.link]):
+        run_link(args, env, work, state, link, timeout)
+    return 0
+
+
+def run_link(args, env, work, state, link, timeout):
+    """The campaign's read-outs, live part and configuration runs over one
+    link with random faults; prints its figures."""
+    work = os.path.join(work, link)
+    os.makedirs(work)
+    # Each link starts from the filled meter as it was.
+    shutil.copy(state, os.path.join(work, "state.json"))
+    state = os.path.join(work, "state.json")
+    if link == "gpib":
+        # The CLI's 2 s become the GPIB timeout code of 3 s.
+        timeout = 3.0
     served_path = os.path.join(work, "served.txt")
     reference = os.path.join(work, "reference.cfg")
     changed = os.path.join(work, "changed.cfg")
-    fill_logger(args, env, work, state)
-
     sim = Sim(args.sim, work, ["--state", state, "--meas-time", "50", "--noise", "0.01",
-                               "--chaos", f"{args.seed}:{args.rate}", "--served", served_path,
-                               "--prologix", "0"])
+                               "--chaos", f"{args.seed}:{args.rate}", "--chaos-link", link,
+                               "--chaos-timeout", str(int(timeout * 1000)),
+                               "--served", served_path, "--prologix", "0"])
     # The meter measures continuously (as for recording); the reference, the
     # changed settings, and the meter back as it was.
     for step in [["send", "INIT:CONT ON"], ["read-config", reference]] + [["send", c] for c in CHANGED_SETTINGS] + [
             ["read-config", changed], ["write-config", reference]]:
-        over_gpib(args, env, sim, step)
+        fault_free(args, env, sim, link, step)
 
-    serial = ["--serial", sim.tty]
+    serial = ["--serial", sim.tty] if link == "rs232" else sim.gpib
     crashes = 0
     reported = collections.Counter()  # phase -> error lines the client wrote
     silence = {}                      # phase -> longest silence of the client
@@ -324,11 +359,13 @@ def main():
         start = time.monotonic()
         codes = []
         while len(codes) < args.attempts and (not codes or codes[-1] != 0):
+            if codes:
+                time.sleep(REPLUG_SECONDS)  # as a user would, before trying again
             codes.append(run(name, argv))
         seconds[name] = time.monotonic() - start
         config_runs[name] = codes
     # What the write-all left in the meter, read without faults.
-    over_gpib(args, env, sim, ["read-config", os.path.join(work, "check.cfg")])
+    fault_free(args, env, sim, link, ["read-config", os.path.join(work, "check.cfg")])
     sim_rc, sim_err = sim.stop()
     crashes += sim_rc < 0
 
@@ -340,7 +377,8 @@ def main():
     values = [v for v in live if v is not None]
     want, got = collections.Counter(fetched), collections.Counter(values)
     lost_l = sum(max(0, want[v] - got[v]) for v in want)
-    extra_l = sum(max(0, got[v] - want[v]) for v in got)
+    dup_l = sum(max(0, got[v] - want[v]) for v in got if v in want)
+    changed_l = sum(got[v] for v in got if v not in want)
 
     # The record files hold what the CLI printed, value for value.
     in_files = []
@@ -363,7 +401,7 @@ def main():
         return (f"{name}: {len(codes)} run(s), exit codes {' '.join(map(str, codes))}; "
                 f"result: {verdict}")
 
-    print(f"work folder: {work}")
+    print(f"== {link}: work folder: {work}")
     print(f"faults injected: {injected}")
     print("dropped bytes by place: " + ", ".join(f"{k} {v}" for k, v in sorted(drops.items())))
     print(f"crashes: {crashes}")
@@ -377,13 +415,13 @@ def main():
     print(f"logger read-out, values only ({args.values}): lost {lost_v}, duplicated {dup_v}, "
           f"misattributed {wrong_v}, reported not read {unread_v}")
     print(f"live values: {len(values)} recorded ({len(live) - len(values)} fault lines), "
-          f"{len(fetched)} served; lost {lost_l}, duplicated or never served {extra_l}; "
+          f"{len(fetched)} served; lost {lost_l}, duplicated {dup_l}, changed (never served) "
+          f"{changed_l}; "
           f"CLI started again {restarts} times; longest wait between two lines "
           f"{longest:.1f} s; record files: {sum(v is not None for v in in_files)} values, "
           f"{'the same as printed' if files_match else 'NOT the same as printed'}")
     print(config_figure("read-all", os.path.join(work, "read.cfg"), reference))
     print(config_figure("write-all", os.path.join(work, "check.cfg"), changed))
-    return 0
 
 
 if __name__ == "__main__":

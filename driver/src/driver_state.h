@@ -1,11 +1,22 @@
 #pragma once
 // The driver's module-wide state, shared by the operations of the driver.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hv7418/session.h"
 
 namespace hv7418 {
+
+// The shape of the live value a fetch delivered last: its unit and decimals,
+// and the decimals beyond those of the range that holds it at resolution 0
+// (0 or 1, the resolution; -1 when it is not written in that range: a range
+// set by hand, a math function's text).
+struct LiveValueShape {
+    std::string unit;
+    int decimals = -1;
+    int extra = -1;
+};
 
 // A slot serves one link at a time: a GPIB open never takes a slot that holds
 // a serial port, and a serial open never takes one that holds a GPIB device.
@@ -21,6 +32,8 @@ struct Slot {
     // The meter cleared its value-ready bit when it took the query, so the
     // next fetch asks "FE?" at once instead of polling for that bit.
     bool valueOwed = false;
+    // Forgotten at a new start or a stop, as the value owed.
+    std::optional<LiveValueShape> liveShape;
 };
 
 struct DriverState {

@@ -9,6 +9,7 @@
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
 #include "hv7418/transport/gpib.h"
+#include "hv7418/value_shape.h"
 
 namespace hv7418 {
 
@@ -37,6 +38,72 @@ struct FetchSink {
         }
     }
 };
+
+// The live shape memory of a session; a number outside 1..10 gets a scratch
+// one.
+std::optional<LiveValueShape>& liveShapeOf(MeterHandle handle) {
+    static std::optional<LiveValueShape> scratch;
+    if (handle < 1 || handle > METER_MAX_SESSIONS) {
+        scratch.reset();
+        return scratch;
+    }
+    return driverState().slots[handle].liveShape;
+}
+
+LiveValueShape shapeOf(const std::string& text) {
+    const MeterValueShape s = Meter_ValueShapeOf(text);
+    LiveValueShape shape;
+    shape.unit = std::string(s.unit);
+    shape.decimals = s.decimals;
+    if (!Meter_FitsNaturalRange(text, &shape.extra)) shape.extra = -1;
+    return shape;
+}
+
+bool sameShape(const LiveValueShape& a, const LiveValueShape& b) {
+    return a.unit == b.unit && a.decimals == b.decimals;
+}
+
+// The meter writes a value in the unit of its range with the decimals the
+// range and the resolution give. A live value reads as written when it has
+// the shape of the range that holds it at the resolution the values before
+// showed, or the shape of the value before (a range set by hand keeps one
+// shape). A text that is no number (a comparator class word) has no shape
+// to judge.
+bool readsAsWritten(const std::string& text, const std::optional<LiveValueShape>& last) {
+    if (!Meter_ValueShapeOf(text).number) return true;
+    const LiveValueShape now = shapeOf(text);
+    if (last && sameShape(*last, now)) return true;
+    return now.extra >= 0 && (!last || last->extra < 0 || last->extra == now.extra);
+}
+
+enum class Judged { Take, NoValue };
+
+// A "FE?" reply that does not read as written lost a byte on the wire
+// ("1.2345OHM" arriving as "1.235OHM"): "FE?" is asked once more (the meter
+// answers its newest value again, or a newer one) by `ask`. The second reply
+// is taken when it reads as written, or when it is the first one again (the
+// meter did write it so: a range set by hand, another resolution); otherwise
+// there is no value this time. The shape taken is remembered.
+template <typename Ask>
+MeterStatus judgeReply(MeterHandle handle, std::string& reply, Ask ask, Judged& judged) {
+    std::optional<LiveValueShape>& last = liveShapeOf(handle);
+    judged = Judged::Take;
+    if (reply.find(">>>") != std::string::npos) return METER_SUCCESS;
+    if (!readsAsWritten(reply, last)) {
+        std::string again;
+        const MeterStatus status = ask(again);
+        if (status != METER_SUCCESS) return status;
+        if (again.find(">>>") == std::string::npos && !readsAsWritten(again, last) &&
+            again != reply) {
+            judged = Judged::NoValue;
+            return METER_SUCCESS;
+        }
+        reply = again;
+        if (reply.find(">>>") != std::string::npos) return METER_SUCCESS;
+    }
+    if (Meter_ValueShapeOf(reply).number) last = shapeOf(reply);
+    return METER_SUCCESS;
+}
 
 MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
     gpib::GpibBackend& bus = gpib::Gpib_Backend();
@@ -78,8 +145,13 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
         // Any other status byte, or 0 while measuring: wait again.
     }
     std::string reply;
-    const MeterStatus status = Meter_Query(handle, "FE?", reply);
+    MeterStatus status = Meter_Query(handle, "FE?", reply);
     if (status != METER_SUCCESS) return status;
+    Judged judged = Judged::Take;
+    status = judgeReply(
+        handle, reply, [&](std::string& again) { return Meter_Query(handle, "FE?", again); },
+        judged);
+    if (status != METER_SUCCESS || judged == Judged::NoValue) return status;
     sink.deliver(reply);
     return METER_SUCCESS;
 }
@@ -103,27 +175,41 @@ MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
     // "FE?" with its newest completed value, so the repeated query gets the
     // value the failed one would have delivered (or a newer one): a retry
     // never repeats a value, and a failed query never delivered one.
-    std::string reply;
-    status = Meter_Query(handle, "FE?", reply);
-    if (status == METER_ERR_NAK || status == METER_ERR_FRAME_ANSWER ||
-        status == METER_ERR_REPLY_FRAMING) {
-        reply.clear();
-        status = Meter_Query(handle, "FE?", reply);
-    }
-    if (status != METER_SUCCESS) {
-        // The first failure: no value this time. When the meter may have
-        // taken the query (no answer in time, a broken answer), the next
-        // fetch asks "FE?" again at once (a single measurement would
-        // otherwise never show its value); a failure of that one is the
-        // caller's to see. A NAK or an EOT says the meter kept its value.
+    auto ask = [handle](std::string& reply) {
+        MeterStatus asked = Meter_Query(handle, "FE?", reply);
+        if (asked == METER_ERR_NAK || asked == METER_ERR_FRAME_ANSWER ||
+            asked == METER_ERR_REPLY_FRAMING) {
+            reply.clear();
+            asked = Meter_Query(handle, "FE?", reply);
+        }
+        return asked;
+    };
+    // The first failure: no value this time. When the meter may have taken
+    // the query (no answer in time, a broken answer), the next fetch asks
+    // "FE?" again at once (a single measurement would otherwise never show
+    // its value); a failure of that one is the caller's to see. A NAK or an
+    // EOT says the meter kept its value.
+    auto failed = [&owed](MeterStatus failure) {
         const bool wasOwed = owed;
-        owed = status == METER_ERR_READ || status == METER_ERR_FRAME_ANSWER ||
-               status == METER_ERR_REPLY_FRAMING;
-        if (wasOwed) return status;
+        owed = failure == METER_ERR_READ || failure == METER_ERR_FRAME_ANSWER ||
+               failure == METER_ERR_REPLY_FRAMING;
+        if (wasOwed) return failure;
         Meter_SetLastStatus(METER_SUCCESS);
         return METER_SUCCESS;
-    }
+    };
+    std::string reply;
+    status = ask(reply);
+    if (status != METER_SUCCESS) return failed(status);
     owed = false;
+    Judged judged = Judged::Take;
+    status = judgeReply(handle, reply, ask, judged);
+    if (status != METER_SUCCESS) return failed(status);
+    if (judged == Judged::NoValue) {
+        // Two replies that do not read as written: the meter still has its
+        // value, the next fetch asks for it at once.
+        owed = true;
+        return METER_SUCCESS;
+    }
     if (reply.find(">>>") != std::string::npos) {
         sink.empty();
         int reg = 0;
@@ -145,7 +231,9 @@ MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
 // A value still owed from before a new start or a stop is not the one the
 // caller waits for now.
 void forgetOwedValue(MeterHandle handle) {
-    if (handle >= 1 && handle <= METER_MAX_SESSIONS) driverState().slots[handle].valueOwed = false;
+    if (handle < 1 || handle > METER_MAX_SESSIONS) return;
+    driverState().slots[handle].valueOwed = false;
+    driverState().slots[handle].liveShape.reset();
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ long long GpibBackend::nowMs() const {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::string GpibBackend::linkProblem() const {
+    return {};
+}
+
 int timeoutCodeToMs(int code) {
     static const int table[] = {-1,  0,   0,    0,    0,     1,     3,      10,     30,
                                 100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};

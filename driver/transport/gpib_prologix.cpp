@@ -78,7 +78,12 @@ int PrologixBackend::answer(int sta, int err, long cnt) {
 int PrologixBackend::linkFailure(Result result, long cnt) {
     if (result == Result::Timeout) return answer(ERR | TIMO, EABO, cnt);
     link_.disconnect();
+    connectError_ = closedText();
     return answer(ERR, EDVR, cnt);
+}
+
+std::string PrologixBackend::closedText() const {
+    return "the GPIB-Ethernet controller at " + link_.where() + " closed the connection";
 }
 
 PrologixBackend::Descriptor* PrologixBackend::find(int ud) {
@@ -96,9 +101,11 @@ bool PrologixBackend::ensureConnected() {
     if (!link_.connect(CONNECT_TIMEOUT_MS, connectError_)) return false;
     controllerReadTmo_ = -1;
     for (const char* setup : SETUP_LINES) {
-        if (link_.send(setup, CONNECT_TIMEOUT_MS) != Result::Ok) {
-            connectError_ =
-                std::string("GPIB controller dropped the connection at \"") + setup + "\"";
+        const Result sent = link_.send(setup, CONNECT_TIMEOUT_MS);
+        if (sent != Result::Ok) {
+            connectError_ = sent == Result::Gone ? closedText()
+                                                 : "the GPIB-Ethernet controller at " +
+                                                       link_.where() + " takes no commands";
             link_.disconnect();
             return false;
         }

@@ -70,8 +70,10 @@ class PrologixBackend final : public GpibBackend {
     long ibcntl() const override { return cnt_; }
     long long nowMs() const override { return clock_.nowMs(); }
 
-    // Why the last connection attempt failed (empty after a success).
+    // Why the last connection attempt failed, or why the connection was
+    // lost since (empty after a connection made and kept).
     const std::string& connectError() const { return connectError_; }
+    std::string linkProblem() const override { return connectError_; }
 
   private:
     struct Descriptor {
@@ -87,6 +89,8 @@ class PrologixBackend final : public GpibBackend {
     // (the connection is dropped then).
     int linkFailure(PrologixLink::Result result, long cnt = 0);
     Descriptor* find(int ud);
+    // "the GPIB-Ethernet controller at HOST:PORT closed the connection"
+    std::string closedText() const;
     bool ensureConnected();
     // "++addr" for the descriptor; then the controller command, if any; all
     // of it by the deadline.

@@ -33,8 +33,8 @@ bool PrologixLink::connect(int timeoutMs, std::string& error) {
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(QString::fromStdString(host_), static_cast<quint16>(port_));
     if (!socket_->waitForConnected(timeoutMs)) {
-        error = "GPIB controller " + host_ + ":" + std::to_string(port_) +
-                " not reachable: " + socket_->errorString().toStdString();
+        error = "the GPIB-Ethernet controller at " + where() +
+                " is not reachable: " + socket_->errorString().toStdString();
         socket_.reset();
         return false;
     }

@@ -37,6 +37,9 @@ class PrologixLink {
     // Drops whatever has arrived and was not asked for (a late reply).
     void discardPending();
 
+    // "HOST:PORT" of the controller.
+    std::string where() const { return host_ + ":" + std::to_string(port_); }
+
     // Data bytes for the controller: CR, LF, ESC and "+" each preceded by ESC.
     static QByteArray escape(const char* data, long count);
 

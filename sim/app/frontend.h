@@ -22,6 +22,15 @@ class FrontEnd {
     virtual void plugIn() {}
 };
 
+// A stop was asked for (SIGINT, SIGTERM): set from the signal handler, read
+// by every loop that could otherwise wait on a client, so that no client can
+// keep the simulator from ending.
+void requestStop();
+bool stopRequested();
+
+// A client that takes none of the bytes sent to it for this long is given up.
+inline constexpr long long STALLED_CLIENT_US = 1000000;
+
 // Monotonic time (CLOCK_MONOTONIC) in microseconds and in nanoseconds.
 long long monotonicUs();
 long long monotonicNs();

@@ -26,8 +26,10 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-// The signal's number goes through the pipe to the main loop.
+// The signal's number goes through the pipe to the main loop; a stop is also
+// flagged for the loops that serve a client.
 void onSignal(int number) {
+    if (number == SIGINT || number == SIGTERM) app::requestStop();
     char b = static_cast<char>(number);
     ssize_t ignored = ::write(signalPipe[1], &b, 1);
     (void)ignored;
@@ -37,6 +39,7 @@ struct Settings {
     MeterOptions meter;
     LinkFaults faults;
     Chaos chaos;
+    bool chaosOnGpib = false;  // --chaos-link gpib
     QString servedPath;
     int baud = 0;
     bool strictBaud = false;
@@ -107,16 +110,22 @@ Settings parse(QCoreApplication& app) {
          "pull=N (pull the cable after N frames).",
          "spec"},
         {"chaos",
-         "Random RS-232 link faults from SEED, about one per RATE frames (default 50): NAK, "
-         "missing acknowledge, late reply, cut reply, junk bytes, a dropped byte, a stall past "
-         "the timeout, a pulled cable that comes back. The counts are printed on exit.",
+         "Random link faults from SEED, about one per RATE frames or messages (default 50). "
+         "RS-232: NAK, missing acknowledge, late reply, cut reply, junk bytes, a dropped byte, a "
+         "stall past the timeout, a pulled cable that comes back. GPIB-Ethernet: a reply cut "
+         "without END, a late reply, a stall past the timeout, a lost service request, a dropped "
+         "connection that comes back. The counts are printed on exit.",
          "seed[:rate]"},
+        {"chaos-link",
+         "The side --chaos strikes: rs232 (the pseudo-terminal) or gpib (the GPIB-Ethernet "
+         "controller); the other side stays fault-free.",
+         "rs232|gpib", "rs232"},
         {"chaos-timeout",
          "The client's timeout in milliseconds that late replies and stalls aim at.", "ms", "2000"},
         {"chaos-replug", "Milliseconds a cable pulled by --chaos stays out.", "ms", "3000"},
         {"served",
          "Append to FILE every measured value a fetch delivered and every logger record a "
-         "read-out delivered over RS-232, one line each.",
+         "read-out delivered (RS-232: acknowledged; GPIB: read whole), one line each.",
          "file"},
         {"link", "Also make a symbolic link PATH to the pseudo-terminal.", "path"},
         {"no-pty", "Serve no pseudo-terminal (GPIB only)."},
@@ -178,6 +187,9 @@ Settings parse(QCoreApplication& app) {
     }
     if (p.isSet("chaos") && !parseChaos(p.value("chaos").toStdString().c_str(), s.chaos))
         fail("--chaos wants SEED or SEED:RATE (RATE from 2): " + p.value("chaos"));
+    const QString chaosLink = p.value("chaos-link").toLower();
+    if (chaosLink != "rs232" && chaosLink != "gpib") fail("--chaos-link is rs232 or gpib");
+    s.chaosOnGpib = chaosLink == "gpib";
     s.chaos.timeoutMs = static_cast<int>(intOption(p, "chaos-timeout", 1, 3600000));
     s.chaos.replugMs = static_cast<int>(intOption(p, "chaos-replug", 0, 3600000));
     s.servedPath = p.value("served");
@@ -248,7 +260,11 @@ int main(int argc, char** argv) {
     Rs232Link link(meter, s.meter.seed);
     GpibDevice gpib(meter, s.meter.seed);
     link.faults() = s.faults;
-    link.chaos() = s.chaos;
+    if (s.chaosOnGpib) {
+        static_cast<ChaosDice&>(gpib.chaos()) = s.chaos;
+    } else {
+        link.chaos() = s.chaos;
+    }
     std::FILE* served = nullptr;
     if (!s.servedPath.isEmpty()) {
         served = std::fopen(s.servedPath.toLocal8Bit().constData(), "a");
@@ -315,6 +331,7 @@ int main(int argc, char** argv) {
         // After the answers are out: what was served goes to the side file,
         // and a cable pulled by a random fault is pulled the way SIGUSR1 does.
         writeServed(served, link.takeServed());
+        writeServed(served, gpib.takeServed());
         if (link.takePullRequest()) {
             std::fprintf(stderr, "meter-sim: cable pulled (random fault)\n");
             for (app::FrontEnd* f : frontEnds) f->pull();
@@ -333,12 +350,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (link.chaos().on) {
-        const std::string counts = link.chaos().countsText();
-        std::fprintf(stderr, "meter-sim: faults injected: %s total=%ld\n", counts.c_str(),
-                     link.chaos().total());
+    if (s.chaos.on) {
+        const std::string counts =
+            s.chaosOnGpib ? gpib.chaos().countsText() : link.chaos().countsText();
+        const long total = s.chaosOnGpib ? gpib.chaos().total() : link.chaos().total();
+        std::fprintf(stderr, "meter-sim: faults injected: %s total=%ld\n", counts.c_str(), total);
         if (served != nullptr)
-            std::fprintf(served, "# injected %s total=%ld\n", counts.c_str(), link.chaos().total());
+            std::fprintf(served, "# injected %s total=%ld\n", counts.c_str(), total);
     }
     if (served != nullptr) std::fclose(served);
     int rc = 0;

@@ -87,6 +87,10 @@ void PrologixServer::ready(const pollfd& fd) {
             break;
         }
     }
+    if (dropAll_) {
+        tick();  // the connections go now
+        return;
+    }
     clients_.erase(
         std::remove_if(clients_.begin(), clients_.end(), [](const Client& c) { return c.fd < 0; }),
         clients_.end());
@@ -95,7 +99,10 @@ void PrologixServer::ready(const pollfd& fd) {
 void PrologixServer::accept() {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    // Non-blocking: a client that reads nothing must not hold the simulator
+    // in a send (a stop included).
+    int fd =
+        ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     if (peer.sin_family != AF_INET || !isLoopback(peer)) {
         ::close(fd);  // loopback clients only
@@ -135,7 +142,18 @@ void PrologixServer::receive(Client& c) {
         drop(c);
         return;
     }
-    for (ssize_t i = 0; i < n; ++i) {
+    consume(c, buf, static_cast<std::size_t>(n));
+}
+
+// While a read is held back the controller is busy: what the client sends
+// waits.
+void PrologixServer::consume(Client& c, const char* buf, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.heldUntilUs >= 0) {
+            c.backlog.append(buf + i, n - i);
+            if (c.backlog.size() > LINE_MAX_BYTES) drop(c);
+            return;
+        }
         char b = buf[i];
         if (c.escaped) {
             if (c.line.empty()) c.lineEscapedStart = true;
@@ -148,7 +166,7 @@ void PrologixServer::receive(Client& c) {
                 std::string line;
                 line.swap(c.line);
                 onLine(c, line, c.lineEscapedStart);
-                if (c.fd < 0) return;
+                if (c.fd < 0 || dropAll_) return;
             }
             c.lineEscapedStart = false;
         } else {
@@ -183,6 +201,10 @@ void PrologixServer::onLine(Client& c, const std::string& line, bool escapedStar
     }
     log_.bytes("GPIB", true, data);
     device_.write(data);
+    if (device_.takeDropRequest()) {
+        dropAll_ = true;  // done after this client's bytes, in ready()
+        return;
+    }
     if (c.autoRead) readToClient(c, -1);
 }
 
@@ -230,7 +252,7 @@ void PrologixServer::command(Client& c, const std::string& cmd) {
     } else if (name == "spoll") {
         if (addressed(c)) reply(c, std::to_string(device_.serialPoll()) + "\n");
     } else if (name == "srq") {
-        reply(c, addressed(c) && meter_.serviceRequested() ? "1\n" : "0\n");
+        reply(c, addressed(c) && device_.serviceRequested() ? "1\n" : "0\n");
     } else if (name == "clr") {
         if (addressed(c)) device_.deviceClear();
     } else if (name == "loc") {
@@ -258,23 +280,73 @@ void PrologixServer::readToClient(Client& c, int until) {
             (until >= 0 && !part.empty() && static_cast<unsigned char>(part.back()) == until))
             break;
     }
+    // A late reply, or a stall: the controller sits in the read meanwhile
+    // (at most its read timeout; a stalled reply never comes).
+    const int delayMs = device_.takeDelayMs();
+    if (delayMs > 0) {
+        c.heldUntilUs =
+            monotonicUs() + 1000LL * (out.empty() ? std::min(delayMs, c.readTimeoutMs) : delayMs);
+        c.heldReply = out;
+        return;
+    }
     if (!out.empty()) log_.bytes("GPIB", false, out);
     reply(c, out);
 }
 
+void PrologixServer::release(Client& c) {
+    c.heldUntilUs = -1;
+    std::string out;
+    out.swap(c.heldReply);
+    if (!out.empty()) {
+        log_.bytes("GPIB", false, out);
+        reply(c, out);
+    }
+    std::string backlog;
+    backlog.swap(c.backlog);
+    if (c.fd >= 0 && !backlog.empty()) consume(c, backlog.data(), backlog.size());
+}
+
+void PrologixServer::tick() {
+    const long long now = monotonicUs();
+    for (Client& c : clients_) {
+        if (c.fd >= 0 && c.heldUntilUs >= 0 && now >= c.heldUntilUs) release(c);
+        if (dropAll_) break;
+    }
+    clients_.erase(
+        std::remove_if(clients_.begin(), clients_.end(), [](const Client& c) { return c.fd < 0; }),
+        clients_.end());
+    if (dropAll_) {
+        dropAll_ = false;
+        pull();
+        listenAgainUs_ = now + 1000LL * device_.chaos().replugMs;
+        std::fprintf(stderr, "meter-sim: GPIB-Ethernet connection dropped (random fault)\n");
+    }
+    if (listenAgainUs_ >= 0 && now >= listenAgainUs_) {
+        listenAgainUs_ = -1;
+        plugIn();
+        std::fprintf(stderr,
+                     "meter-sim: GPIB-Ethernet controller listening again (random fault)\n");
+    }
+}
+
+// A client that takes none of the reply for a second, or a stop asked for
+// while it is slow, ends its connection.
 void PrologixServer::reply(Client& c, const std::string& text) {
     std::size_t done = 0;
+    long long progressAt = monotonicUs();
     while (done < text.size() && c.fd >= 0) {
         ssize_t w = ::send(c.fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
         if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
+            if ((errno == EINTR || errno == EAGAIN) && !stopRequested() &&
+                monotonicUs() - progressAt <= STALLED_CLIENT_US) {
                 pollfd p{c.fd, POLLOUT, 0};
-                if (::poll(&p, 1, 1000) > 0) continue;
+                ::poll(&p, 1, 100);
+                continue;
             }
             drop(c);
             return;
         }
+        progressAt = monotonicUs();
         done += static_cast<std::size_t>(w);
     }
 }

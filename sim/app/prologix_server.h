@@ -25,6 +25,10 @@ class PrologixServer final : public FrontEnd {
 
     void watch(std::vector<pollfd>& fds) override;
     void ready(const pollfd& fd) override;
+    // Sends a reply held back by a random fault when it is due, then goes
+    // on with what the client sent meanwhile; listens again after a
+    // connection dropped by a random fault.
+    void tick() override;
     // A controller restart: every connection dropped and nothing listening
     // (pull), then listening again on the same port (plugIn).
     void pull() override;
@@ -41,10 +45,17 @@ class PrologixServer final : public FrontEnd {
         bool eoi = true;
         bool autoRead = false;
         int readTimeoutMs = 500;
+        // A read held back by a random fault: busy until then (monotonic
+        // us, -1: not held), the reply to send then, and what came meanwhile.
+        long long heldUntilUs = -1;
+        std::string heldReply;
+        std::string backlog;
     };
 
     void accept();
     void receive(Client& c);
+    void consume(Client& c, const char* bytes, std::size_t n);
+    void release(Client& c);
     void onLine(Client& c, const std::string& line, bool escapedStart);
     void command(Client& c, const std::string& cmd);
     void readToClient(Client& c, int until);
@@ -59,6 +70,8 @@ class PrologixServer final : public FrontEnd {
     int listen_ = -1;
     int port_ = 0;
     std::vector<Client> clients_;
+    bool dropAll_ = false;          // a random fault dropped the connection
+    long long listenAgainUs_ = -1;  // then listen again at this time
 };
 
 }  // namespace metersim::app

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr long long NS_PER_S = 1000000000LL;
 
+volatile sig_atomic_t stopping = 0;
+
 // The wall-clock time `ns` nanoseconds after (or before) `tv`.
 timeval shifted(timeval tv, long long ns) {
     long long us = static_cast<long long>(tv.tv_sec) * 1000000LL + tv.tv_usec + ns / 1000;
@@ -30,6 +33,14 @@ timeval shifted(timeval tv, long long ns) {
 }
 
 }  // namespace
+
+void requestStop() {
+    stopping = 1;
+}
+
+bool stopRequested() {
+    return stopping != 0;
+}
 
 long long monotonicNs() {
     timespec ts{};
@@ -218,7 +229,8 @@ long long PtyFrontEnd::send(const std::string& bytes, long long after) {
     // Unpaced bytes are due at once, but never before the answer starts.
     if (!pacer_.paced() && monotonicNs() < after) sleepUntilNs(after);
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    long long progressAt = monotonicNs();
+    while (done < bytes.size() && !stopRequested()) {
         // Sleep to the next byte's deadline, then write every byte that is
         // due by now (a late wake-up catches up instead of shifting the rest).
         long long now = monotonicNs();
@@ -229,12 +241,16 @@ long long PtyFrontEnd::send(const std::string& bytes, long long after) {
         const std::size_t due = std::max(pacer_.dueBy(now, bytes.size()), done + 1);
         ssize_t w = ::write(master_, bytes.data() + done, due - done);
         if (w < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                pollfd p{master_, POLLOUT, 0};
-                if (::poll(&p, 1, 100) > 0) continue;
-            }
-            break;  // nobody reads: the bytes are lost as on a real line
+            // Nobody reads (or the line takes nothing for a second): the
+            // bytes are lost as on a real line.
+            if ((errno != EAGAIN && errno != EINTR) ||
+                monotonicNs() - progressAt > STALLED_CLIENT_US * 1000)
+                break;
+            pollfd p{master_, POLLOUT, 0};
+            if (::poll(&p, 1, 100) == 0) break;
+            continue;
         }
+        progressAt = monotonicNs();
         done += static_cast<std::size_t>(w);
         sentSinceFlush_ = true;
     }

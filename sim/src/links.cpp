@@ -119,9 +119,59 @@ std::optional<ChaosFault> Chaos::draw(const std::string& command) {
         nextOn.clear();
         return forced;
     }
-    if (!on || rate < 1) return std::nullopt;
-    if (nextRandom(state) % static_cast<std::uint64_t>(rate) != 0) return std::nullopt;
-    return static_cast<ChaosFault>(nextRandom(state) % CHAOS_FAULT_CLASSES);
+    const int drawn = roll(CHAOS_FAULT_CLASSES);
+    if (drawn < 0) return std::nullopt;
+    return static_cast<ChaosFault>(drawn);
+}
+
+int ChaosDice::roll(int classes) {
+    if (!on || rate < 1) return -1;
+    if (nextRandom(state) % static_cast<std::uint64_t>(rate) != 0) return -1;
+    return static_cast<int>(nextRandom(state) % static_cast<std::uint64_t>(classes));
+}
+
+const char* gpibFaultName(GpibFault fault) {
+    switch (fault) {
+        case GpibFault::CutReply:
+            return "cut-reply";
+        case GpibFault::LateReply:
+            return "late-reply";
+        case GpibFault::Stall:
+            return "stall";
+        case GpibFault::LostServiceRequest:
+            return "lost-srq";
+        case GpibFault::DroppedConnection:
+            return "dropped-connection";
+    }
+    return "?";
+}
+
+std::optional<GpibFault> GpibChaos::draw() {
+    if (next) {
+        std::optional<GpibFault> forced = next;
+        next.reset();
+        return forced;
+    }
+    const int drawn = roll(GPIB_FAULT_CLASSES);
+    if (drawn < 0) return std::nullopt;
+    return static_cast<GpibFault>(drawn);
+}
+
+long GpibChaos::total() const {
+    long n = 0;
+    for (long c : injected) n += c;
+    return n;
+}
+
+std::string GpibChaos::countsText() const {
+    std::string text;
+    for (int i = 0; i < GPIB_FAULT_CLASSES; ++i) {
+        if (i > 0) text += ' ';
+        text += gpibFaultName(static_cast<GpibFault>(i));
+        text += '=';
+        text += std::to_string(injected[static_cast<std::size_t>(i)]);
+    }
+    return text;
 }
 
 long Chaos::total() const {
@@ -141,7 +191,7 @@ std::string Chaos::countsText() const {
     return text;
 }
 
-bool parseChaos(const char* text, Chaos& chaos) {
+bool parseChaos(const char* text, ChaosDice& chaos) {
     if (text == nullptr || !std::isdigit(static_cast<unsigned char>(*text))) return false;
     errno = 0;
     char* end = nullptr;
@@ -236,28 +286,29 @@ std::vector<ServedValue> Rs232Link::takeServed() {
     return out;
 }
 
-void Rs232Link::noteServed() {
-    if (!isServedQuery(replyCommand_)) return;
-    const std::size_t space = replyCommand_.find(' ');
-    const std::string head = upper(replyCommand_.substr(0, space));
+void noteServedReply(const std::string& command, const std::string& reply, long& fetched,
+                     std::int64_t meterMs, std::vector<ServedValue>& out) {
+    if (!isServedQuery(command)) return;
+    const std::size_t space = command.find(' ');
+    const std::string head = upper(command.substr(0, space));
     if (head == "FE?") {
         ServedValue v;
         v.fetch = true;
-        v.sequence = ++fetched_;
-        v.meterMs = meter_.clock().nowMs();
-        v.value = replyText_;
-        served_.push_back(std::move(v));
+        v.sequence = ++fetched;
+        v.meterMs = meterMs;
+        v.value = reply;
+        out.push_back(std::move(v));
         return;
     }
     // A logger read-out: "<block>,<first memory number>" in, records out,
     // each the value alone or the value and seven date and time fields.
     const std::vector<std::string> params =
-        splitCommas(space == std::string::npos ? std::string() : replyCommand_.substr(space + 1));
+        splitCommas(space == std::string::npos ? std::string() : command.substr(space + 1));
     if (params.size() != 2) return;
     const int block = std::atoi(params[0].c_str());
     const int first = std::atoi(params[1].c_str());
     const bool dated = head == "DV?" || head.find(":ALL?") != std::string::npos;
-    const std::vector<std::string> fields = splitCommas(replyText_);
+    const std::vector<std::string> fields = splitCommas(reply);
     const std::size_t per = dated ? 8 : 1;
     for (std::size_t i = 0; i + per <= fields.size(); i += per) {
         ServedValue v;
@@ -269,8 +320,12 @@ void Rs232Link::noteServed() {
             v.time =
                 fields[i + 4] + ',' + fields[i + 5] + ',' + fields[i + 6] + ',' + fields[i + 7];
         }
-        served_.push_back(std::move(v));
+        out.push_back(std::move(v));
     }
+}
+
+void Rs232Link::noteServed() {
+    noteServedReply(replyCommand_, replyText_, fetched_, meter_.clock().nowMs(), served_);
 }
 
 void Rs232Link::onFrame(std::string& out) {
@@ -388,29 +443,69 @@ GpibDevice::GpibDevice(Meter& meter, std::uint64_t seed) : meter_(meter), rng_(s
 void GpibDevice::write(const std::string& bytes) {
     output_.clear();
     cutPending_ = false;
+    armedReply_.reset();
     if (!countAgainst(faults_)) return;
+    const std::optional<GpibFault> fault = chaos_.draw();
+    if (fault == GpibFault::DroppedConnection) {
+        // The connection goes before the message reaches the meter.
+        chaos_.count(*fault);
+        dropRequest_ = true;
+        return;
+    }
+    // The others wait for what they spoil: a reply, a service request.
+    if (fault == GpibFault::LostServiceRequest) {
+        if (!srqFault_) srqFault_ = fault;
+    } else if (fault && !replyFault_) {
+        replyFault_ = fault;
+    }
     if (faults_.silence > 0) {
         --faults_.silence;
         return;
     }
-    meter_.execute(lineOf(bytes));
+    command_ = lineOf(bytes);
+    meter_.execute(command_);
     if (!meter_.hasReply()) return;
-    output_ = meter_.takeReply() + "\r\n";
+    replyText_ = meter_.takeReply();
+    output_ = replyText_ + "\r\n";
+    whole_ = true;
     if (faults_.garbage > 0) {
         --faults_.garbage;
         output_.insert(0, junk(rng_));
+        whole_ = false;
     }
     if (faults_.cut > 0) {
         --faults_.cut;
         output_.resize(output_.size() / 2);
         cutPending_ = true;
+        whole_ = false;
     }
+    armedReply_ = replyFault_;
+    replyFault_.reset();
 }
 
 bool GpibDevice::read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) {
     end = false;
     if (faults_.dropped || faults_.pulled) return false;
     if (output_.empty()) return false;
+    if (armedReply_) {
+        const GpibFault fault = *armedReply_;
+        armedReply_.reset();
+        chaos_.count(fault);
+        if (fault == GpibFault::Stall) {
+            // Nothing within the timeout; the reply that comes after it is
+            // gone with the read that waited for it.
+            delayMs_ = chaos_.timeoutMs + chaos_.timeoutMs / 2;
+            output_.clear();
+            return false;
+        }
+        if (fault == GpibFault::CutReply) {
+            output_.resize(output_.size() / 2);
+            cutPending_ = true;
+            whole_ = false;
+        } else {
+            delayMs_ = chaos_.timeoutMs * 6 / 10;
+        }
+    }
     std::size_t n = std::min(maxBytes, output_.size());
     if (eosByte >= 0) {
         std::size_t pos = output_.find(static_cast<char>(eosByte));
@@ -419,7 +514,41 @@ bool GpibDevice::read(std::string& out, std::size_t maxBytes, int eosByte, bool&
     out.assign(output_, 0, n);
     output_.erase(0, n);
     end = output_.empty() && !cutPending_;
+    if (end && whole_) {
+        noteServedReply(command_, replyText_, fetched_, meter_.clock().nowMs(), served_);
+        whole_ = false;
+    }
     return true;
+}
+
+bool GpibDevice::serviceRequested() {
+    if (faults_.dropped || faults_.pulled || !meter_.serviceRequested()) return false;
+    if (srqFault_) {
+        // Lost on the way: the request is taken back unseen.
+        chaos_.count(*srqFault_);
+        srqFault_.reset();
+        meter_.serialPoll();
+        return false;
+    }
+    return true;
+}
+
+int GpibDevice::takeDelayMs() {
+    const int ms = delayMs_;
+    delayMs_ = 0;
+    return ms;
+}
+
+bool GpibDevice::takeDropRequest() {
+    const bool drop = dropRequest_;
+    dropRequest_ = false;
+    return drop;
+}
+
+std::vector<ServedValue> GpibDevice::takeServed() {
+    std::vector<ServedValue> out;
+    out.swap(served_);
+    return out;
 }
 
 std::uint8_t GpibDevice::serialPoll() {
@@ -432,11 +561,11 @@ bool GpibDevice::waitForServiceRequest(int timeoutMs) {
     Clock& clock = meter_.clock();
     std::int64_t deadline = clock.nowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     while (true) {
-        if (!faults_.dropped && !faults_.pulled && meter_.serviceRequested()) return true;
+        if (serviceRequested()) return true;
         std::optional<std::int64_t> next = meter_.nextEventMs();
         if (faults_.dropped || faults_.pulled || !next || *next > deadline) {
             clock.waitUntil(deadline);
-            return !faults_.dropped && !faults_.pulled && meter_.serviceRequested();
+            return serviceRequested();
         }
         clock.waitUntil(*next);
     }
@@ -445,6 +574,7 @@ bool GpibDevice::waitForServiceRequest(int timeoutMs) {
 void GpibDevice::deviceClear() {
     output_.clear();
     cutPending_ = false;
+    armedReply_.reset();
     meter_.deviceClear();
 }
 

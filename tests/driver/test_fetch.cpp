@@ -60,6 +60,13 @@ TEST_F(GpibFetch, ActsOnTheStatusByte) {
          METER_ERR_OVERLOAD,
          {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"},
          ""},
+        {"a value that lost a byte is fetched again",
+         {0xC0},
+         1,
+         {"256", "1.235OHM", "1.2345OHM"},
+         0,
+         {"S:O:C?", "FE?", "FE?"},
+         "1.2345OHM"},
         {"status byte 0 before any condition", {0x00}, 1, {}, METER_ERR_SRQ_NOT_MEASURING, {}, "-"},
         {"status byte 0 while measuring waits",
          {0xC0, 0x00},
@@ -73,6 +80,7 @@ TEST_F(GpibFetch, ActsOnTheStatusByte) {
     };
     for (const GpibFetchRow& r : rows) {
         SCOPED_TRACE(r.name);
+        ASSERT_EQ(Meter_Initiate(handle), 0);  // each row a measurement of its own
         clearSent();
         device->replies.assign(r.replies.begin(), r.replies.end());
         device->statusBytes.assign(r.statusBytes.begin(), r.statusBytes.end());
@@ -212,6 +220,59 @@ TEST_F(SerialFetch, PollsTheConditionAndFetchesWhenReady) {
         EXPECT_EQ(Meter_FetchValueText(handle, text), r.expected);
         EXPECT_THAT(peer->lines, ElementsAreArray(r.lines));
         EXPECT_EQ(text, r.text);
+    }
+}
+
+// The meter writes each value with the decimals its range and resolution
+// give; a reply that does not read so lost a byte on the wire and is fetched
+// again. Each row is one measurement: its fetches in turn.
+TEST_F(SerialFetch, AValueThatDoesNotReadAsWrittenIsFetchedAgain) {
+    struct Fetch {
+        std::vector<std::string> replies;
+        std::vector<std::string> lines;
+        const char* text;  // "-": no value this time
+    };
+    struct Row {
+        const char* name;
+        std::vector<Fetch> fetches;
+    };
+    const std::vector<std::string> polled = {"S:O:C?", "FE?"};
+    const std::vector<std::string> again = {"S:O:C?", "FE?", "FE?"};
+    const Row rows[] = {
+        {"a decimal lost", {{{"256", "1.235OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
+        {"the point lost", {{{"256", "12345OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
+        {"the first digit lost", {{{"256", ".2345OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
+        {"a unit letter lost", {{{"256", "1.2345HM", "1.2346OHM"}, again, "1.2346OHM"}}},
+        {"values of every range at either resolution are taken at once",
+         {{{"256", "150.00MOHM"}, polled, "150.00MOHM"},
+          {{"256", "1.2345OHM"}, polled, "1.2345OHM"},
+          {{"256", "19.999KOHM"}, polled, "19.999KOHM"},
+          {{"256", "+0.12MOHM"}, polled, "+0.12MOHM"},
+          {{"256", "PASS"}, polled, "PASS"}}},
+        {"at resolution 1 a lost decimal leaves the decimals of resolution 0",
+         {{{"256", "1.23456OHM"}, polled, "1.23456OHM"},
+          {{"256", "1.2346OHM", "1.23457OHM"}, again, "1.23457OHM"}}},
+        {"a range set by hand: a text read twice is taken, then its shape at once",
+         {{{"256", "1.23OHM", "1.23OHM"}, again, "1.23OHM"},
+          {{"256", "1.25OHM"}, polled, "1.25OHM"},
+          {{"256", "1.2OHM", "1.26OHM"}, again, "1.26OHM"}}},
+        {"two replies that lost bytes: no value, the next fetch asks at once",
+         {{{"256", "1.235OHM", "1.245OHM"}, again, "-"}, {{"1.2345OHM"}, {"FE?"}, "1.2345OHM"}}},
+        {"another shape of a range set by hand, read twice, is taken",
+         {{{"256", "1.23OHM", "1.23OHM"}, again, "1.23OHM"},
+          {{"256", "0.0012KOHM", "0.0012KOHM"}, again, "0.0012KOHM"}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(Meter_Initiate(handle), 0);
+        for (const Fetch& f : r.fetches) {
+            peer->lines.clear();
+            peer->replies.assign(f.replies.begin(), f.replies.end());
+            std::string text = "-";
+            EXPECT_EQ(Meter_FetchValueText(handle, text), 0);
+            EXPECT_THAT(peer->lines, ElementsAreArray(f.lines));
+            EXPECT_EQ(text, f.text);
+        }
     }
 }
 

@@ -493,6 +493,8 @@ TEST_F(Prologix, VanishedControllerEndsCallsAtOnce) {
     EXPECT_EQ(backend->ibrsp(ud, &statusByte), ERR);
     EXPECT_EQ(backend->ibwait(ud, TIMO | RQS), ERR);
     EXPECT_EQ(time.now, 0);
+    EXPECT_EQ(backend->linkProblem(), "the GPIB-Ethernet controller at 127.0.0.1:" +
+                                          std::to_string(peer.port()) + " closed the connection");
     peer.takeLines();
 
     ASSERT_EQ(backend->ibonl(ud, 0), CMPL);
@@ -500,6 +502,7 @@ TEST_F(Prologix, VanishedControllerEndsCallsAtOnce) {
     ASSERT_GT(ud, 0) << backend->connectError();
     EXPECT_EQ(peer.takeLines(SETUP.size()), SETUP);
     EXPECT_EQ(peer.connections(), 2);
+    EXPECT_EQ(backend->linkProblem(), "");  // a connection made afresh has nothing to say
     EXPECT_EQ(backend->ibwrt(ud, "IN\n", 3), CMPL | END);
     EXPECT_THAT(peer.takeLines(2), ElementsAre("++addr 5", std::string("IN") + ESC + "\n"));
 }

@@ -326,4 +326,41 @@ TEST_P(RoundTrip, LinkFaultsHaveTheirOwnCodes) {
     }
 }
 
+// The random GPIB faults meter-sim injects, met by the driver: each one a
+// failure with its own code (a late reply is only late), and the link works
+// on afterwards.
+class GpibRoundTrip : public dlvtest::SimulatedMeterFixture {
+  protected:
+    SimLink link() const override { return SimLink::Gpib; }
+};
+
+TEST_F(GpibRoundTrip, RandomGpibFaultsHaveTheirCodes) {
+    using metersim::GpibFault;
+    const struct {
+        GpibFault fault;
+        MeterStatus query;
+    } rows[] = {
+        {GpibFault::CutReply, METER_ERR_REPLY_FRAMING},
+        {GpibFault::LateReply, 0},
+        {GpibFault::Stall, METER_ERR_READ},
+        {GpibFault::DroppedConnection, METER_ERR_READ},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(metersim::gpibFaultName(r.fault));
+        sim->gpib().chaos().next = r.fault;
+        std::string reply;
+        EXPECT_EQ(Meter_Query(handle, "*IDN?", reply), r.query);
+        EXPECT_EQ(Meter_Query(handle, "*IDN?", reply), 0);
+        EXPECT_EQ(reply, identification);
+    }
+    // A lost service request: the single measurement's value is never
+    // announced, and the fetch says so.
+    sim->gpib().chaos().next = GpibFault::LostServiceRequest;
+    ASSERT_EQ(Meter_Initiate(handle), 0);
+    std::string text = "-";
+    EXPECT_EQ(Meter_FetchValueText(handle, text), METER_ERR_NO_SRQ);
+    EXPECT_EQ(text, "-");
+    EXPECT_EQ(sim->gpib().chaos().total(), 5);
+}
+
 }  // namespace

@@ -198,6 +198,19 @@ class Controller {
         }
         send(out + "\n");
     }
+    // Sends the block again and again without reading until the connection
+    // takes no more (at most 5 s); false if it never filled.
+    bool flood(const std::string& block) {
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        for (int i = 0; i < 500; ++i) {
+            while (::send(fd_, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+            }
+            if (errno != EAGAIN) return false;
+            pollfd p{fd_, POLLOUT, 0};
+            if (poll(&p, 1, 10) == 0) return true;  // full: the simulator stopped reading
+        }
+        return false;
+    }
     // One line from the controller, "<none>" after timeoutMs.
     std::string line(int timeoutMs = 2000) {
         std::string s;
@@ -257,6 +270,20 @@ TEST(Frontends, GpibEthernetControllerOnLoopback) {
     c.data("*IDN?");
     c.send("++clr\n++read 10\n");
     EXPECT_EQ(c.line(300), "<none>");  // device clear dropped the reply
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// A client that asks and asks and reads nothing fills the connection; the
+// simulator still stops at SIGTERM (it used to wait in its send for ever).
+TEST(Frontends, AClientThatReadsNothingDoesNotKeepTheSimulatorFromStopping) {
+    SimProcess sim({"--no-pty", "--prologix", "0"});
+    std::string first = sim.line();
+    ASSERT_EQ(first.rfind("prologix: 127.0.0.1:", 0), 0u) << first;
+    Controller c(std::stoi(first.substr(20)));
+    ASSERT_TRUE(c.ok());
+    std::string block;
+    while (block.size() < 4096) block += "++ver\n";
+    EXPECT_TRUE(c.flood(block)) << "the connection never filled";
     EXPECT_EQ(sim.stop(), 0);
 }
 

@@ -472,5 +472,101 @@ TEST_F(Gpib, InjectedFaults) {
     EXPECT_FALSE(dev->waitForServiceRequest(1000));
 }
 
+// Each random GPIB fault on a query: what the reads give, how long the
+// controller holds them, whether the meter ran it, and what was served.
+TEST_F(Gpib, EachRandomFaultClassOnAQuery) {
+    using metersim::GpibFault;
+    constexpr int TIMEOUT = 2000;
+    struct Row {
+        GpibFault fault;
+        std::string read;  // what the reads give ("<none>": nothing)
+        bool end;          // the last byte carried END
+        int delayMs;       // the controller holds the read this long
+        bool dropped;      // the front end is asked to drop the connection
+        bool served;       // the value counts as taken
+    };
+    const Row rows[] = {
+        {GpibFault::CutReply, "1.234", false, 0, false, false},
+        {GpibFault::LateReply, "1.2345OHM\r\n", true, TIMEOUT * 6 / 10, false, true},
+        {GpibFault::Stall, "<none>", false, TIMEOUT * 3 / 2, false, false},
+        {GpibFault::DroppedConnection, "<none>", false, 0, true, false},
+    };
+    for (const Row& r : rows) {
+        const char* name = metersim::gpibFaultName(r.fault);
+        SetUp();
+        open();
+        dev->chaos().timeoutMs = TIMEOUT;
+        dev->write("IN\n");
+        ASSERT_TRUE(dev->waitForServiceRequest(10000)) << name;
+        dev->chaos().next = r.fault;
+        dev->write("FE?\n");
+        EXPECT_EQ(dev->takeDropRequest(), r.dropped) << name;
+        EXPECT_FALSE(dev->takeDropRequest()) << name;  // taken once
+        std::string got, part;
+        bool end = false, ended = false;
+        while (dev->read(part, 300, '\n', end)) {
+            got += part;
+            ended = end;
+        }
+        EXPECT_EQ(got.empty() ? "<none>" : got, r.read) << name;
+        EXPECT_EQ(ended, r.end) << name;
+        EXPECT_EQ(dev->takeDelayMs(), r.delayMs) << name;
+        EXPECT_EQ(dev->takeServed().size(), r.served ? 1u : 0u) << name;
+        EXPECT_EQ(dev->chaos().injected[static_cast<std::size_t>(r.fault)], 1) << name;
+        EXPECT_EQ(dev->chaos().total(), 1) << name;
+        // The device works normally afterwards; a message the dropped
+        // connection lost never reached the meter.
+        EXPECT_EQ(query("S:O:C?"), r.dropped ? "256" : "0") << name;
+        EXPECT_EQ(query("FE?"), "1.2345OHM") << name;
+    }
+}
+
+// A lost service request is taken back unseen; the value stays ready, and
+// the next value asks again.
+TEST_F(Gpib, ALostServiceRequestIsTakenBackUnseen) {
+    open();
+    dev->chaos().next = metersim::GpibFault::LostServiceRequest;
+    dev->write("init:cont on\n");
+    dev->write("IN\n");
+    EXPECT_FALSE(dev->waitForServiceRequest(150));  // the first value's request is lost
+    EXPECT_EQ(dev->serialPoll(), 0x80);
+    EXPECT_EQ(
+        dev->chaos().injected[static_cast<std::size_t>(metersim::GpibFault::LostServiceRequest)],
+        1);
+    EXPECT_EQ(query("S:O:C?"), "272");
+    ASSERT_TRUE(dev->waitForServiceRequest(10000));
+    EXPECT_EQ(dev->serialPoll(), 0xC0);
+}
+
+TEST_F(Gpib, RandomFaultsAreSeededAndComeInEveryClass) {
+    auto run = [&](const char* option) {
+        SetUp();
+        open();
+        EXPECT_TRUE(metersim::parseChaos(option, dev->chaos()));
+        std::string wire;
+        for (int i = 0; i < 5000; ++i) {
+            dev->write("REG:OUTP?\n");
+            std::string part;
+            bool end = false;
+            while (dev->read(part, 300, '\n', end)) wire += part;
+            wire += std::to_string(dev->takeDelayMs());
+            if (dev->takeDropRequest()) wire += "<dropped>";
+            dev->write("IN\n");
+            if (dev->waitForServiceRequest(1000))
+                dev->serialPoll();
+            else
+                wire += "<no request>";
+        }
+        return std::make_pair(wire, dev->chaos().injected);
+    };
+    const auto a = run("11:20");
+    const auto b = run("11:20");
+    const auto c = run("12:20");
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+    EXPECT_NE(a.first, c.first);
+    for (long n : a.second) EXPECT_GE(n, 30);  // about 100 each
+}
+
 }  // namespace
 }  // namespace simtest

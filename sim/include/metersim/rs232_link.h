@@ -18,23 +18,6 @@ namespace metersim {
 
 class Meter;
 
-// What the PC took (acknowledged) that a client could record: a measured
-// value a fetch delivered, or one logger record a read-out query delivered.
-struct ServedValue {
-    bool fetch = false;        // a fetch ("FE?"), else a logger record
-    long sequence = 0;         // fetch: values fetched so far, this one included
-    std::int64_t meterMs = 0;  // fetch: the meter's clock when it was taken
-    int block = 0;             // logger: block and memory number
-    int memory = 0;
-    std::string value;  // the value text as sent
-    std::string date;   // logger, dated queries: "dd,mm,yyyy"
-    std::string time;   // logger, dated queries: "hh,mm,ss,cc"
-    // Not a value: where a random fault spoilt a reply ("dropped-byte text
-    // 5/14 FE?"), for a campaign to tell the faults framing shows from those
-    // it cannot.
-    std::string note;
-};
-
 class Rs232Link {
   public:
     explicit Rs232Link(Meter& meter, std::uint64_t seed = 1);

@@ -72,6 +72,10 @@ class GpibBackend {
     // the steady clock, or a virtual one in tests. The driver bounds a whole
     // reply (the reads that take a long reply off the bus included) by it.
     virtual long long nowMs() const;
+    // Why the back end lost or could not reach the bus, in words for the
+    // user ("the GPIB-Ethernet controller at HOST:PORT closed the
+    // connection"); empty when it has nothing to add to the status.
+    virtual std::string linkProblem() const;
 };
 
 // The back end the driver uses. When none was installed, the first use

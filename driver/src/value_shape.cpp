@@ -1,0 +1,75 @@
+// Shapes of measured value texts.
+#include "hv7418/value_shape.h"
+
+#include <cmath>
+#include <string>
+
+#include "hv7418/measure_status.h"
+
+namespace hv7418 {
+
+namespace {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+}  // namespace
+
+MeterValueShape Meter_ValueShapeOf(std::string_view text) {
+    MeterValueShape shape;
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (pos >= text.size()) return shape;
+    if (text[pos] == '.') {
+        shape.number = true;
+        return shape;
+    }
+    if (!isDigit(text[pos])) return shape;
+    shape.number = true;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t point = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        shape.decimals = static_cast<int>(pos - point);
+    }
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    shape.unit = text.substr(pos);
+    return shape;
+}
+
+double Meter_RangeFullScale(int rangeIndex) {
+    static constexpr double fullScale[] = {0.2, 2, 20, 200, 2000, 20000, 200000};
+    if (rangeIndex < 1 || rangeIndex > 7) return 0.0;
+    return fullScale[rangeIndex - 1];
+}
+
+namespace {
+// The smallest range that holds the value of the text.
+int naturalRange(std::string_view text) {
+    const double ohms = std::fabs(Meter_ParseOhmValue(std::string(text)));
+    int range = 1;
+    while (range < 7 && ohms >= Meter_RangeFullScale(range)) ++range;
+    return range;
+}
+}  // namespace
+
+int Meter_NaturalDecimals(std::string_view text) {
+    // 20000 counts: the integer digits of each range leave the rest to the
+    // decimals.
+    static constexpr int integerDigits[7] = {3, 1, 2, 3, 1, 2, 3};
+    return 5 - integerDigits[naturalRange(text) - 1];
+}
+
+bool Meter_FitsNaturalRange(std::string_view text, int* extra) {
+    const MeterValueShape shape = Meter_ValueShapeOf(text);
+    if (!shape.number || shape.decimals < 1) return false;
+    const int range = naturalRange(text);
+    const std::string_view unit = range == 1 ? "MOHM" : range <= 4 ? "OHM" : "KOHM";
+    if (shape.unit != unit) return false;
+    const int beyond = shape.decimals - Meter_NaturalDecimals(text);
+    if (beyond != 0 && beyond != 1) return false;
+    if (extra) *extra = beyond;
+    return true;
+}
+
+}  // namespace hv7418
