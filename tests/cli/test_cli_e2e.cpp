@@ -121,113 +121,31 @@ TEST_F(CliE2e, FailuresPrintTheStatusAndExitNonZero) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
-// Every command takes its own options and arguments strictly: an option it
-// does not take, a missing, malformed or out-of-range value, an option given
-// twice or a wrong number of arguments is a usage error (exit code 2, the
-// usage on stderr) before anything connects.
-TEST_F(CliE2e, EveryCommandRefusesBadOptionsAndArguments) {
-    const QStringList rows[] = {
-        {"identify", "extra"},
-        {"identify", "--frobnicate"},
-        {"identify", "--count", "3"},
-        {"identify", "--gpib", "abc"},
-        {"identify", "--gpib", "31"},
-        {"identify", "--gpib", "-1"},
-        {"identify", "--gpib", ""},
-        {"identify", "--serial", ""},
-        {"identify", "--com", "0"},
-        {"identify", "--com", "17"},
-        {"identify", "--com", "1x"},
-        {"identify", "--com", " 2"},
-        {"identify", "--com", "2", "--com", "3"},
-        {"identify", "--reset", "--reset"},
-        {"identify", "--baud", "9600.5"},
-        {"identify", "--baud", "600"},
-        {"identify", "--timeout"},
-        {"identify", "--timeout", "0"},
-        {"identify", "--timeout", "-1"},
-        {"identify", "--timeout", "abc"},
-        {"identify", "--timeout", "nan"},
-        {"identify", "--timeout", "inf"},
-        {"identify", "--timeout", "1e400"},
-        {"identify", "--gpib", "5", "--serial", "/dev/null"},
-        {"identify", "--gpib", "5", "--com", "2"},
-        {"identify", "--gpib-backend", "ni488"},
-        {"query"},
-        {"query", "a?", "b?"},
-        {"query", ""},
-        {"send"},
-        {"send", "a", "b"},
-        {"fetch", "x"},
-        {"read-config"},
-        {"read-config", "a.cfg", "b.cfg"},
-        {"read-config", ""},
-        {"read-config", "a.cfg", "--logger", "yes"},
-        {"write-config", "a.cfg", "--logger", "maybe"},
-        {"write-config", "a.cfg", "--logger", ""},
-        {"write-config", "a.cfg", "--block", "3"},
-        {"backup", "s.bak", "--logger", "no"},
-        {"backup"},
-        {"restore", "s.bak", "extra"},
-        {"write-config", "-"},
-        {"restore", "-"},
-        {"measure", "extra"},
-        {"measure", "--count", "0"},
-        {"measure", "--count", "1.5"},
-        {"measure", "--count", "-3"},
-        {"measure", "--count", "zero"},
-        {"measure", "--count", "99999999999"},
-        {"measure", "--duration", "0"},
-        {"measure", "--duration", "soon"},
-        {"measure", "--format", "csv_semi.for"},
-        {"measure", "--remark", "x"},
-        {"measure", "--record", ""},
-        {"measure", "--values-only"},
-        {"logger-readout", "-"},
-        {"logger-readout", "--block", "32", "-"},
-        {"logger-readout", "--block", "x", "-"},
-        {"logger-readout", "--block", "3"},
-        {"logger-readout", "--block", "3", "a", "b"},
-        {"logger-readout", "--block", "3", "--from", "5", "-"},
-        {"logger-readout", "--block", "3", "--to", "5", "-"},
-        {"logger-readout", "--block", "3", "--from", "0", "--to", "5", "-"},
-        {"logger-readout", "--block", "3", "--from", "1", "--to", "20001", "-"},
-        {"logger-readout", "--block", "3", "--count", "2", "-"},
-        {"logger-readout", "--block", "3", "--statistics", "--statistics", "-"},
-        {},
-        {""},
-        {"frobnicate"},
-    };
-    for (const QStringList& row : rows) {
-        SCOPED_TRACE(row.join(' ').toStdString());
-        const CliResult r = cli(row);
-        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_FALSE(r.err.contains("connect: error")) << r.err.toStdString();
+// The executable prints what the parser found (test_cli_arguments.cpp has
+// every row): a usage error on stderr with exit code 2 before anything
+// connects, the help and the version on stdout with exit code 0.
+TEST_F(CliE2e, UsageErrorHelpAndVersion) {
+    CliResult r = cli(QStringList{"identify", "--com", "0"} + serial());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.toStdString(),
+              "--com takes a whole number 1..16\n"
+              "usage: dlv7418-cli identify [OPTIONS] (see --help)\n");
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+
+    r = cli({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    for (const char* command :
+         {"backup", "fetch", "find", "identify", "logger-readout", "measure", "ports", "query",
+          "read-config", "restore", "send", "write-config"}) {
+        EXPECT_TRUE(r.out.contains(QString("\n  %1  ").arg(command, -13))) << command;
     }
-    // Everything a command takes, well formed, gets past the parsing: these
-    // fail only at the connection (or a missing file) with exit code 1.
-    const QString nowhere = file("no-such-tty");
-    const QStringList accepted[] = {
-        {"identify", "--com", "16", "--serial", nowhere, "--baud", "19200", "--timeout", "0.2",
-         "--reset"},
-        {"query", "*IDN?", "--serial", nowhere, "--timeout", ".2"},
-        {"send", "init:cont on", "--serial", nowhere},
-        {"fetch", "--serial", nowhere, "--timeout", "2e-1"},
-        {"read-config", file("r.cfg"), "--serial", nowhere},
-        {"write-config", file("none.cfg"), "--logger", "YES"},
-        {"backup", file("b.bak"), "--serial", nowhere},
-        {"restore", file("b.bak"), "--logger", "no", "--serial", nowhere},
-        {"measure", "--count", "3", "--duration", "1.5", "--record", file("m.txt"), "--format",
-         "csv_semi.for", "--remark", "", "--serial", nowhere},
-        {"logger-readout", "--block", "31", "--from", "1", "--to", "20000", "--values-only",
-         "--statistics", "--format", "csv_semi.for", "--remark", "r", "-", "--serial", nowhere},
-    };
-    for (const QStringList& row : accepted) {
-        SCOPED_TRACE(row.join(' ').toStdString());
-        const CliResult r = cli(row);
-        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    }
+    EXPECT_TRUE(r.out.contains("--gpib-backend <URL>")) << r.out.toStdString();
+
+    r = cli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression(R"(^dlv7418-cli \S+\n$)").match(r.out).hasMatch())
+        << r.out.toStdString();
 }
 
 // A file name that is not valid UTF-8 keeps its exact bytes: read-config
