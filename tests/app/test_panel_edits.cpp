@@ -23,7 +23,11 @@
 #include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/meter_printer_panel.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/print_setup_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
+#include "app/ui/panels/store_save_panel.h"
 #include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "config/send_comparator.h"
 #include "config/send_measurement.h"
 #include "config/send_temperature.h"
@@ -645,6 +649,15 @@ TEST_F(PanelEditsTest, TabWalksEachPanelThroughOkAndCancel) {
         {[] { OpenAccessPanel(nullptr); }, "ACCESS_MEAS", "ACCESS_OK", "ACCESS_CANCEL"},
         {[] { OpenMeterPrinterPanel(nullptr); }, "METER_PRINTER_ON", "METER_PRINTER_OK",
          "METER_PRINTER_CANCEL"},
+        {[] { OpenLogConfPanel(nullptr); }, "LOGCONF_LOGGER_ON", "LOGCONF_CLOSE", "LOGCONF_CANCEL"},
+        {[] { OpenStoreSavePanel(nullptr); }, "STORE_SAVE_LIST", "STORE_SAVE_OK",
+         "STORE_SAVE_CLOSE"},
+        {[] { OpenStoreActivatePanel(nullptr); }, "STORE_ACTIVATE_LIST", "STORE_ACTIVATE_OK",
+         "STORE_ACTIVATE_CLOSE"},
+        {[] { OpenPrintSetupPanel(nullptr); }, "PRINT_SETUP_COLOUR", "PRINT_SETUP_OK",
+         "PRINT_SETUP_CANCEL"},
+        {[] { OpenUserExportPanel(nullptr); }, "USER_EXPORT_EXTENSION", "USER_EXPORT_OK",
+         "USER_EXPORT_CANCEL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ok);

@@ -18,7 +18,6 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
-#include "app/core/reconnect.h"
 #include "hv7418/status.h"
 #include "logger/block_ops.h"
 #include "platform/platform.h"
@@ -178,7 +177,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
 
 void LogConfPanel::checkSent(int status, const char* step) {
     if (!hv7418::Meter_IsTransportFailure(status)) return;
-    Reconnector().markLost(status);
+    NoteFailedStatus(status);
     AppPlatform().message(TITLE_ERROR, std::string(step) +
                                            " did not reach the meter: it does not "
                                            "answer.");

@@ -19,6 +19,7 @@
 #include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
+#include "hv7418/status.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -105,6 +106,10 @@ bool LinkIsLost() {
 
 void NoteFailedSend(const TransferContext& context) {
     if (context.transportFailure != 0) Reconnector().markLost(context.transportFailure);
+}
+
+void NoteFailedStatus(int status) {
+    if (hv7418::Meter_IsTransportFailure(status)) Reconnector().markLost(status);
 }
 
 void ChainTabs(std::initializer_list<QWidget*> chain) {

@@ -132,6 +132,10 @@ void SendModelBack(Group& model, Send send) {
     if (send(context, copy) != 1) NoteFailedSend(context);
 }
 
+// A driver status of a send made at once (a panel that drives the meter while
+// open): a failure of the link marks the link lost.
+void NoteFailedStatus(int status);
+
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.
 void LabelFollowsField(QLabel* label, QWidget* field);
