@@ -32,12 +32,13 @@ MeterStatus SaveStore(TransferContext& context, int store) {
     return Meter_SaveSetup(context.handle, store);
 }
 
-void RenameStore(TransferContext& context, StoreNames& stores, int store, std::string name) {
-    Meter_DefineStoreName(context.handle, store, name);
+MeterStatus RenameStore(TransferContext& context, StoreNames& stores, int store, std::string name) {
+    const MeterStatus defined = Meter_DefineStoreName(context.handle, store, name);
     context.platform.pause(STEP_PAUSE);
     std::string readBack;
-    if (Meter_GetStoreName(context.handle, store, readBack) == METER_SUCCESS)
-        stores.storeName[static_cast<std::size_t>(store)] = readBack;
+    const MeterStatus read = Meter_GetStoreName(context.handle, store, readBack);
+    if (read == METER_SUCCESS) stores.storeName[static_cast<std::size_t>(store)] = readBack;
+    return defined != METER_SUCCESS ? defined : read;
 }
 
 }  // namespace dlv

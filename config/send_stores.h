@@ -29,7 +29,9 @@ hv7418::MeterStatus ActivateStore(TransferContext& context, int store);
 hv7418::MeterStatus SaveStore(TransferContext& context, int store);
 // Gives store 0..32 a new name (at most 10 characters on the meter) and reads
 // the name back into storeName[store]: a name the meter or the driver
-// refuses leaves the old name there.
-void RenameStore(TransferContext& context, StoreNames& stores, int store, std::string name);
+// refuses leaves the old name there. The status of the name's command (or,
+// when that went, of the read-back).
+hv7418::MeterStatus RenameStore(TransferContext& context, StoreNames& stores, int store,
+                                std::string name);
 
 }  // namespace dlv

@@ -122,13 +122,13 @@ int CheckLimitOrder(Platform& platform, const LimitSettings& limits) {
             limits.highLimit < limits.overLimit)
             return 1;
         platform.message(TITLE_ERROR,
-                         "Limits are inconsistant.\n\nPlease reenter limits making sure\n\n"
+                         "Limits are inconsistent.\n\nPlease reenter limits making sure\n\n"
                          "Over Limit > High Limit,\nHigh Limit > Lower Limit\n\netc.");
         return -1;
     }
     if (limits.lowLimit < limits.highLimit) return 1;
     platform.message(TITLE_ERROR,
-                     "Limits are inconsistant.\n\nPlease reenter limits making sure\n\n"
+                     "Limits are inconsistent.\n\nPlease reenter limits making sure\n\n"
                      "High Limit > Lower Limit");
     return -1;
 }

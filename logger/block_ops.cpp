@@ -160,16 +160,52 @@ void ClearSelectedBlock(TransferContext& context) {
     RefreshBlockStatistics(context);
 }
 
-void SendLoggerState(TransferContext& context) {
-    hv7418::Meter_SetLoggerState(context.handle, context.config.logger.loggerOn);
+hv7418::MeterStatus SendLoggerState(TransferContext& context) {
+    return hv7418::Meter_SetLoggerState(context.handle, context.config.logger.loggerOn);
 }
 
-void SendBlockFilter(TransferContext& context, int block) {
+hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block) {
     const LoggerSettings& l = context.config.logger;
     const std::size_t i = Index(block);
-    hv7418::Meter_SetLoggerFilter(context.handle, block, l.filterType[i], l.filterXval[i],
-                                  l.filterYtimeHours[i], l.filterYtimeMinutes[i],
-                                  l.filterYtimeSeconds[i], l.filterDelta[i]);
+    return hv7418::Meter_SetLoggerFilter(context.handle, block, l.filterType[i], l.filterXval[i],
+                                         l.filterYtimeHours[i], l.filterYtimeMinutes[i],
+                                         l.filterYtimeSeconds[i], l.filterDelta[i]);
+}
+
+hv7418::MeterStatus RestoreLoggerSettings(TransferContext& context, const LoggerSettings& before) {
+    LoggerSettings& l = context.config.logger;
+    hv7418::MeterStatus first = 0;
+    auto note = [&first](hv7418::MeterStatus status) {
+        if (first == 0) first = status;
+    };
+    for (int block = 0; block < LOGGER_BLOCKS; ++block) {
+        const std::size_t i = Index(block);
+        if (l.filterType[i] == before.filterType[i] && l.filterXval[i] == before.filterXval[i] &&
+            l.filterYtimeHours[i] == before.filterYtimeHours[i] &&
+            l.filterYtimeMinutes[i] == before.filterYtimeMinutes[i] &&
+            l.filterYtimeSeconds[i] == before.filterYtimeSeconds[i] &&
+            l.filterDelta[i] == before.filterDelta[i]) {
+            continue;
+        }
+        l.filterType[i] = before.filterType[i];
+        l.filterXval[i] = before.filterXval[i];
+        l.filterYtimeHours[i] = before.filterYtimeHours[i];
+        l.filterYtimeMinutes[i] = before.filterYtimeMinutes[i];
+        l.filterYtimeSeconds[i] = before.filterYtimeSeconds[i];
+        l.filterDelta[i] = before.filterDelta[i];
+        note(SendBlockFilter(context, block));
+    }
+    if (l.loggerOn != before.loggerOn) {
+        l.loggerOn = before.loggerOn;
+        note(SendLoggerState(context));
+    }
+    if (l.selectedBlock != before.selectedBlock) {
+        l.selectedBlock = before.selectedBlock;
+        std::string noName;
+        note(hv7418::Meter_SelectLoggerBlock(context.handle, 0, before.selectedBlock, noName));
+        RefreshCountText(context);
+    }
+    return first;
 }
 
 std::optional<FilterParameterVisibility> FilterParametersShown(int filterType) {

@@ -66,11 +66,16 @@ void RefreshBlockStatistics(TransferContext& context);
 // count text and the statistics are refreshed.
 void ClearSelectedBlock(TransferContext& context);
 
-// The logger state of the model to the meter.
-void SendLoggerState(TransferContext& context);
+// The logger state of the model to the meter; the driver's status.
+hv7418::MeterStatus SendLoggerState(TransferContext& context);
 // The filter of a block of the model to the meter (type, every-n count,
-// interval, difference).
-void SendBlockFilter(TransferContext& context, int block);
+// interval, difference); the driver's status.
+hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block);
+// Puts the logger state, the filters and the selected block of `before` back
+// into the model and sends to the meter those that differ from the model's.
+// Names, sizes and contents of the blocks are left as they are. The first
+// status other than 0 (the rest is still sent), 0 when all went.
+hv7418::MeterStatus RestoreLoggerSettings(TransferContext& context, const LoggerSettings& before);
 
 // Which parameter controls of the configuration panel a filter type shows;
 // nullopt for a type outside 0..5 (the visibility stays as it is).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,7 +22,12 @@
 namespace dlv {
 
 namespace {
+// Texts of messages, prompts and titles: model texts read as in the panels.
 QString qs(const std::string& text) {
+    return FromPlatformText(text);
+}
+// File names and folders: the local 8-bit form of the file system.
+QString qPath(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 }  // namespace
@@ -76,18 +82,23 @@ std::string QtPlatform::prompt(const std::string& title, const std::string& text
     dialog.setWindowTitle(qs(title));
     dialog.setLabelText(qs(text));
     dialog.setInputMode(QInputDialog::TextInput);
-    if (auto* edit = dialog.findChild<QLineEdit*>(); edit != nullptr && maxLength >= 0) {
-        edit->setMaxLength(maxLength);
+    // The answer is a model text. One the meter cannot take (too long, or a
+    // character without its 8-bit form) is refused with a message saying why
+    // and the limit, and the prompt comes back with the answer as typed:
+    // nothing is cut or replaced.
+    const int limit = maxLength >= 0 ? maxLength : std::numeric_limits<int>::max();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QString answer = dialog.textValue();
+        const QString problem = MeterTextProblem(answer, limit, "The answer");
+        if (problem.isEmpty()) return stdText(answer);
+        message(TITLE_ERROR, PlatformText(problem));
     }
-    if (dialog.exec() != QDialog::Accepted) return {};
-    // The answer is a model text: one byte per character (the field above
-    // already holds at most maxLength characters), so nothing is cut here.
-    return stdText(dialog.textValue());
 }
 
 std::string QtPlatform::selectFile(const std::string& startFolder, const std::string& filter,
                                    const std::string& title, FileDialogMode mode) {
-    QFileDialog dialog(parent_, qs(title), qs(startFolder), qs(filter));
+    QFileDialog dialog(parent_, qs(title), qPath(startFolder), qs(filter));
     dialog.setAcceptMode(mode == FileDialogMode::Load ? QFileDialog::AcceptOpen
                                                       : QFileDialog::AcceptSave);
     dialog.setFileMode(mode == FileDialogMode::Load ? QFileDialog::ExistingFile
@@ -97,7 +108,8 @@ std::string QtPlatform::selectFile(const std::string& startFolder, const std::st
 }
 
 std::string QtPlatform::selectFolder(const std::string& title, const std::string& startFolder) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent_, qs(title), qs(startFolder));
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent_, qs(title), qPath(startFolder));
     return chosen.toLocal8Bit().toStdString();
 }
 

@@ -117,7 +117,7 @@ std::vector<PanelPicture> PanelPictures() {
         {"PANEL_STORE_ACTIVATE",
          [](Parent p, Context) { return make<StoreActivatePanel>(App().config.stores, p); }},
         {"PANEL_STORE_SAVE",
-         [](Parent p, Context c) { return make<StoreSavePanel>(App().config.stores, c, p); }},
+         [](Parent p, Context) { return make<StoreSavePanel>(App().config.stores, p); }},
         {"PANEL_MEAS_CONFIG",
          [](Parent p, Context) { return make<MeasurementPanel>(App().config.measurement, p); }},
         {"PANEL_LOGCONF", [](Parent p, Context) { return make<LogConfPanel>(p); }},

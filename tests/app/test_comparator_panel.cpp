@@ -15,10 +15,10 @@ using namespace dlv;
 namespace {
 
 const char* const FOUR_LIMIT_MESSAGE =
-    "Limits are inconsistant.\n\nPlease reenter limits making sure\n\nOver Limit > High "
+    "Limits are inconsistent.\n\nPlease reenter limits making sure\n\nOver Limit > High "
     "Limit,\nHigh Limit > Lower Limit\n\netc.";
 const char* const TWO_LIMIT_MESSAGE =
-    "Limits are inconsistant.\n\nPlease reenter limits making sure\n\nHigh Limit > Lower Limit";
+    "Limits are inconsistent.\n\nPlease reenter limits making sure\n\nHigh Limit > Lower Limit";
 
 class ComparatorPanelTest : public dlvtest::SettingsPanelTest {
   protected:

@@ -153,7 +153,8 @@ TEST_F(MeasurementPanelTest, OpensWithEveryControlFromTheModel) {
     EXPECT_FALSE(control<QCheckBox>(&panel, "MEAS_CONFIG_VOLTAGE_LIMIT")->isChecked());
     EXPECT_EQ(chosen(&panel, "MEAS_CONFIG_NPLC"), 2);
     EXPECT_EQ(chosen(&panel, "MEAS_CONFIG_SEQUENCE"), 1);
-    EXPECT_EQ(control<QLabel>(&panel, "MEAS_CONFIG_SEQUENCE_VIEW")->text(), "nonc");
+    // "nonc" is the entry itself: not repeated beside it.
+    EXPECT_EQ(control<QLabel>(&panel, "MEAS_CONFIG_SEQUENCE_VIEW")->text(), "");
     EXPECT_EQ(chosen(&panel, "MEAS_CONFIG_MATH"), 1);
     EXPECT_DOUBLE_EQ(control<QDoubleSpinBox>(&panel, "MEAS_CONFIG_REFERENCE")->value(), 1234.5);
     EXPECT_EQ(panel.values(), m);  // nothing edited: the same settings come back
@@ -335,7 +336,7 @@ TEST_F(MeasurementPanelTest, EditingFollowsTheRulesOfEachControl) {
         EXPECT_EQ(control<QCheckBox>(&panel, "MEAS_CONFIG_VOLTAGE_LIMIT")->isChecked(),
                   k.limit20mV == 1);
         EXPECT_EQ(chosen(&panel, "MEAS_CONFIG_SEQUENCE"), k.sequence);
-        static const char* const keywords[] = {"refc", "nonc", "onec", "stan"};
+        static const char* const keywords[] = {"(refc)", "", "", "(stan)"};
         EXPECT_EQ(control<QLabel>(&panel, "MEAS_CONFIG_SEQUENCE_VIEW")->text(),
                   keywords[k.sequence]);
         const MeasurementSettings v = panel.values();

@@ -19,16 +19,23 @@
 #include "app/core/reconnect.h"
 #include "app/ui/panels/access_panel.h"
 #include "app/ui/panels/comparator_panel.h"
+#include "app/ui/panels/logconf_panel.h"
 #include "app/ui/panels/measurement_panel.h"
 #include "app/ui/panels/meter_printer_panel.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/print_setup_panel.h"
+#include "app/ui/panels/store_activate_panel.h"
+#include "app/ui/panels/store_save_panel.h"
 #include "app/ui/panels/temp_comp_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "config/send_comparator.h"
 #include "config/send_measurement.h"
 #include "config/send_temperature.h"
 #include "config/value_text.h"
+#include "hv7418/limits_logger.h"
 #include "hv7418/session.h"
 #include "hv7418/temperature.h"
+#include "logger/block_ops.h"
 #include "settings_fixture.h"
 
 using namespace dlv;
@@ -302,6 +309,133 @@ TEST_F(PanelEditsTest, TemperaturePanelKeepsEveryEditInAnyOrderAndCancelKeepsThe
     }
 }
 
+// --- data-logger configuration -------------------------------------------------------
+
+constexpr int LOGGER_TEST_BLOCKS = 4;  // the blocks the edits select
+
+// The logger settings the configuration panel changes: state, selected
+// block, the filter of each block the edits reach.
+struct LoggerEdited {
+    int loggerOn = 0;
+    int selectedBlock = 0;
+    std::array<std::array<double, 6>, LOGGER_TEST_BLOCKS> filter{};  // type, n, h, min, s, delta
+    bool operator==(const LoggerEdited&) const = default;
+};
+
+LoggerEdited loggerEdited(const LoggerSettings& l) {
+    LoggerEdited e;
+    e.loggerOn = l.loggerOn;
+    e.selectedBlock = l.selectedBlock;
+    for (std::size_t b = 0; b < LOGGER_TEST_BLOCKS; ++b) {
+        e.filter[b] = {double(l.filterType[b]),         double(l.filterXval[b]),
+                       double(l.filterYtimeHours[b]),   double(l.filterYtimeMinutes[b]),
+                       double(l.filterYtimeSeconds[b]), l.filterDelta[b]};
+    }
+    return e;
+}
+
+// What the meter holds of them: the parameters of each block's own type only.
+LoggerEdited meterHolds(const LoggerEdited& shape) {
+    TransferContext c = ProgramTransferContext();
+    LoggerEdited m;
+    EXPECT_EQ(hv7418::Meter_GetLoggerState(c.handle, m.loggerOn), 0);
+    EXPECT_EQ(hv7418::Meter_GetSelectedLoggerBlock(c.handle, m.selectedBlock), 0);
+    for (int b = 0; b < LOGGER_TEST_BLOCKS; ++b) {
+        int type = -1, n = 0, h = 0, min = 0, s = 0;
+        double delta = 0;
+        EXPECT_EQ(hv7418::Meter_GetLoggerFilter(c.handle, b, type, n, h, min, s, delta), 0);
+        auto& f = m.filter[static_cast<std::size_t>(b)];
+        const auto& want = shape.filter[static_cast<std::size_t>(b)];
+        f = want;  // parameters the type does not use are not compared
+        f[0] = type;
+        if (type == hv7418::FILTER_EVERY_N) f[1] = n;
+        if (type == hv7418::FILTER_TIME) f[2] = h, f[3] = min, f[4] = s;
+        if (type == hv7418::FILTER_DELTA) f[5] = delta;
+    }
+    return m;
+}
+
+std::vector<Edit> loggerEdits(LoggerEdited& e) {
+    auto number = [&e](const char* name, std::size_t field, std::initializer_list<int> values) {
+        std::vector<int> choices(values);
+        return Edit{name, [&e, name, field, choices](QWidget* p, std::mt19937& rng) {
+                        const int v = choices[static_cast<std::size_t>(
+                            pick(rng, 0, static_cast<int>(choices.size()) - 1))];
+                        control<QSpinBox>(p, name)->setValue(v);
+                        e.filter[static_cast<std::size_t>(e.selectedBlock)][field] = v;
+                    }};
+    };
+    return {
+        {"LOGCONF_LOGGER_ON",
+         [&e](QWidget* p, std::mt19937&) {
+             control<QCheckBox>(p, "LOGCONF_LOGGER_ON")->click();
+             e.loggerOn = 1 - e.loggerOn;
+         }},
+        {"LOGCONF_BLOCK",
+         [&e](QWidget* p, std::mt19937& rng) {
+             e.selectedBlock = pick(rng, 0, LOGGER_TEST_BLOCKS - 1);
+             chooseValue(p, "LOGCONF_BLOCK", e.selectedBlock);
+         }},
+        {"LOGCONF_FILTER",
+         [&e](QWidget* p, std::mt19937& rng) {
+             const int type = pick(rng, 0, 5);
+             chooseValue(p, "LOGCONF_FILTER", type);
+             e.filter[static_cast<std::size_t>(e.selectedBlock)][0] = type;
+         }},
+        number("LOGCONF_XVAL", 1, {2, 25, 500}),
+        number("LOGCONF_YTIME_HOURS", 2, {0, 7, 99}),
+        number("LOGCONF_YTIME_MINUTES", 3, {0, 30, 59}),
+        number("LOGCONF_YTIME_SECONDS", 4, {5, 45}),
+        {"LOGCONF_DELTA",
+         [&e](QWidget* p, std::mt19937& rng) {
+             const double v = pickOf(rng, {0.5, 12.25, 1500.0});
+             control<QDoubleSpinBox>(p, "LOGCONF_DELTA")->setValue(v);
+             e.filter[static_cast<std::size_t>(e.selectedBlock)][5] = v;
+         }},
+    };
+}
+
+// The panel drives the meter while open: after Close the model and the meter
+// hold every edit; after Cancel both are as they were at the opening.
+TEST_F(PanelEditsTest, LoggerPanelKeepsEveryEditInAnyOrderAndCancelPutsTheOpeningBack) {
+    for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (ok ? " Close" : " Cancel"));
+            LoggerSettings& l = App().config.logger;
+            l.loggerOn = static_cast<int>(seed % 2);
+            l.selectedBlock = 0;
+            for (std::size_t b = 0; b < LOGGER_TEST_BLOCKS; ++b) {
+                l.filterType[b] = static_cast<int>((seed + b) % 6);
+                l.filterXval[b] = 10;
+                l.filterYtimeHours[b] = 1;
+                l.filterYtimeMinutes[b] = 2;
+                l.filterYtimeSeconds[b] = 3;
+                l.filterDelta[b] = 0.25;
+            }
+            {  // the meter starts as the model says
+                TransferContext c = ProgramTransferContext();
+                for (int b = 0; b < LOGGER_TEST_BLOCKS; ++b) ASSERT_EQ(SendBlockFilter(c, b), 0);
+                ASSERT_EQ(SendLoggerState(c), 0);
+                std::string noName;
+                ASSERT_EQ(hv7418::Meter_SelectLoggerBlock(c.handle, 0, 0, noName), 0);
+            }
+            const LoggerEdited before = loggerEdited(l);
+            LoggerEdited expected = before;
+            const std::vector<Edit> edits = loggerEdits(expected);
+            std::mt19937 rng(seed);
+            whenPanel([&](QWidget* p) {
+                runEdits(p, rng, edits);
+                dlvtest::click(p, ok ? "LOGCONF_CLOSE" : "LOGCONF_CANCEL");
+            });
+            OpenLogConfPanel(nullptr);
+            const LoggerEdited want = ok ? expected : before;
+            EXPECT_EQ(loggerEdited(App().config.logger), want);
+            EXPECT_EQ(meterHolds(want), want);
+            EXPECT_TRUE(platform.ofKind("message").empty()) << platform.ofKind("message")[0].text;
+        }
+    }
+}
+
 // --- comparator -------------------------------------------------------------------
 
 TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheModelBack) {
@@ -515,6 +649,15 @@ TEST_F(PanelEditsTest, TabWalksEachPanelThroughOkAndCancel) {
         {[] { OpenAccessPanel(nullptr); }, "ACCESS_MEAS", "ACCESS_OK", "ACCESS_CANCEL"},
         {[] { OpenMeterPrinterPanel(nullptr); }, "METER_PRINTER_ON", "METER_PRINTER_OK",
          "METER_PRINTER_CANCEL"},
+        {[] { OpenLogConfPanel(nullptr); }, "LOGCONF_LOGGER_ON", "LOGCONF_CLOSE", "LOGCONF_CANCEL"},
+        {[] { OpenStoreSavePanel(nullptr); }, "STORE_SAVE_LIST", "STORE_SAVE_OK",
+         "STORE_SAVE_CLOSE"},
+        {[] { OpenStoreActivatePanel(nullptr); }, "STORE_ACTIVATE_LIST", "STORE_ACTIVATE_OK",
+         "STORE_ACTIVATE_CLOSE"},
+        {[] { OpenPrintSetupPanel(nullptr); }, "PRINT_SETUP_COLOUR", "PRINT_SETUP_OK",
+         "PRINT_SETUP_CANCEL"},
+        {[] { OpenUserExportPanel(nullptr); }, "USER_EXPORT_EXTENSION", "USER_EXPORT_OK",
+         "USER_EXPORT_CANCEL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ok);

@@ -1,5 +1,5 @@
 // The Qt platform services: keys of the Yes/No and button pop-ups, the
-// prompt's length, the progress gauge, printing to a PDF file.
+// prompt's refusals, the texts of messages, the progress gauge, printing to a PDF file.
 
 #include <QFile>
 #include <QLabel>
@@ -67,18 +67,75 @@ TEST_F(QtPlatformTest, ThreeButtonsWithEscapeOnTheThird) {
     EXPECT_EQ(qt.buttons("T", "t", {"A", "GPIB   (488.2)", "C"}, 1, 1, 3), 2);
 }
 
-TEST_F(QtPlatformTest, PromptKeepsAtMostMaxLengthAndEscGivesNothing) {
-    dlvtest::whenModal([](QWidget* dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(), "abcdefgh");
-        QTest::keyClick(dialog, Qt::Key_Return);
-    });
-    EXPECT_EQ(qt.prompt("Remark", "Text:", 5), "abcde");
+// An answer the meter cannot take is refused with a message naming why and
+// the limit; the prompt comes back holding the answer as typed, nothing cut.
+TEST_F(QtPlatformTest, PromptRefusesAnAnswerTheMeterCannotTakeAndEscGivesNothing) {
+    struct Case {
+        QString refused;
+        const char* why;
+    };
+    for (const Case& c : {Case{"abcdefgh", "at most 5 characters"},
+                          Case{QString::fromUtf8("ab\u20acc"), "cannot show"}}) {
+        QString refusal;
+        QString shownAgain;
+        dlvtest::whenModal([&](QWidget* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>();
+            edit->setText(c.refused);
+            dlvtest::whenModal([&](QWidget* box) {
+                refusal = box->findChild<QLabel*>("qt_msgbox_label")->text();
+                dlvtest::whenModal([&](QWidget* again) {
+                    auto* field = again->findChild<QLineEdit*>();
+                    shownAgain = field->text();
+                    field->setText(QString::fromUtf8("Pr\u00fcf"));
+                    QTest::keyClick(again, Qt::Key_Return);
+                });
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        EXPECT_EQ(qt.prompt("Remark", "Text:", 5),
+                  "Pr\xfc"
+                  "f")
+            << c.why;
+        EXPECT_TRUE(refusal.contains(c.why)) << refusal.toStdString();
+        EXPECT_EQ(shownAgain, c.refused);
+    }
 
     dlvtest::whenModal([](QWidget* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>(), "abc");
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(qt.prompt("Remark", "Text:", 5), "");
+}
+
+// A model text (the meter's 8-bit text) reads in a message and a prompt as in
+// its panel; a path or a text of the program (UTF-8) reads as such.
+TEST_F(QtPlatformTest, MessagesAndPromptsReadModelTextsAsThePanelsDo) {
+    struct Case {
+        std::string text;
+        QString shown;
+    };
+    for (const Case& c : {Case{"Saved in block 'Pr\xfc"
+                               "fling'",
+                               QString::fromUtf8("Saved in block 'Pr\u00fcfling'")},
+                          Case{"Can not open File : /tmp/M\xc3\xbcller.cfg",
+                               QString::fromUtf8("Can not open File : /tmp/M\u00fcller.cfg")}}) {
+        QString message;
+        dlvtest::whenModal([&](QWidget* box) {
+            message = box->findChild<QLabel*>("qt_msgbox_label")->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        qt.message("Message :", c.text);
+        EXPECT_EQ(message, c.shown);
+
+        QString label;
+        dlvtest::whenModal([&](QWidget* dialog) {
+            for (auto* l : dialog->findChildren<QLabel*>()) label += l->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        qt.prompt("Change Label", c.text, 10);
+        EXPECT_EQ(label, c.shown);
+    }
 }
 
 TEST_F(QtPlatformTest, ProgressGaugeNeverPassesItsMaximum) {

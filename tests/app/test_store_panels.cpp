@@ -4,8 +4,10 @@
 
 #include <QListWidget>
 
+#include "app/core/reconnect.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "app/ui/panels/store_save_panel.h"
+#include "hv7418/session.h"
 #include "settings_fixture.h"
 
 using namespace dlv;
@@ -160,6 +162,66 @@ TEST_F(StorePanelTest, RenameSendsTheTrimmedNameReadsItBackAndRelabelsTheEntry) 
     EXPECT_EQ(App().config.stores.storeName[32].str(), "New_Name");
     EXPECT_EQ(App().config.stores.storeName[4].str(), "Pump");
     EXPECT_EQ(meterAnswer("mem:stat:name? 32"), "New_Name");
+}
+
+// A save or a rename the meter did not take says so, never "saved"; a silent
+// meter marks the link lost; the panel stays open and the old name stays.
+TEST_F(StorePanelTest, ASaveOrRenameThatFailsSaysSoAndASilentMeterMarksTheLinkLost) {
+    hv7418::Meter_Close(App().session);
+    ASSERT_EQ(sim->open(dlvtest::SimLink::Rs232, App().session), 0);
+    App().interface.interfaceKind = INTERFACE_RS232;
+    struct Case {
+        const char* what;
+        bool cableOut;
+        const char* answer;   // rename with this answer; save when null
+        const char* message;  // the start of the one message, before "<entry>'"
+        const char* rest;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"save, silent meter", true, nullptr, "The actual settings were not saved in block '",
+         "': ", true},
+        {"rename, silent meter", true, "Pump", "The name of block '",
+         "' was not changed to 'Pump': ", true},
+        {"rename, refused name", false, "a;b", "The name of block '",
+         "' was not changed to 'a;b': ", false},
+    };
+    // The model holds the meter's name, which the read-back after a refused name confirms.
+    const std::string name = meterAnswer("mem:stat:name? 4");
+    App().config.stores.storeName[4] = name;
+    const std::string entry = "4," + name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reconnector().reset();
+        Session().setLinkLost(false);
+        sim->rs232().faults().dropped = false;
+        platform.shown.clear();
+        bool stayedOpen = false;
+        bool lost = false;
+        whenPanel([&](QWidget* panel) {
+            list(panel, "STORE_SAVE_LIST")->setCurrentRow(4);
+            sim->rs232().faults().dropped = c.cableOut;
+            if (c.answer != nullptr) {
+                platform.promptAnswers = {c.answer};
+                static_cast<StoreSavePanel*>(panel)->RenameStore();
+            } else {
+                dlvtest::click(panel, "STORE_SAVE_OK");
+            }
+            stayedOpen = stillOpen(panel);
+            lost = Session().linkLost();
+            EXPECT_EQ(list(panel, "STORE_SAVE_LIST")->item(4)->text().toStdString(), entry);
+            dlvtest::click(panel, "STORE_SAVE_CLOSE");
+        });
+        OpenStoreSavePanel(nullptr);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(lost, c.lost);
+        const auto messages = platform.ofKind("message");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].title, TITLE_ERROR);
+        EXPECT_EQ(messages[0].text.rfind(c.message + entry + c.rest, 0), 0u) << messages[0].text;
+        EXPECT_EQ(App().config.stores.storeName[4].str(), name);
+    }
+    sim->rs232().faults().dropped = false;
 }
 
 }  // namespace

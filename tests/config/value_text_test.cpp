@@ -91,7 +91,7 @@ TEST(CheckLimitOrder, StrictOrderByCount) {
         EXPECT_EQ(ui.shown[0].title, "Error-Message :");
         const bool four = ui.shown[0].text.find("Over Limit > High Limit") != std::string::npos;
         EXPECT_EQ(four, c.count == 4);
-        EXPECT_EQ(ui.shown[0].text.rfind("Limits are inconsistant.", 0), 0u);
+        EXPECT_EQ(ui.shown[0].text.rfind("Limits are inconsistent.", 0), 0u);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
 #include "app/core/recording.h"
+#include "app/ui/panels/panel_parts.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -25,22 +26,18 @@ AsciiExportPanel::AsciiExportPanel(QWidget* parent) : QDialog(parent) {
     auto* label = new QLabel("Export &type:", this);
     label->setBuddy(types_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(QDialogButtonBox::Ok);
-    ok_->setObjectName("ASCII_EXPORT_OK");
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName("ASCII_EXPORT_CANCEL");
-    ok_->setDefault(true);
+    QDialogButtonBox* buttons = MakeButtonBox(this, "ASCII_EXPORT_OK", "ASCII_EXPORT_CANCEL");
+    ok_ = static_cast<QPushButton*>(OkButton(buttons));
 
     auto* form = new QFormLayout;
     form->addRow(label, types_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    ChainTabs({types_, ok_, CancelButton(buttons)});
 
     connect(types_, &QListWidget::itemActivated, this, &AsciiExportPanel::CB_AsciiExportList);
-    connect(ok_, &QPushButton::clicked, this, &AsciiExportPanel::CB_AsciiExportOk);
-    connect(cancel, &QPushButton::clicked, this, &AsciiExportPanel::CB_AsciiExportCancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AsciiExportPanel::CB_AsciiExportOk);
 
     CB_AsciiExport();
 }
@@ -68,8 +65,12 @@ void AsciiExportPanel::CB_AsciiExportOk() {
 }
 
 void AsciiExportPanel::CB_AsciiExportCancel() {
-    chosen_.clear();
     reject();
+}
+
+void AsciiExportPanel::reject() {
+    chosen_.clear();
+    QDialog::reject();
 }
 
 namespace {

@@ -30,6 +30,8 @@ class AsciiExportPanel final : public QDialog {
     void CB_AsciiExportList(QListWidgetItem* item);
     void CB_AsciiExportOk();
     void CB_AsciiExportCancel();
+    // Cancel, Esc or the window's close: no format is chosen.
+    void reject() override;
 
   private:
     QListWidget* types_;

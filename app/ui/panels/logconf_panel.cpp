@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,7 +18,9 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
+#include "hv7418/status.h"
 #include "logger/block_ops.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
@@ -73,15 +76,14 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     clear_ = new QPushButton("C&lear block", this);
     clear_->setObjectName("LOGCONF_CLEAR");
 
-    filter_ = new QComboBox(this);
-    filter_->setObjectName("LOGCONF_FILTER");
-    // Each filter keyword of the meter with its meaning; the entry's index is the type.
-    for (const char* type :
-         {"All values (ALL)", "Values without fault (NOFAIL)", "Faults only (FAIL)",
-          "Every n-th value (XVAL)", "One value per interval (YTIME)",
-          "Values that changed by delta (DELTA)"}) {
-        filter_->addItem(type);
-    }
+    // Each filter keyword of the meter with its meaning; the value is the type.
+    filter_ = MakeChoiceBox(this, "LOGCONF_FILTER",
+                            {{0, "All values (ALL)"},
+                             {1, "Values without fault (NOFAIL)"},
+                             {2, "Faults only (FAIL)"},
+                             {3, "Every n-th value (XVAL)"},
+                             {4, "One value per interval (YTIME)"},
+                             {5, "Values that changed by delta (DELTA)"}});
     // The driver bounds what the meter accepts; the controls show what the
     // model holds.
     hours_ = NewSpin(this, "LOGCONF_YTIME_HOURS", 0, 99);
@@ -91,20 +93,15 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     seconds_ = NewSpin(this, "LOGCONF_YTIME_SECONDS", 0, 59);
     seconds_->setSuffix(" s");
     xval_ = NewSpin(this, "LOGCONF_XVAL", 0, 99999);
-    delta_ = new QDoubleSpinBox(this);
-    delta_->setObjectName("LOGCONF_DELTA");
-    delta_->setDecimals(5);
-    delta_->setRange(0.0, 200000.0);
-    delta_->setSuffix(" Ω");
+    delta_ = MakeRealBox(this, "LOGCONF_DELTA", 0.0, 200000.0, 5, " Ω");
     delta_->setKeyboardTracking(false);
 
     statMinimum_ = NewDisplay(this, "LOGCONF_STAT_MINIMUM");
     statMaximum_ = NewDisplay(this, "LOGCONF_STAT_MAXIMUM");
     statAverage_ = NewDisplay(this, "LOGCONF_STAT_AVERAGE");
     statDeviation_ = NewDisplay(this, "LOGCONF_STAT_DEVIATION");
-    auto* close = new QPushButton("&Close", this);
-    close->setObjectName("LOGCONF_CLOSE");
-    close->setDefault(true);
+    QDialogButtonBox* buttons =
+        MakeButtonBox(this, "LOGCONF_CLOSE", "LOGCONF_CANCEL", "&Close", "Cancel");
 
     auto* blocks = new QFormLayout;
     auto* blockLabel = new QLabel("&Block:", this);
@@ -139,30 +136,31 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     auto* statGroup = new QGroupBox("Statistics", this);
     statGroup->setLayout(stats);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(blockGroup);
     layout->addWidget(filterGroup);
     layout->addWidget(statGroup);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
+    ChainTabs({loggerOn_, block_, blockInfo_, clear_, filter_, hours_, minutes_, seconds_, xval_,
+               delta_, OkButton(buttons), CancelButton(buttons)});
 
     connect(clear_, &QPushButton::clicked, this, [this] { CB_LogConfig(clear_); });
     connect(loggerOn_, &QCheckBox::clicked, this, [this] { CB_LogConfig(loggerOn_); });
-    connect(filter_, &QComboBox::activated, this, [this] { CB_LogConfig(filter_); });
-    for (QSpinBox* spin : {hours_, minutes_, seconds_, xval_}) {
-        connect(spin, &QSpinBox::valueChanged, this, [this, spin] { CB_LogConfig(spin); });
-    }
-    connect(delta_, &QDoubleSpinBox::valueChanged, this, [this] { CB_LogConfig(delta_); });
+    const auto commit = [this] { commitFilter(); };
+    BindChoice(filter_, edited_.type, filling_, commit);
+    BindNumber(hours_, edited_.hours, filling_, commit);
+    BindNumber(minutes_, edited_.minutes, filling_, commit);
+    BindNumber(seconds_, edited_.seconds, filling_, commit);
+    BindNumber(xval_, edited_.everyN, filling_, commit);
+    BindReal(delta_, edited_.delta, filling_, commit);
     connect(block_, &QComboBox::activated, this, [this] { CB_LogConfig(block_); });
     connect(block_, &QComboBox::customContextMenuRequested, this, [this] { renameBlock(); });
     connect(blockInfo_, &QPushButton::clicked, this, [this] { changeBlockSize(); });
-    connect(close, &QPushButton::clicked, this, [this] { closePanel(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { closePanel(); });
 
     // Opening.
     {
-        TransferContext c = context();
+        TransferContext c = ProgramTransferContext();
         RefreshCountText(c);
         RefreshBlockStatistics(c);
     }
@@ -174,25 +172,27 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     }
     loggerOn_->setChecked(logger.loggerOn != 0);
     showBlock();
+    opened_ = logger;
 }
 
-TransferContext LogConfPanel::context() {
-    return ProgramTransferContext();
+void LogConfPanel::checkSent(int status, const char* step) {
+    if (!hv7418::Meter_IsTransportFailure(status)) return;
+    NoteFailedStatus(status);
+    AppPlatform().message(TITLE_ERROR, std::string(step) +
+                                           " did not reach the meter: it does not "
+                                           "answer.");
 }
 
 void LogConfPanel::CB_LogConfig(QWidget* control) {
     if (control == clear_) {
-        TransferContext c = context();
+        TransferContext c = ProgramTransferContext();
         ClearSelectedBlock(c);
         blockInfo_->setText(qs(App().config.logger.countText.view()));
         showStatistics();
     } else if (control == loggerOn_) {
         App().config.logger.loggerOn = loggerOn_->isChecked() ? 1 : 0;
-        TransferContext c = context();
-        SendLoggerState(c);
-    } else if (control == filter_ || control == hours_ || control == minutes_ ||
-               control == seconds_ || control == xval_ || control == delta_) {
-        commitFilter();
+        TransferContext c = ProgramTransferContext();
+        checkSent(SendLoggerState(c), "The logger state");
     } else if (control == block_) {
         commitBlock();
     }
@@ -201,19 +201,19 @@ void LogConfPanel::CB_LogConfig(QWidget* control) {
 void LogConfPanel::commitFilter() {
     LoggerSettings& logger = App().config.logger;
     const std::size_t b = Selected();
-    logger.filterType[b] = filter_->currentIndex();
-    logger.filterYtimeHours[b] = hours_->value();
-    logger.filterYtimeMinutes[b] = minutes_->value();
-    logger.filterYtimeSeconds[b] = seconds_->value();
-    logger.filterXval[b] = xval_->value();
-    logger.filterDelta[b] = delta_->value();
-    TransferContext c = context();
-    SendBlockFilter(c, static_cast<int>(b));
+    logger.filterType[b] = edited_.type;
+    logger.filterYtimeHours[b] = edited_.hours;
+    logger.filterYtimeMinutes[b] = edited_.minutes;
+    logger.filterYtimeSeconds[b] = edited_.seconds;
+    logger.filterXval[b] = edited_.everyN;
+    logger.filterDelta[b] = edited_.delta;
     refreshFilterVisibility();
+    TransferContext c = ProgramTransferContext();
+    checkSent(SendBlockFilter(c, static_cast<int>(b)), "The recording filter");
 }
 
 void LogConfPanel::commitBlock() {
-    TransferContext c = context();
+    TransferContext c = ProgramTransferContext();
     if (!SelectLoggerBlock(c, block_->currentData().toInt())) return;
     refreshFilterVisibility();
     RefreshBlockStatistics(c);
@@ -222,14 +222,14 @@ void LogConfPanel::commitBlock() {
 }
 
 void LogConfPanel::renameBlock() {
-    TransferContext c = context();
+    TransferContext c = ProgramTransferContext();
     if (!RenameSelectedBlock(c)) return;
     const int b = static_cast<int>(Selected());
     block_->setItemText(b, qs(BlockEntryText(App().config.logger, b)));
 }
 
 void LogConfPanel::changeBlockSize() {
-    TransferContext c = context();
+    TransferContext c = ProgramTransferContext();
     if (ChangeSelectedBlockSize(c)) {
         blockInfo_->setText(qs(App().config.logger.countText.view()));
     }
@@ -242,20 +242,30 @@ void LogConfPanel::closePanel() {
     accept();
 }
 
+void LogConfPanel::reject() {
+    QDialog::reject();
+    if (LinkIsLost()) return;
+    TransferContext c = ProgramTransferContext();
+    checkSent(RestoreLoggerSettings(c, opened_), "Putting back the logger settings");
+    // The interactive panel shows the model afresh, its block list included.
+    Session().announceModelReplaced();
+}
+
 void LogConfPanel::showBlock() {
     const LoggerSettings& logger = App().config.logger;
     const std::size_t b = Selected();
-    const QSignalBlocker blocks[] = {QSignalBlocker(hours_),   QSignalBlocker(minutes_),
-                                     QSignalBlocker(seconds_), QSignalBlocker(xval_),
-                                     QSignalBlocker(delta_),   QSignalBlocker(filter_)};
-    xval_->setValue(logger.filterXval[b]);
-    hours_->setValue(logger.filterYtimeHours[b]);
-    minutes_->setValue(logger.filterYtimeMinutes[b]);
-    seconds_->setValue(logger.filterYtimeSeconds[b]);
-    delta_->setValue(logger.filterDelta[b]);
-    if (logger.filterType[b] >= 0 && logger.filterType[b] < filter_->count()) {
-        filter_->setCurrentIndex(logger.filterType[b]);
-    }
+    edited_ = Filter{logger.filterType[b],         logger.filterXval[b],
+                     logger.filterYtimeHours[b],   logger.filterYtimeMinutes[b],
+                     logger.filterYtimeSeconds[b], logger.filterDelta[b]};
+    filling_ = true;
+    xval_->setValue(edited_.everyN);
+    hours_->setValue(edited_.hours);
+    minutes_->setValue(edited_.minutes);
+    seconds_->setValue(edited_.seconds);
+    delta_->setValue(edited_.delta);
+    // A type outside 0..5 leaves the choice as it is.
+    if (filter_->findData(edited_.type) >= 0) ShowChoice(filter_, edited_.type);
+    filling_ = false;
     block_->setCurrentIndex(static_cast<int>(b));
     blockInfo_->setText(qs(logger.countText.view()));
     freeMemory_->setValue(logger.freeMemory);

@@ -1,12 +1,16 @@
 #pragma once
-// PANEL_LOGCONF: the data-logger settings. Every change goes to the meter at
-// once and into the model (logger/block_ops.h does the sending); the panel
-// keeps no state of its own beyond its controls and closing sends nothing.
-// A right click on LOGCONF_BLOCK renames the selected block, a click on
-// LOGCONF_BLOCK_INFO changes its size.
+// PANEL_LOGCONF: the data-logger settings. The panel drives the meter while
+// open: every change goes to the meter at once and into the model
+// (logger/block_ops.h does the sending), so that both agree while it is open;
+// a change that did not reach the meter says so and marks the link lost.
+// Close keeps what was sent. Cancel (or Esc) puts the logger state, the
+// filters and the selected block of the opening back, in the model and in the
+// meter. Clearing a block, renaming it (right click on LOGCONF_BLOCK) and
+// changing its size (click on LOGCONF_BLOCK_INFO) are done at once and stay.
 
 #include <QDialog>
 
+#include "config/device_config.h"
 #include "config/transfer.h"
 
 class QCheckBox;
@@ -23,6 +27,9 @@ class LogConfPanel final : public QDialog {
   public:
     explicit LogConfPanel(QWidget* parent = nullptr);
 
+    // Cancel: the settings of the opening back into the model and the meter.
+    void reject() override;
+
   private:
     // CB_LogConfig: the commit of each control.
     void CB_LogConfig(QWidget* control);
@@ -31,12 +38,29 @@ class LogConfPanel final : public QDialog {
     void renameBlock();
     void changeBlockSize();
     void closePanel();
+    // A send's status: a failure of the link is shown, naming the step, and
+    // marks the link lost.
+    void checkSent(int status, const char* step);
     // The model's values of the selected block into the controls.
     void showBlock();
     void showStatistics();
     // The parameter controls of the selected block's filter type.
     void refreshFilterVisibility();
-    TransferContext context();
+
+    // The filter of the selected block as the controls edit it; each control
+    // writes its own field, then the filter goes to the meter.
+    struct Filter {
+        int type = 0;
+        int everyN = 0;
+        int hours = 0;
+        int minutes = 0;
+        int seconds = 0;
+        double delta = 0.0;
+    };
+    Filter edited_;
+    bool filling_ = false;
+    // The logger settings when the panel opened, for Cancel.
+    LoggerSettings opened_;
 
     QFormLayout* form_;
     QPushButton* clear_;

@@ -37,7 +37,11 @@ const Choices RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
 const Choices NPLC_ITEMS = {
     {0, "Minimum (min)"}, {1, "Medium (med)"}, {2, "Maximum (max)"}, {3, "Standard (stan)"}};
 const Choices SEQUENCE_ITEMS = {{0, "Reference"}, {1, "nonc"}, {2, "onec"}, {3, "Standard"}};
-const char* const SEQUENCE_KEYWORDS[] = {"refc", "nonc", "onec", "stan"};
+// The second display of the sequence: the meter's keyword beside the entry
+// that gives its meaning, as "Standard (stan)" reads in one entry of the
+// integration time. An entry that is the keyword itself (no words are known
+// for "nonc" and "onec") is not repeated beside it.
+const char* const SEQUENCE_KEYWORDS[] = {"(refc)", "", "", "(stan)"};
 const Choices MATH_ITEMS = {{0, "OHM"}, {1, "DELTA"}, {2, "LIMIT"}};
 
 QComboBox* selector(QWidget* parent, const char* name, Choices items) {

@@ -13,11 +13,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringDecoder>
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
+#include "hv7418/status.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -43,24 +45,45 @@ bool IsMeterText(const QString& text) {
     return true;
 }
 
-bool AcceptMeterText(const QString& text, int maxChars, const char* what) {
+QString MeterTextProblem(const QString& text, int maxChars, const char* what) {
     if (text.size() > maxChars) {
-        AppPlatform().message(TITLE_ERROR, QString("%1 takes at most %2 characters; \"%3\" has %4.")
-                                               .arg(QString::fromUtf8(what))
-                                               .arg(maxChars)
-                                               .arg(text)
-                                               .arg(text.size())
-                                               .toStdString());
-        return false;
+        return QString("%1 takes at most %2 characters; \"%3\" has %4.")
+            .arg(QString::fromUtf8(what))
+            .arg(maxChars)
+            .arg(text)
+            .arg(text.size());
     }
-    if (!IsMeterText(text)) {
-        AppPlatform().message(TITLE_ERROR,
-                              QString("%1 \"%2\" has a character the meter cannot show.")
-                                  .arg(QString::fromUtf8(what), text)
-                                  .toStdString());
-        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF || c.unicode() == 0) {
+            return QString(
+                       "%1 \"%2\" has a character the meter cannot show (\"%3\"): it takes "
+                       "the characters of the 8-bit (Latin-1) set only.")
+                .arg(QString::fromUtf8(what), text, QString(c));
+        }
     }
-    return true;
+    return {};
+}
+
+bool AcceptMeterText(const QString& text, int maxChars, const char* what) {
+    const QString problem = MeterTextProblem(text, maxChars, what);
+    if (problem.isEmpty()) return true;
+    AppPlatform().message(TITLE_ERROR, PlatformText(problem));
+    return false;
+}
+
+QString FromPlatformText(const std::string& text) {
+    // UTF-8 with at least one character beyond ASCII: a path or a text of the
+    // program's own. Anything else: the meter's 8-bit text.
+    const QByteArray bytes =
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    if (!utf8.hasError()) return decoded;
+    return qText(text);
+}
+
+std::string PlatformText(const QString& text) {
+    return text.toUtf8().toStdString();
 }
 
 QDialogButtonBox* MakeButtonBox(QDialog* dialog, const char* okName, const char* cancelName,
@@ -83,6 +106,10 @@ bool LinkIsLost() {
 
 void NoteFailedSend(const TransferContext& context) {
     if (context.transportFailure != 0) Reconnector().markLost(context.transportFailure);
+}
+
+void NoteFailedStatus(int status) {
+    if (hv7418::Meter_IsTransportFailure(status)) Reconnector().markLost(status);
 }
 
 void ChainTabs(std::initializer_list<QWidget*> chain) {

@@ -47,8 +47,18 @@ bool IsMeterText(const QString& text);
 // A name or label typed by the user for a text field of the meter: true when
 // it has at most maxChars characters, each with its 8-bit form. Otherwise
 // shows, titled "Error-Message :", what was wrong with the limit ("<what>
-// takes at most 10 characters.") and returns false: nothing is cut.
+// takes at most 10 characters; ...") and returns false: nothing is cut.
+// MeterTextProblem gives that message (empty when the text is fine).
 bool AcceptMeterText(const QString& text, int maxChars, const char* what);
+QString MeterTextProblem(const QString& text, int maxChars, const char* what);
+
+// The texts handed to the platform's messages and prompts carry model texts
+// (the meter's 8-bit texts, read with qText) and the program's own texts and
+// paths (UTF-8). FromPlatformText reads a text that is valid UTF-8 as such
+// and any other with qText, so that a model text reads the same in a message
+// as in its panel; PlatformText writes a text of the panels for a message.
+QString FromPlatformText(const std::string& text);
+std::string PlatformText(const QString& text);
 
 // A button box with an accepting and a rejecting button named okName and
 // cancelName (labels "OK" and "Cancel" unless given). The accepting button is
@@ -121,6 +131,10 @@ void SendModelBack(Group& model, Send send) {
     Group copy = model;
     if (send(context, copy) != 1) NoteFailedSend(context);
 }
+
+// A driver status of a send made at once (a panel that drives the meter while
+// open): a failure of the link marks the link lost.
+void NoteFailedStatus(int status);
 
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.

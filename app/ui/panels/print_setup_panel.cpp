@@ -14,12 +14,15 @@ namespace dlv {
 
 namespace {
 
-QComboBox* choice(QWidget* parent, const char* name, const QStringList& texts, int value) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    for (int i = 0; i < texts.size(); ++i) box->addItem(texts[i], i);
-    const int index = box->findData(value);
-    box->setCurrentIndex(index >= 0 ? index : 0);
+// A choice shown with the value's entry; a value that has none shows the
+// first entry and takes its value.
+QComboBox* choice(QWidget* parent, const char* name, Choices texts, int& value) {
+    QComboBox* box = MakeChoiceBox(parent, name, texts);
+    ShowChoice(box, value);
+    if (box->currentIndex() < 0) {
+        box->setCurrentIndex(0);
+        value = ChosenValue(box, 0);
+    }
     return box;
 }
 
@@ -42,12 +45,23 @@ PrintSetupPanel::PrintSetupPanel(const InterfaceSettings& settings, QWidget* par
     setWindowTitle("Printer settings");
     setModal(true);
 
-    colour_ = choice(this, "PRINT_SETUP_COLOUR", {"Black and white", "Grey scale", "Colour"},
-                     settings.printColourMode);
+    filling_ = true;
+    colour_ = choice(this, "PRINT_SETUP_COLOUR",
+                     {{0, "Black and white"}, {1, "Grey scale"}, {2, "Colour"}},
+                     settings_.printColourMode);
     orientation_ = choice(this, "PRINT_SETUP_ORIENTATION",
-                          {"Portrait", "Landscape", "Printer default"}, settings.printOrientation);
-    horizontal_ = resolution(this, "PRINT_SETUP_H_RES", settings.printHorizontalDpi);
-    vertical_ = resolution(this, "PRINT_SETUP_V_RES", settings.printVerticalDpi);
+                          {{0, "Portrait"}, {1, "Landscape"}, {2, "Printer default"}},
+                          settings_.printOrientation);
+    horizontal_ = resolution(this, "PRINT_SETUP_H_RES", settings_.printHorizontalDpi);
+    vertical_ = resolution(this, "PRINT_SETUP_V_RES", settings_.printVerticalDpi);
+    // A resolution outside the box's range is edited as the box shows it.
+    settings_.printHorizontalDpi = horizontal_->value();
+    settings_.printVerticalDpi = vertical_->value();
+    filling_ = false;
+    BindChoice(colour_, settings_.printColourMode, filling_);
+    BindChoice(orientation_, settings_.printOrientation, filling_);
+    BindNumber(horizontal_, settings_.printHorizontalDpi, filling_);
+    BindNumber(vertical_, settings_.printVerticalDpi, filling_);
 
     auto* form = new QFormLayout;
     form->addRow("&Colour mode:", colour_);
@@ -60,15 +74,8 @@ PrintSetupPanel::PrintSetupPanel(const InterfaceSettings& settings, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-}
-
-InterfaceSettings PrintSetupPanel::values() const {
-    InterfaceSettings v = settings_;
-    v.printColourMode = colour_->currentData().toInt();
-    v.printOrientation = orientation_->currentData().toInt();
-    v.printHorizontalDpi = horizontal_->value();
-    v.printVerticalDpi = vertical_->value();
-    return v;
+    ChainTabs(
+        {colour_, orientation_, horizontal_, vertical_, OkButton(buttons), CancelButton(buttons)});
 }
 
 void PrintSetupPanel::CB_PrinterOk() {

@@ -16,13 +16,14 @@ class PrintSetupPanel final : public QDialog {
   public:
     explicit PrintSetupPanel(const InterfaceSettings& settings, QWidget* parent = nullptr);
 
-    // The record with the four print values of the panel.
-    InterfaceSettings values() const;
+    // The record the panel edits: each control writes its own print value.
+    InterfaceSettings values() const { return settings_; }
 
     void CB_PrinterOk();
 
   private:
     InterfaceSettings settings_;
+    bool filling_ = false;
     QComboBox* colour_;
     QComboBox* orientation_;
     QSpinBox* horizontal_;

@@ -46,6 +46,7 @@ StoreActivatePanel::StoreActivatePanel(const StoreNames& stores, QWidget* parent
     layout->addWidget(label);
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
+    ChainTabs({list_, OkButton(buttons), CancelButton(buttons)});
 }
 
 int StoreActivatePanel::chosenStore() const {
@@ -68,6 +69,7 @@ void OpenStoreActivatePanel(QWidget* parent) {
     if (recall != hv7418::METER_SUCCESS) {
         // The meter kept its settings, and so does the model.
         App().config.stores.selectedStore = earlierStore;
+        NoteFailedStatus(recall);
         AppPlatform().message(TITLE_ERROR,
                               "The settings from block '" + entry +
                                   "' were not activated: " + hv7418::Meter_StatusText(recall));
@@ -75,7 +77,10 @@ void OpenStoreActivatePanel(QWidget* parent) {
     }
     Session().announceModelReplaced();
     // A read that stopped told the user itself and kept the model.
-    if (context.transportFailure != 0 || context.cancelled) return;
+    if (context.transportFailure != 0 || context.cancelled) {
+        NoteFailedSend(context);
+        return;
+    }
     AppPlatform().message(TITLE_MESSAGE, "The settings from block '" + entry + "' are activated");
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/panels/store_activate_panel.h"
 #include "config/send_stores.h"
 #include "files/helpers.h"
+#include "hv7418/hv7418.h"
 #include "hv7418/textnum.h"
 #include "platform/platform.h"
 
@@ -19,8 +20,8 @@ namespace {
 constexpr int STORE_NAME_ANSWER_LENGTH = 10;
 }
 
-StoreSavePanel::StoreSavePanel(const StoreNames& stores, TransferContext& context, QWidget* parent)
-    : QDialog(parent), stores_(stores), context_(context) {
+StoreSavePanel::StoreSavePanel(const StoreNames& stores, QWidget* parent)
+    : QDialog(parent), stores_(stores) {
     setObjectName("PANEL_STORE_SAVE");
     setWindowTitle("Save setting");
     setModal(true);
@@ -40,6 +41,7 @@ StoreSavePanel::StoreSavePanel(const StoreNames& stores, TransferContext& contex
     layout->addWidget(list_, 1);
     layout->addWidget(hint);
     layout->addWidget(buttons);
+    ChainTabs({list_, OkButton(buttons), CancelButton(buttons)});
 }
 
 int StoreSavePanel::currentStore() const {
@@ -54,7 +56,15 @@ void StoreSavePanel::CB_DeviceSettingsSave() {
         AppPlatform().message(TITLE_MESSAGE, "You can not change the default block settings");
         return;
     }
-    SaveStore(context_, store);
+    TransferContext context = ProgramTransferContext();
+    const hv7418::MeterStatus saved = SaveStore(context, store);
+    if (saved != hv7418::METER_SUCCESS) {
+        NoteFailedStatus(saved);
+        AppPlatform().message(TITLE_ERROR, "The actual settings were not saved in block '" +
+                                               StoreEntryText(stores_, store) +
+                                               "': " + hv7418::Meter_StatusText(saved));
+        return;
+    }
     AppPlatform().message(TITLE_MESSAGE, "The actual settings are saved in block '" +
                                              StoreEntryText(stores_, store) + "'");
 }
@@ -75,13 +85,19 @@ void StoreSavePanel::RenameStore() {
         STORE_NAME_ANSWER_LENGTH);
     TrimBlanks(answer);
     if (answer.empty()) return;
-    dlv::RenameStore(context_, stores_, store, answer);
+    TransferContext context = ProgramTransferContext();
+    const hv7418::MeterStatus renamed = dlv::RenameStore(context, stores_, store, answer);
     item->setText(qText(StoreEntryText(stores_, store)));
+    if (renamed != hv7418::METER_SUCCESS) {
+        NoteFailedStatus(renamed);
+        AppPlatform().message(TITLE_ERROR, "The name of block '" + StoreEntryText(stores_, store) +
+                                               "' was not changed to '" + answer +
+                                               "': " + hv7418::Meter_StatusText(renamed));
+    }
 }
 
 void OpenStoreSavePanel(QWidget* parent) {
-    TransferContext context = ProgramTransferContext();
-    StoreSavePanel panel(App().config.stores, context, parent);
+    StoreSavePanel panel(App().config.stores, parent);
     panel.exec();
     App().config.stores = panel.values();
 }

@@ -1,7 +1,10 @@
 #pragma once
 // PANEL_STORE_SAVE: saves the meter's present settings under store 0..31
 // (the default setup 32 cannot be saved) and renames stores by a right click
-// on the list (or the menu key). The panel stays open until Close.
+// on the list (or the menu key). Both go to the meter at once, each with the
+// program's transfer context; one that fails says so (and a silent meter
+// marks the link lost). The panel stays open until Close; the names the
+// meter took stay in the model.
 
 #include <QDialog>
 
@@ -14,7 +17,7 @@ namespace dlv {
 
 class StoreSavePanel final : public QDialog {
   public:
-    StoreSavePanel(const StoreNames& stores, TransferContext& context, QWidget* parent = nullptr);
+    explicit StoreSavePanel(const StoreNames& stores, QWidget* parent = nullptr);
 
     // The names as renamed and the store last chosen.
     StoreNames values() const { return stores_; }
@@ -27,7 +30,6 @@ class StoreSavePanel final : public QDialog {
     int currentStore() const;
 
     StoreNames stores_;
-    TransferContext& context_;
     QListWidget* list_;
 };
 

@@ -45,7 +45,7 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     setModal(true);
     LoggerSettings& logger = App().config.logger;
     {
-        TransferContext c = context();
+        TransferContext c = ProgramTransferContext();
         RefreshCountText(c);
     }
 
@@ -184,11 +184,6 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     refreshEstimate();
 }
 
-TransferContext UploadPanel::context() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
-}
-
 void UploadPanel::CB_Upload(QWidget* control) {
     if (reading_) return;
     if (control == block_) {
@@ -209,7 +204,7 @@ void UploadPanel::CB_Upload(QWidget* control) {
 }
 
 void UploadPanel::commitBlock() {
-    TransferContext c = context();
+    TransferContext c = ProgramTransferContext();
     if (SelectReadoutBlock(c, block_->currentData().toInt())) {
         const LoggerSettings& logger = App().config.logger;
         blockInfo_->setText(qs(logger.countText.view()));
@@ -296,7 +291,7 @@ void UploadPanel::commitRead() {
     progress_->setValue(from);
     progress_->show();
     AppPlatform().redraw();
-    TransferContext c = context();
+    TransferContext c = ProgramTransferContext();
     RunReadout(c, request, buffer_, [this, to](int memory) {
         progress_->setValue(std::min(memory, to));
         progress_->repaint();

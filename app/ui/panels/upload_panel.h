@@ -44,7 +44,6 @@ class UploadPanel final : public QDialog {
     void refreshRangeControls();
     void setDataButtons(bool enabled);
     void showList();
-    TransferContext context();
 
     ReadoutBuffer buffer_;
     ReadoutListModel* list_;

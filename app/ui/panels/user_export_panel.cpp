@@ -10,6 +10,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
+#include "app/ui/panels/panel_parts.h"
 #include "platform/platform.h"
 
 namespace dlv {
@@ -73,18 +74,14 @@ UserExportPanel::UserExportPanel(const ExportFormat& format, QWidget* parent)
     addRow("&Decimal separator:", decimalSeparator_);
     addRow("&Column separator:", columnSeparator_);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName("USER_EXPORT_OK");
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName("USER_EXPORT_CANCEL");
-    connect(ok, &QPushButton::clicked, this, &UserExportPanel::CB_UserExportOk);
-    connect(cancel, &QPushButton::clicked, this, &UserExportPanel::CB_UserExportCancel);
+    QDialogButtonBox* buttons = MakeButtonBox(this, "USER_EXPORT_OK", "USER_EXPORT_CANCEL");
+    connect(buttons, &QDialogButtonBox::accepted, this, &UserExportPanel::CB_UserExportOk);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    ChainTabs({extension_, decimalSeparator_, columnSeparator_, OkButton(buttons),
+               CancelButton(buttons)});
 }
 
 ExportFormat UserExportPanel::values() const {
