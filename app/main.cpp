@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,7 +40,40 @@
 #include "app/ui/screenshot.h"
 #include "platform/program_version.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the program the way its own end does: the
+// event loop returns, the measurement and the recording stop, the session
+// closes and the serial port is given back (no lock left behind). The
+// handler only writes a byte; the event loop reads it.
+int terminationPipe[2] = {-1, -1};
+bool terminationRequested = false;
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
+}
+
+void endOnTerminationSignals(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(terminationPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        terminationRequested = true;
+        // Every running event loop returns, the dialogs' too.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 void printHelp() {
     std::puts(
@@ -106,6 +141,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/com.halvorn.dlv7418.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.halvorn.dlv7418"));
 
+    endOnTerminationSignals(application);
+
     dlv::QtPlatform platform;
     // The export types live in the format folder: beside the executable in
     // the build tree, in ../share/dlv7418 when installed.
@@ -127,7 +164,7 @@ int main(int argc, char** argv) {
     }
 
     int exitCode = 0;
-    if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop) {
+    if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop && !terminationRequested) {
         // Start-up has read the meter's whole state: the main window shows it.
         if (dlv::MainWindow* window = dlv::CurrentMainWindow()) window->refreshConnectionText();
         const QString screenshot = qEnvironmentVariable("DLV7418_SCREENSHOT");
