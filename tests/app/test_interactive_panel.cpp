@@ -468,6 +468,9 @@ TEST_F(PanelTest, RemarkLabelsTheChartAndPrintGoesToThePlatform) {
     EXPECT_EQ(platform.ofKind("prompt")[0].text, REMARK_PROMPT_TEXT);
     EXPECT_EQ(CurrentExport().remark, "Batch 7, line 2");
     EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->label(), "Batch 7, line 2");
+    // The painted chart's remark and axis title reach assistive technology.
+    EXPECT_EQ(c<StripChart>("INTERACTIVE_CHART")->accessibleName(), "Strip chart: Batch 7, line 2");
+    EXPECT_FALSE(c<StripChart>("INTERACTIVE_CHART")->accessibleDescription().isEmpty());
     // A control character is refused with a message; the remark stays.
     for (const char* refused : {"Batch\t8", "Batch 8\r\nTime ; x", "\x7f"}) {
         platform.promptAnswers = {refused};

@@ -238,6 +238,7 @@ TEST_F(LoggerPanelTest, ThePlotShowsTheValuesAndStatisticLinesTakesARemarkAndPri
         }
         dlvtest::click(plot, "PLOT_REMARK");
         label = graph->label();
+        EXPECT_EQ(graph->accessibleName(), "Data logger plot: " + label);
         dlvtest::click(plot, "PLOT_PRINT");
         ASSERT_EQ(platform.printed.size(), 1u);
         EXPECT_EQ(platform.printed[0], graph);

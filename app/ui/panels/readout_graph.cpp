@@ -9,6 +9,7 @@ namespace dlv {
 
 ReadoutGraph::ReadoutGraph(QWidget* parent) : QWidget(parent) {
     setObjectName("PLOT_GRAPH");
+    setAccessibleName("Data logger plot");
     setMinimumSize(480, 300);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -30,6 +31,10 @@ void ReadoutGraph::setValues(const ReadoutBuffer& buffer) {
 
 void ReadoutGraph::setLabel(const QString& label) {
     label_ = label;
+    // The plot is painted: assistive technology reads the remark from the
+    // widget's accessible name.
+    setAccessibleName(label_.isEmpty() ? QString("Data logger plot")
+                                       : "Data logger plot: " + label_);
     update();
 }
 

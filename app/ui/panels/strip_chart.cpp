@@ -33,6 +33,7 @@ double YPixel(const QRectF& plot, double minimum, double maximum, double value) 
 
 StripChart::StripChart(QWidget* parent) : QWidget(parent) {
     setMinimumSize(300, 180);
+    setAccessibleName("Strip chart");
     setAttribute(Qt::WA_OpaquePaintEvent);
     repaintTimer_ = new QTimer(this);
     repaintTimer_->setSingleShot(true);
@@ -74,11 +75,15 @@ void StripChart::setYAxis(double minimum, double maximum) {
 
 void StripChart::setYTitle(const QString& title) {
     yTitle_ = title;
+    // The chart is painted: assistive technology reads its title and remark
+    // from the widget's accessible texts.
+    setAccessibleDescription(yTitle_);
     update();
 }
 
 void StripChart::setLabel(const QString& label) {
     label_ = label;
+    setAccessibleName(label_.isEmpty() ? QString("Strip chart") : "Strip chart: " + label_);
     update();
 }
 
