@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <functional>
@@ -28,8 +29,10 @@
 #include "app/ui/panels/store_save_panel.h"
 #include "app/ui/panels/temp_comp_panel.h"
 #include "app/ui/panels/user_export_panel.h"
+#include "config/send_access.h"
 #include "config/send_comparator.h"
 #include "config/send_measurement.h"
+#include "config/send_printer.h"
 #include "config/send_temperature.h"
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
@@ -558,6 +561,120 @@ TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheM
 }
 
 // --- a meter that does not answer ---------------------------------------------------
+
+// --- front-panel access and the meter's printer ----------------------------------
+
+// A switch of the panel flipped as a person clicks it, with the field it edits.
+template <class Group>
+Edit toggleOf(Group& expected, const char* name, int Group::*field) {
+    return Edit{name, [&expected, name, field](QWidget* p, std::mt19937&) {
+                    control<QCheckBox>(p, name)->click();
+                    expected.*field = 1 - expected.*field;
+                }};
+}
+
+TEST_F(PanelEditsTest, AccessPanelKeepsEveryEditInAnyOrderAndCancelKeepsTheModel) {
+    for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (ok ? " OK" : " Cancel"));
+            AccessRights& access = App().config.access;
+            int n = 0;
+            for (const auto& flag : AccessFlagTable())
+                access.*(flag.flag) = (seed >> (n++ % 5)) & 1;
+            const AccessRights before = access;
+            AccessRights expected = before;
+            std::vector<Edit> edits;
+            std::vector<std::string> names;
+            names.reserve(AccessFlagTable().size());
+            for (const auto& flag : AccessFlagTable()) {
+                names.push_back("ACCESS_" +
+                                QString(flag.keyword).toUpper().replace(':', '_').toStdString());
+            }
+            n = 0;
+            for (const auto& flag : AccessFlagTable())
+                edits.push_back(
+                    toggleOf(expected, names[static_cast<std::size_t>(n++)].c_str(), flag.flag));
+            std::mt19937 rng(seed);
+            whenPanel([&](QWidget* p) {
+                runEdits(p, rng, edits);
+                sim->clearLog();
+                dlvtest::click(p, ok ? "ACCESS_OK" : "ACCESS_CANCEL");
+            });
+            OpenAccessPanel(nullptr);
+            const std::vector<std::string> sent = wire();
+            if (!ok) {
+                EXPECT_TRUE(sent.empty()) << sent.front();
+                EXPECT_EQ(App().config.access, before);
+                continue;
+            }
+            EXPECT_EQ(App().config.access, expected);
+            EXPECT_EQ(sent, wireOf(expected, SendAccessSettings));
+        }
+    }
+}
+
+TEST_F(PanelEditsTest, PrinterPanelKeepsEveryEditInAnyOrderAndCancelKeepsTheModel) {
+    for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (ok ? " OK" : " Cancel"));
+            MeterPrinterSettings& printer = App().config.printer;
+            printer = MeterPrinterSettings{};
+            printer.printDate = static_cast<int>(seed % 2);
+            printer.printLabel = 1;
+            printer.labelText = "LINE1";
+            printer.header = 3;
+            printer.tdstMinutes = 1;
+            const MeterPrinterSettings before = printer;
+            MeterPrinterSettings expected = before;
+            auto number = [&expected](const char* name, int MeterPrinterSettings::*field,
+                                      std::initializer_list<int> values) {
+                std::vector<int> choices(values);
+                return Edit{name, [&expected, name, field, choices](QWidget* p, std::mt19937& rng) {
+                                const int v = choices[static_cast<std::size_t>(
+                                    pick(rng, 0, static_cast<int>(choices.size()) - 1))];
+                                control<QSpinBox>(p, name)->setValue(v);
+                                expected.*field = v;
+                            }};
+            };
+            const std::vector<Edit> edits = {
+                toggleOf(expected, "METER_PRINTER_ON", &MeterPrinterSettings::printing),
+                toggleOf(expected, "METER_PRINTER_DATE", &MeterPrinterSettings::printDate),
+                toggleOf(expected, "METER_PRINTER_TIME", &MeterPrinterSettings::printTime),
+                toggleOf(expected, "METER_PRINTER_NUMBER", &MeterPrinterSettings::printNumber),
+                toggleOf(expected, "METER_PRINTER_TEMPERATURE",
+                         &MeterPrinterSettings::printTemperature),
+                toggleOf(expected, "METER_PRINTER_LABEL", &MeterPrinterSettings::printLabel),
+                {"METER_PRINTER_LABEL_TEXT",
+                 [&expected](QWidget* p, std::mt19937& rng) {
+                     const char* text = pickOf(rng, {"A1", "LINE2", "Z"});
+                     control<QLineEdit>(p, "METER_PRINTER_LABEL_TEXT")->setText(text);
+                     expected.labelText = text;
+                 }},
+                number("METER_PRINTER_HEADER", &MeterPrinterSettings::header, {1, 40, 1000}),
+                number("METER_PRINTER_TDST_HOURS", &MeterPrinterSettings::tdstHours, {0, 12, 99}),
+                number("METER_PRINTER_TDST_MINUTES", &MeterPrinterSettings::tdstMinutes,
+                       {0, 30, 59}),
+                number("METER_PRINTER_TDST_SECONDS", &MeterPrinterSettings::tdstSeconds,
+                       {0, 15, 59}),
+            };
+            std::mt19937 rng(seed);
+            whenPanel([&](QWidget* p) {
+                runEdits(p, rng, edits);
+                sim->clearLog();
+                dlvtest::click(p, ok ? "METER_PRINTER_OK" : "METER_PRINTER_CANCEL");
+            });
+            OpenMeterPrinterPanel(nullptr);
+            const std::vector<std::string> sent = wire();
+            if (!ok) {
+                EXPECT_TRUE(sent.empty()) << sent.front();
+                EXPECT_EQ(App().config.printer, before);
+                continue;
+            }
+            EXPECT_EQ(App().config.printer, expected);
+            EXPECT_EQ(sent, wireOf(expected, SendMeterPrinterSettings));
+        }
+    }
+}
 
 // Every settings panel, over RS-232 with the cable out: OK keeps the panel
 // open with one message naming the step, marks the link lost (status line,
