@@ -37,6 +37,12 @@ std::string SerialNoConnectionText() {
                            : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
 }
 
+std::string GpibNoConnectionText() {
+    const std::string problem = hv7418::gpib::Gpib_Backend().linkProblem();
+    return problem.empty() ? std::string(NO_CONNECTION_TEXT)
+                           : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
+}
+
 SetupResult ConnectRs232(int port, int baud) {
     AppState& app = App();
     Platform& platform = AppPlatform();
@@ -68,7 +74,7 @@ SetupResult ConnectGpib(int address) {
         hv7418::Meter_InitGpib(address, hv7418::gpib::T10s, 0, identification, handle);
     app.interface.interfaceKind = INTERFACE_GPIB;
     if (status != hv7418::METER_SUCCESS) {
-        platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);
+        platform.message(TITLE_ERROR, GpibNoConnectionText());
         return SetupResult::NotConnected;
     }
     // The previous session (either link) would otherwise hold a driver slot

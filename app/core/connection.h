@@ -17,6 +17,9 @@ inline constexpr const char* NO_CONNECTION_TEXT =
 // the port could not be opened when the serial layer knows (no permission,
 // held by another program, missing).
 std::string SerialNoConnectionText();
+// The same for GPIB, followed by why the GPIB back end could not be used (no
+// GPIB library, a controller that closed the connection), when it says so.
+std::string GpibNoConnectionText();
 
 enum class SetupResult {
     Connected,           // session open, identification split, "Com.stp" written

@@ -45,8 +45,8 @@ bool openStoredSession() {
     platform.setBusyCursor(false);
     if (status != hv7418::METER_SUCCESS) {
         app.session = 0;
-        platform.message(TITLE_ERROR,
-                         app.interface.isGpib() ? NO_CONNECTION_TEXT : SerialNoConnectionText());
+        platform.message(TITLE_ERROR, app.interface.isGpib() ? GpibNoConnectionText()
+                                                             : SerialNoConnectionText());
         return false;
     }
     app.session = handle;

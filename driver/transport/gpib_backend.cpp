@@ -2,6 +2,8 @@
 #include <QUrl>
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "gpib_factories.h"
 #include "hv7418/transport/gpib.h"
@@ -13,9 +15,12 @@ namespace hv7418::gpib {
 namespace {
 
 // Stands in when no back end could be created: every call fails with EDVR,
-// so the driver reports its usual transport codes instead of crashing.
+// so the driver reports its usual transport codes instead of crashing, and
+// linkProblem() says why there is no back end (no GPIB library, say).
 class UnavailableBackend final : public GpibBackend {
   public:
+    explicit UnavailableBackend(std::string why) : why_(std::move(why)) {}
+    std::string linkProblem() const override { return why_; }
     int ibdev(int, int, int, int, int, int) override { return failed(-1); }
     int ibonl(int, int) override { return failed(0); }
     int ibtmo(int, int) override { return failed(0); }
@@ -34,6 +39,7 @@ class UnavailableBackend final : public GpibBackend {
 
   private:
     static int failed(int result) { return result < 0 ? -1 : ERR; }
+    std::string why_;
 };
 
 std::shared_ptr<GpibBackend>& current() {
@@ -81,7 +87,7 @@ GpibBackend& Gpib_Backend() {
     if (!backend) {
         std::string error;
         backend = Gpib_CreateBackend(ports::gpibBackendSetting(), error);
-        if (!backend) backend = std::make_shared<UnavailableBackend>();
+        if (!backend) backend = std::make_shared<UnavailableBackend>(error);
     }
     return *backend;
 }

@@ -153,6 +153,13 @@ TEST(Ni488Loader, EnvironmentNamesTheLibrary) {
         std::string error;
         EXPECT_FALSE(makeNi488Backend(error));
         EXPECT_THAT(error, HasSubstr("libnothing"));
+        // The program's back end then fails every call and says why.
+        Gpib_SetBackend(nullptr);
+        GpibBackend& unavailable = Gpib_Backend();
+        EXPECT_EQ(unavailable.ibdev(0, 7, 0, T10s, 1, 0), -1);
+        EXPECT_THAT(unavailable.linkProblem(), HasSubstr("no NI-488.2-compatible GPIB library"));
+        EXPECT_THAT(unavailable.linkProblem(), HasSubstr("libnothing"));
+        Gpib_SetBackend(nullptr);
     }
     // Without the override: linux-gpib's libgpib.so.0.
     const auto candidates = ni488Candidates();
