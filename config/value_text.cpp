@@ -1,5 +1,7 @@
 #include "config/value_text.h"
 
+#include "hv7418/ranges.h"
+
 #include <cctype>
 
 #include "hv7418/textnum.h"
@@ -64,11 +66,12 @@ void FormatLimitTexts(LimitSettings& limits) {
 }
 
 namespace {
-enum class LimitScale { Milli, Unit, Kilo };
-LimitScale ScaleOfRange(int range) {
-    if (range == 1) return LimitScale::Milli;
-    if (range >= 5 && range <= 7) return LimitScale::Kilo;
-    return LimitScale::Unit;
+// Limits show in the unit of the measuring range's values (mOhm in the
+// 200 mOhm range, kOhm from 2 kOhm up, Ohm otherwise and for automatic
+// ranging).
+int UnitPowerOfRange(int range) {
+    const hv7418::MeterRange* r = hv7418::Meter_Range(range);
+    return r ? r->unitPower : 0;
 }
 }  // namespace
 
@@ -77,39 +80,22 @@ double AutoRangeMaximum(int rangeIndex) {
 }
 
 double LimitToDisplay(int range, double ohms) {
-    switch (ScaleOfRange(range)) {
-        case LimitScale::Milli:
-            return ohms * 1000.0;
-        case LimitScale::Kilo:
-            return ohms / 1000.0;
-        case LimitScale::Unit:
-            break;
-    }
+    const int power = UnitPowerOfRange(range);
+    if (power < 0) return ohms * 1000.0;
+    if (power > 0) return ohms / 1000.0;
     return ohms;
 }
 
 double LimitFromDisplay(int range, double shown) {
-    switch (ScaleOfRange(range)) {
-        case LimitScale::Milli:
-            return shown / 1000.0;
-        case LimitScale::Kilo:
-            return shown * 1000.0;
-        case LimitScale::Unit:
-            break;
-    }
+    const int power = UnitPowerOfRange(range);
+    if (power < 0) return shown / 1000.0;
+    if (power > 0) return shown * 1000.0;
     return shown;
 }
 
 const char* LimitUnit(int range) {
-    switch (ScaleOfRange(range)) {
-        case LimitScale::Milli:
-            return "mOhm";
-        case LimitScale::Kilo:
-            return "kOhm";
-        case LimitScale::Unit:
-            break;
-    }
-    return "Ohm";
+    const hv7418::MeterRange* r = hv7418::Meter_Range(range);
+    return r ? r->unitText : "Ohm";
 }
 
 std::string LimitUnitText(int range) {

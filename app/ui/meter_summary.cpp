@@ -15,6 +15,7 @@
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
+#include "app/ui/panels/panel_parts.h"
 #include "config/value_text.h"
 #include "hv7418/transport/port_map.h"
 
@@ -22,8 +23,6 @@ namespace dlv {
 
 namespace {
 
-const char* const RANGE_TEXTS[] = {"Automatic",  "200 m\u03A9", "2 \u03A9",   "20 \u03A9",
-                                   "200 \u03A9", "2 k\u03A9",   "20 k\u03A9", "200 k\u03A9"};
 const char* const SENSOR_TEXTS[] = {"manual temperature", "PT100", "voltage input",
                                     "current input"};
 
@@ -32,8 +31,7 @@ QString latin(const std::string& text) {
 }
 
 QString rangeText(int index) {
-    if (index < 0 || index > 7) return QString("unknown (%1)").arg(index);
-    return QString::fromUtf8(RANGE_TEXTS[index]);
+    return RangeLabel(index);
 }
 
 QString identificationText(const MeterIdentity& id) {

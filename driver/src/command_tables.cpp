@@ -1,6 +1,8 @@
 // The command value tables, filled at every open.
 #include "command_tables.h"
 
+#include "hv7418/ranges.h"
+
 namespace hv7418 {
 
 namespace {
@@ -23,26 +25,17 @@ void Meter_FillCommandTables() {
                        "sens:fres:mode stan"};
     t.integrationTime = {"sens:fres:nplc min", "sens:fres:nplc med", "sens:fres:nplc max",
                          "sens:fres:nplc stan"};
-    t.range = {":SENSE:FRES:RANG:AUTO ON",    ":SENSE:FRES:RANG:MAN 200MOHM",
-               ":SENSE:FRES:RANG:MAN 2OHM",   ":SENSE:FRES:RANG:MAN 20OHM",
-               ":SENSE:FRES:RANG:MAN 200OHM", ":SENSE:FRES:RANG:MAN 2KOHM",
-               ":SENSE:FRES:RANG:MAN 20KOHM", ":SENSE:FRES:RANG:MAN 200KOHM"};
-    t.autoRangeLower = {"",
-                        ":SENSE:FRES:RANG:LOW 200MOHM",
-                        ":SENSE:FRES:RANG:LOW 2OHM",
-                        ":SENSE:FRES:RANG:LOW 20OHM",
-                        ":SENSE:FRES:RANG:LOW 200OHM",
-                        ":SENSE:FRES:RANG:LOW 2KOHM",
-                        ":SENSE:FRES:RANG:LOW 20KOHM",
-                        ":SENSE:FRES:RANG:LOW 200KOHM"};
-    t.autoRangeUpper = {"",
-                        ":SENSE:FRES:RANG:UPP 200MOHM",
-                        ":SENSE:FRES:RANG:UPP 2OHM",
-                        ":SENSE:FRES:RANG:UPP 20OHM",
-                        ":SENSE:FRES:RANG:UPP 200OHM",
-                        ":SENSE:FRES:RANG:UPP 2KOHM",
-                        ":SENSE:FRES:RANG:UPP 20KOHM",
-                        ":SENSE:FRES:RANG:UPP 200KOHM"};
+    // Every range keyword from the table of the ranges.
+    t.range[0] = ":SENSE:FRES:RANG:AUTO ON";
+    t.autoRangeLower[0].clear();
+    t.autoRangeUpper[0].clear();
+    for (const MeterRange& r : Meter_Ranges()) {
+        const auto i = static_cast<std::size_t>(r.index);
+        t.range[i] = std::string(":SENSE:FRES:RANG:MAN ") + r.keyword;
+        t.autoRangeLower[i] = std::string(":SENSE:FRES:RANG:LOW ") + r.keyword;
+        t.autoRangeUpper[i] = std::string(":SENSE:FRES:RANG:UPP ") + r.keyword;
+        t.calibrationRange[i - 1] = std::string("CAL:FRES ") + r.keyword;
+    }
     t.mathFunction = {"calc:math:expr OHM", "calc:math:expr DELT", "calc:math:expr LIM"};
     t.resolution = {"sens:fres:res 0.0005", "sens:fres:res 0.00005"};
 
@@ -52,9 +45,6 @@ void Meter_FillCommandTables() {
     t.filterKeyword = {"ALL", "NOFAIL", "FAIL", "XVAL", "YTIME", "DELTA"};
 
     t.calibrationState = {"CAL:STAT OFF", "CAL:STAT ON"};
-    t.calibrationRange = {"CAL:FRES 200MOHM", "CAL:FRES 2OHM",  "CAL:FRES 20OHM",
-                          "CAL:FRES 200OHM",  "CAL:FRES 2KOHM", "CAL:FRES 20KOHM",
-                          "CAL:FRES 200KOHM"};
     t.calibration20mVPoint = {"CAL:20MV:LOW", "CAL:20MV:HIGH"};
     t.calibrationVoltagePoint = {"CAL:VOLT:LOW", "CAL:VOLT:HIGH"};
     t.calibrationPt100Point = {"CAL:PT100:LOW", "CAL:PT100:HIGH"};

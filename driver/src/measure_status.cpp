@@ -1,6 +1,7 @@
 // Measured-value fetch, status registers, the error queue, and the parsers
 // for resistance texts and range names.
 #include "hv7418/measure_status.h"
+#include "hv7418/ranges.h"
 
 #include <array>
 
@@ -357,10 +358,8 @@ double Meter_ParseOhmValue(const std::string& text) {
 }
 
 int Meter_RangeIndexFromText(const std::string& text) {
-    static const std::array<const char*, 7> names = {"200MOHM", "2OHM",   "20OHM",  "200OHM",
-                                                     "2KOHM",   "20KOHM", "200KOHM"};
-    for (size_t i = 0; i < names.size(); ++i)
-        if (textnum::equalsNoCase(text, names[i])) return static_cast<int>(i) + 1;
+    for (const MeterRange& r : Meter_Ranges())
+        if (textnum::equalsNoCase(text, r.keyword)) return r.index;
     return 0;
 }
 

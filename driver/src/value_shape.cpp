@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hv7418/measure_status.h"
+#include "hv7418/ranges.h"
 
 namespace hv7418 {
 
@@ -38,9 +39,8 @@ MeterValueShape Meter_ValueShapeOf(std::string_view text) {
 }
 
 double Meter_RangeFullScale(int rangeIndex) {
-    static constexpr double fullScale[] = {0.2, 2, 20, 200, 2000, 20000, 200000};
-    if (rangeIndex < 1 || rangeIndex > 7) return 0.0;
-    return fullScale[rangeIndex - 1];
+    const MeterRange* range = Meter_Range(rangeIndex);
+    return range ? range->fullScale : 0.0;
 }
 
 namespace {
@@ -48,24 +48,20 @@ namespace {
 int naturalRange(std::string_view text) {
     const double ohms = std::fabs(Meter_ParseOhmValue(std::string(text)));
     int range = 1;
-    while (range < 7 && ohms >= Meter_RangeFullScale(range)) ++range;
+    while (range < METER_RANGE_COUNT && ohms >= Meter_RangeFullScale(range)) ++range;
     return range;
 }
 }  // namespace
 
 int Meter_NaturalDecimals(std::string_view text) {
-    // 20000 counts: the integer digits of each range leave the rest to the
-    // decimals.
-    static constexpr int integerDigits[7] = {3, 1, 2, 3, 1, 2, 3};
-    return 5 - integerDigits[naturalRange(text) - 1];
+    return Meter_Range(naturalRange(text))->decimals;
 }
 
 bool Meter_FitsNaturalRange(std::string_view text, int* extra) {
     const MeterValueShape shape = Meter_ValueShapeOf(text);
     if (!shape.number || shape.decimals < 1) return false;
     const int range = naturalRange(text);
-    const std::string_view unit = range == 1 ? "MOHM" : range <= 4 ? "OHM" : "KOHM";
-    if (shape.unit != unit) return false;
+    if (shape.unit != Meter_Range(range)->unit) return false;
     const int beyond = shape.decimals - Meter_NaturalDecimals(text);
     if (beyond != 0 && beyond != 1) return false;
     if (extra) *extra = beyond;

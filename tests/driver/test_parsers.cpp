@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "hv7418/measure_status.h"
+#include "hv7418/ranges.h"
 #include "hv7418/status.h"
 #include "hv7418/textnum.h"
 
@@ -48,6 +49,28 @@ TEST_F(Parsers, RangeNames) {
                 {"2KOHM", 5},   {"20kohm", 6}, {"200KOHM", 7}, {"2 OHM", 0},
                 {"AUTO", 0},    {"", 0},       {"200MOHM ", 0}};
     for (const auto& r : rows) EXPECT_EQ(Meter_RangeIndexFromText(r.text), r.index) << r.text;
+}
+
+// The one table of the ranges holds together: each full scale, written in
+// its range's unit with that range's decimals, uses the meter's 5 digits
+// (20000 counts), its unit is the one the meter writes after such a value,
+// and its keyword reads back as its index.
+TEST_F(Parsers, TheRangeTableHoldsTogether) {
+    double previous = 0;
+    for (const MeterRange& r : Meter_Ranges()) {
+        SCOPED_TRACE(r.keyword);
+        EXPECT_EQ(Meter_Range(r.index), &r);
+        EXPECT_EQ(Meter_RangeIndexFromText(r.keyword), r.index);
+        EXPECT_GT(r.fullScale, previous);
+        previous = r.fullScale;
+        const double inUnit = r.fullScale / std::pow(10.0, r.unitPower);
+        const int integerDigits = static_cast<int>(std::floor(std::log10(inUnit))) + 1;
+        EXPECT_EQ(integerDigits + r.decimals, 5);
+        const std::string written = textnum::format("%.*f", r.decimals, inUnit / 2) + r.unit;
+        EXPECT_DOUBLE_EQ(Meter_ParseOhmValue(written), r.fullScale / 2) << written;
+    }
+    EXPECT_EQ(Meter_Range(0), nullptr);
+    EXPECT_EQ(Meter_Range(METER_RANGE_COUNT + 1), nullptr);
 }
 
 TEST_F(Parsers, WireNumbersIgnoreTheUserLocale) {

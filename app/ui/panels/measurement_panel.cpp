@@ -27,10 +27,6 @@ namespace dlv {
 
 namespace {
 
-const Choices RANGE_ITEMS = {{0, "Automatic"}, {1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},
-                             {4, "200 Ω"},     {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
-const Choices AUTO_RANGE_ITEMS = {{1, "200 mΩ"}, {2, "2 Ω"},   {3, "20 Ω"},  {4, "200 Ω"},
-                                  {5, "2 kΩ"},   {6, "20 kΩ"}, {7, "200 kΩ"}};
 const Choices LOAD_ITEMS = {{0, "Real"}, {1, "Inductive"}};
 const Choices AVERAGE_MODE_ITEMS = {{0, "Moving"}, {1, "Repeat"}};
 const Choices RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
@@ -75,9 +71,9 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     auto* layout = new QVBoxLayout(this);
 
     rangeForm_ = group(layout, this, "Range");
-    range_ = selector(this, "MEAS_CONFIG_RANGE", RANGE_ITEMS);
-    autoRangeLow_ = selector(this, "MEAS_CONFIG_AUTO_RANGE_LOW", AUTO_RANGE_ITEMS);
-    autoRangeHigh_ = selector(this, "MEAS_CONFIG_AUTO_RANGE_HIGH", AUTO_RANGE_ITEMS);
+    range_ = MakeRangeBox(this, "MEAS_CONFIG_RANGE", true);
+    autoRangeLow_ = MakeRangeBox(this, "MEAS_CONFIG_AUTO_RANGE_LOW", false);
+    autoRangeHigh_ = MakeRangeBox(this, "MEAS_CONFIG_AUTO_RANGE_HIGH", false);
     limitNote_ = new QLabel("The 20 mV limit measures with real load in the 200 mΩ range.", this);
     limitNote_->setObjectName("MEAS_CONFIG_LIMIT_NOTE");
     limitNote_->setWordWrap(true);

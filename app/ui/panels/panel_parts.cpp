@@ -19,6 +19,7 @@
 #include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
+#include "hv7418/ranges.h"
 #include "hv7418/status.h"
 #include "platform/platform.h"
 
@@ -141,6 +142,21 @@ QComboBox* MakeChoiceBox(QWidget* parent, const char* name, Choices choices) {
     box->setObjectName(name);
     for (const auto& [value, text] : choices) box->addItem(QString::fromUtf8(text), value);
     return box;
+}
+
+QComboBox* MakeRangeBox(QWidget* parent, const char* name, bool withAutomatic) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    if (withAutomatic) box->addItem(RangeLabel(0), 0);
+    for (const hv7418::MeterRange& r : hv7418::Meter_Ranges())
+        box->addItem(QString::fromUtf8(r.label), r.index);
+    return box;
+}
+
+QString RangeLabel(int index) {
+    if (index == 0) return QString::fromUtf8(hv7418::AUTOMATIC_RANGE_LABEL);
+    const hv7418::MeterRange* r = hv7418::Meter_Range(index);
+    return r ? QString::fromUtf8(r->label) : QString("unknown (%1)").arg(index);
 }
 
 void ShowChoice(QComboBox* box, int value) {

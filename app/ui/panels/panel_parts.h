@@ -79,6 +79,11 @@ QWidget* CancelButton(QDialogButtonBox* box);
 // when none is chosen).
 using Choices = std::initializer_list<std::pair<int, const char*>>;
 QComboBox* MakeChoiceBox(QWidget* parent, const char* name, Choices choices);
+// A choice of the meter's ranges (hv7418/ranges.h), valued by range index,
+// led by "Automatic" (index 0) when withAutomatic.
+QComboBox* MakeRangeBox(QWidget* parent, const char* name, bool withAutomatic);
+// The name of a range index on screen ("Automatic" for 0).
+QString RangeLabel(int index);
 void ShowChoice(QComboBox* box, int value);
 int ChosenValue(const QComboBox* box, int fallback);
 // A real box with its unit as suffix (" Ω", " °C"; empty for none).
