@@ -9,12 +9,15 @@
 namespace dlv {
 
 void ReadLocalTime(BrokenDownTime& time) {
-    const std::time_t now = std::time(nullptr);
+    LocalTimeOf(std::time(nullptr), time);
+}
+
+void LocalTimeOf(std::time_t at, BrokenDownTime& time) {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &now);
+    localtime_s(&local, &at);
 #else
-    localtime_r(&now, &local);
+    localtime_r(&at, &local);
 #endif
     time.sec = local.tm_sec;
     time.min = local.tm_min;

@@ -3,6 +3,7 @@
 // in-place text edits and the print set-up applied before every print.
 // The Yes/No question AskYesNo is in app/platform/platform.h.
 
+#include <ctime>
 #include <string>
 
 namespace dlv {
@@ -25,6 +26,8 @@ struct BrokenDownTime {
 
 // Fills the record with the current local date and time.
 void ReadLocalTime(BrokenDownTime& time);
+// The local time of a moment.
+void LocalTimeOf(std::time_t at, BrokenDownTime& time);
 // "dd.mm.yyyy" (day, month 1..12, full year).
 std::string DateStamp(const BrokenDownTime& time);
 // "hh:mm:ss".

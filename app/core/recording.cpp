@@ -111,23 +111,8 @@ int RecordMeasuredValue(Platform& platform, const std::string& displayText,
     if (!Session().recording()) return -1;
     QIODevice* file = Session().recordFile();
     if (file != nullptr) {
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-        std::tm local{};
-#ifdef _WIN32
-        localtime_s(&local, &seconds);
-#else
-        localtime_r(&seconds, &local);
-#endif
         BrokenDownTime time;
-        time.sec = local.tm_sec;
-        time.min = local.tm_min;
-        time.hour = local.tm_hour;
-        time.mday = local.tm_mday;
-        time.mon = local.tm_mon;
-        time.year = local.tm_year + 1900;
-        time.wday = local.tm_wday;
-        time.yday = local.tm_yday;
-        time.isdst = local.tm_isdst;
+        LocalTimeOf(std::chrono::system_clock::to_time_t(at), time);
         if (WriteMeasuredValueLine(*file, CurrentExport().format, displayText, time) == 1) return 1;
     }
     return writeFailed(platform);

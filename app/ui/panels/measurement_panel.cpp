@@ -159,12 +159,8 @@ MeasurementSettings MeasurementPanel::values() const {
 }
 
 void MeasurementPanel::showSettings() {
+    showForced();  // the fields a rule may force, then the others
     showing_ = true;
-    select(range_, edited_.range);
-    select(autoRangeLow_, edited_.autoRangeLow);
-    select(autoRangeHigh_, edited_.autoRangeHigh);
-    select(load_, edited_.load);
-    voltageLimit_->setChecked(edited_.voltageLimit20mV != 0);
     continuous_->setChecked(edited_.continuous != 0);
     averageCount_->setValue(edited_.averageCount);
     select(averageMode_, edited_.averageMode);
