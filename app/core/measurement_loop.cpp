@@ -596,9 +596,11 @@ int MeasurementLoop::readClassCounts() {
 }
 
 // Every RESULTS_REFRESH_TICKS ticks with a value since the last read, the
-// class counters and the envelope texts of the functions that are on.
+// class counters and the envelope texts of the functions that are on, for
+// the panel to show (without one nobody shows them, and nothing is asked).
 void MeasurementLoop::refreshResultsWhileMeasuring() {
     const DeviceConfig& config = App().config;
+    if (view_ == nullptr) return;
     if (ticksSinceResults_ < RESULTS_REFRESH_TICKS || valuesSinceResults_ == 0) return;
     ticksSinceResults_ = 0;
     valuesSinceResults_ = 0;

@@ -147,9 +147,10 @@ struct TickResult {
     int refusedInRow = 0;
 };
 
-// While measuring with the comparator or the envelope on, their results are
-// read from the meter every RESULTS_REFRESH_TICKS ticks (about once a second)
-// when a value arrived since the last read: the class counters by
+// While measuring with the comparator or the envelope on and the panel
+// attached, their results are read from the meter every
+// RESULTS_REFRESH_TICKS ticks (about once a second) when a value arrived
+// since the last read: the class counters by
 // "CALC:LIM:REP?", the envelope texts by "SENS:ENV:REP:DATA?". One query per
 // function and second leaves the value rate as it is; the stop reads them
 // once more.

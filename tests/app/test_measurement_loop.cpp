@@ -393,24 +393,24 @@ TEST_F(LoopTest, ClassCountersAndEnvelopeFollowTheMeterWhileMeasuring) {
         std::vector<std::string> functions;
         bool counters;
         bool envelope;
+        bool panel = true;
     };
+    const std::vector<std::string> comparator = {"CALC:LIM:COUN 2", "CALC:LIM:LOW 1",
+                                                 "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"};
+    std::vector<std::string> both = comparator;
+    both.push_back("SENS:ENV:STAT 1");
     const Case cases[] = {
-        {"comparator and envelope",
-         {"CALC:LIM:COUN 2", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1",
-          "SENS:ENV:STAT 1"},
-         true,
-         true},
-        {"comparator only",
-         {"CALC:LIM:COUN 2", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"},
-         true,
-         false},
+        {"comparator and envelope", both, true, true},
+        {"comparator only", comparator, true, false},
         {"neither", {}, false, false},
+        // Without the panel (dlv7418-cli) nobody shows them: nothing is asked.
+        {"no panel", both, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view = FakeView{};
         Loop().reset();
-        Loop().setView(&view);
+        Loop().setView(c.panel ? &view : nullptr);
         std::vector<std::string> commands = {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF",
                                              ":SENSE:FRES:RANG:MAN 2OHM"};
         commands.insert(commands.end(), c.functions.begin(), c.functions.end());
