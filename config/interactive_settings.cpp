@@ -1,5 +1,8 @@
 #include "config/interactive_settings.h"
 
+#include "config/send_printer.h"
+#include "config/send_temperature.h"
+
 #include "hv7418/limits_logger.h"
 #include "hv7418/measurement.h"
 #include "hv7418/session.h"
@@ -21,6 +24,11 @@ void SendEnvelopeState(TransferContext& context) {
     Meter_WriteCommand(context.handle,
                        textnum::format("SENS:ENV:STAT %d", context.config.envelope.envelopeOn));
     context.platform.pause(STEP_PAUSE);
+}
+
+void ApplyEnvelopeSwitch(TransferContext& context, bool on) {
+    context.config.envelope.envelopeOn = on ? 1 : 0;
+    SendEnvelopeState(context);
 }
 
 void ClearEnvelope(TransferContext& context) {
@@ -56,6 +64,30 @@ bool KeepComparatorOnForLimitMath(TransferContext& context) {
     context.config.limits.limitCheckOn = 1;
     SendLimitCheckState(context);
     return true;
+}
+
+bool ApplyTempCompEntries(TransferContext& context, bool on, double referenceTemperature,
+                          double manualTemperature) {
+    TempCompSettings& t = context.config.tempComp;
+    const int tcOn = on ? 1 : 0;
+    const double manual = t.sensor == 0 ? manualTemperature : t.manualTemperature;
+    if (tcOn == t.tcOn && referenceTemperature == t.referenceTemperature &&
+        manual == t.manualTemperature) {
+        return false;
+    }
+    t.tcOn = tcOn;
+    t.referenceTemperature = referenceTemperature;
+    t.manualTemperature = manual;
+    SendTempCompensation(context, t);
+    context.platform.pause(STEP_PAUSE);
+    return true;
+}
+
+bool ApplyPrinterSwitch(TransferContext& context, bool on, bool gpib) {
+    context.config.printer.printing = on ? 1 : 0;
+    SendPrinting(context, context.config.printer);
+    context.platform.pause(STEP_PAUSE);
+    return on && !gpib;
 }
 
 }  // namespace dlv

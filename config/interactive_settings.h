@@ -1,9 +1,8 @@
 #pragma once
-// The meter-side effects of the interactive panel's function switches and
-// its envelope clear. (Its measurement controls use config/measurement_rules.h,
-// the temperature compensation config/send_temperature.h and the logger
-// block logger/block_ops.h.) The panel calls these; it never talks to the
-// driver itself.
+// The meter-side effects of the interactive panel's function switches, its
+// temperature entries and its envelope clear. (Its measurement controls use
+// config/measurement_rules.h and the logger block logger/block_ops.h.) The
+// panel calls these; it never talks to the driver itself.
 
 #include "config/device_config.h"
 #include "config/transfer.h"
@@ -16,6 +15,8 @@ namespace dlv {
 // examined: the comparator ("CALC:LIM:STAT %d"), the envelope ("SENS:ENV:STAT %d").
 void SendLimitCheckState(TransferContext& context);
 void SendEnvelopeState(TransferContext& context);
+// The envelope switch: the model takes it and it is sent.
+void ApplyEnvelopeSwitch(TransferContext& context, bool on);
 // Clears the envelope on the meter; the three texts become "Cleared".
 void ClearEnvelope(TransferContext& context);
 
@@ -29,5 +30,21 @@ ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, 
 // LIMIT math shown on the panel: the comparator on in the model and on the
 // meter ("CALC:LIM:STAT 1"). True when the math expression is LIMIT.
 bool KeepComparatorOnForLimitMath(TransferContext& context);
+
+// The temperature compensation as entered: the switch, the reference
+// temperature and the manual temperature (taken only with the manual sensor;
+// a measuring sensor keeps the model's). Nothing happens when nothing
+// changed (the focus left a field); otherwise the model takes the entries and
+// the compensation is sent, followed by the 0.05 s pause. True when sent.
+bool ApplyTempCompEntries(TransferContext& context, bool on, double referenceTemperature,
+                          double manualTemperature);
+
+// The meter's printer output switch: the model takes it, it is sent and the
+// 0.05 s pause follows. The meter's serial printer shares its port with the
+// PC's RS-232 link: true when the switch was turned on over RS-232, for the
+// caller to say so (SERIAL_PRINTER_TEXT).
+inline constexpr const char* SERIAL_PRINTER_TEXT =
+    "You can't use the serial printer, during the serial communication with PC";
+bool ApplyPrinterSwitch(TransferContext& context, bool on, bool gpib);
 
 }  // namespace dlv

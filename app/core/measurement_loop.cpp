@@ -161,6 +161,8 @@ void MeasurementLoop::start() {
     ticksWithoutValue_ = 0;
     restartedWhileIdle_ = false;
     refusedInRow_ = 0;
+    ticksSinceResults_ = 0;
+    valuesSinceResults_ = 0;
     panel().setWorking(true);
     workingShown_ = true;
     if (Session().linkLost()) {
@@ -297,6 +299,7 @@ TickResult MeasurementLoop::tick() {
     AppState& app = App();
     DeviceConfig& config = app.config;
 
+    ++ticksSinceResults_;
     if (cyclePending_ && outputCycling_) outputStep();
     if (phase_ == LoopPhase::LinkLost) {
         result.status = Reconnector().lostStatus();
@@ -321,7 +324,11 @@ TickResult MeasurementLoop::tick() {
     // tick tries again, nothing is shown, recorded or plotted.
     if (result.status == METER_SUCCESS && valueText.empty()) result.status = METER_ERR_EOT;
     if (result.status == METER_ERR_EOT) {
-        if (meterIdle(result)) stopAfterTick();
+        if (meterIdle(result)) {
+            stopAfterTick();
+        } else if (phase_ == LoopPhase::Running) {
+            refreshResultsWhileMeasuring();
+        }
         return result;
     }
     ticksWithoutValue_ = 0;
@@ -370,7 +377,12 @@ TickResult MeasurementLoop::tick() {
         }
     }
 
-    if (config.measurement.continuous == 0 && !outputCycling_) stopAfterTick();
+    ++valuesSinceResults_;
+    if (config.measurement.continuous == 0 && !outputCycling_) {
+        stopAfterTick();
+        return result;
+    }
+    if (phase_ == LoopPhase::Running) refreshResultsWhileMeasuring();
     return result;
 }
 
@@ -543,28 +555,66 @@ void MeasurementLoop::rereadResults() {
     }
     if (config.envelope.envelopeOn != 0 || willRereadAtStop(StopReread::Envelope)) {
         platform.pause(REREAD_PAUSE);
-        EnvelopeSettings& envelope = config.envelope;
-        std::string text1;
-        std::string text2;
-        std::string text3;
-        if (Meter_GetEnvelopeReport(app.session, text1, text2, text3) == METER_SUCCESS) {
-            envelope.envelopeText1 = text1;
-            envelope.envelopeText2 = text2;
-            envelope.envelopeText3 = text3;
-            ApplyEnvelopeReport(envelope);
-        }
+        readEnvelopeReport();
         panel().showEnvelopeTexts();
     }
     if (config.limits.limitCheckOn != 0 || willRereadAtStop(StopReread::Limits)) {
         platform.pause(REREAD_PAUSE);
-        LimitSettings& l = config.limits;
-        if (l.limitCount == 4) {
-            Meter_GetFourLimitReport(app.session, l.classCount1, l.classCount2, l.classCount3,
-                                     l.classCount4, l.classCount5);
-        } else {
-            Meter_GetTwoLimitReport(app.session, l.classCount2, l.classCount3, l.classCount4);
-        }
+        readClassCounts();
         panel().showClassCounts();
+    }
+}
+
+// "SENS:ENV:REP:DATA?" into the envelope texts of the model (kept as they
+// were when the query fails).
+int MeasurementLoop::readEnvelopeReport() {
+    EnvelopeSettings& envelope = App().config.envelope;
+    std::string text1;
+    std::string text2;
+    std::string text3;
+    ReadLocalTime(exchangeBegan_);
+    const MeterStatus status = Meter_GetEnvelopeReport(App().session, text1, text2, text3);
+    if (status == METER_SUCCESS) {
+        envelope.envelopeText1 = text1;
+        envelope.envelopeText2 = text2;
+        envelope.envelopeText3 = text3;
+        ApplyEnvelopeReport(envelope);
+    }
+    return status;
+}
+
+// "CALC:LIM:REP?" into the class counters of the model: all five with four
+// limits, 2 to 4 with two.
+int MeasurementLoop::readClassCounts() {
+    LimitSettings& l = App().config.limits;
+    ReadLocalTime(exchangeBegan_);
+    if (l.limitCount == 4) {
+        return Meter_GetFourLimitReport(App().session, l.classCount1, l.classCount2, l.classCount3,
+                                        l.classCount4, l.classCount5);
+    }
+    return Meter_GetTwoLimitReport(App().session, l.classCount2, l.classCount3, l.classCount4);
+}
+
+// Every RESULTS_REFRESH_TICKS ticks with a value since the last read, the
+// class counters and the envelope texts of the functions that are on, for
+// the panel to show (without one nobody shows them, and nothing is asked).
+void MeasurementLoop::refreshResultsWhileMeasuring() {
+    const DeviceConfig& config = App().config;
+    if (view_ == nullptr) return;
+    if (ticksSinceResults_ < RESULTS_REFRESH_TICKS || valuesSinceResults_ == 0) return;
+    ticksSinceResults_ = 0;
+    valuesSinceResults_ = 0;
+    if (config.limits.limitCheckOn != 0) {
+        const int status = readClassCounts();
+        AppPlatform().pause(COMMAND_PAUSE);
+        if (linkFailed(status)) return;
+        if (status == METER_SUCCESS) panel().showClassCounts();
+    }
+    if (config.envelope.envelopeOn != 0) {
+        const int status = readEnvelopeReport();
+        AppPlatform().pause(COMMAND_PAUSE);
+        if (linkFailed(status)) return;
+        if (status == METER_SUCCESS) panel().showEnvelopeTexts();
     }
 }
 

@@ -147,6 +147,15 @@ struct TickResult {
     int refusedInRow = 0;
 };
 
+// While measuring with the comparator or the envelope on and the panel
+// attached, their results are read from the meter every
+// RESULTS_REFRESH_TICKS ticks (about once a second) when a value arrived
+// since the last read: the class counters by
+// "CALC:LIM:REP?", the envelope texts by "SENS:ENV:REP:DATA?". One query per
+// function and second leaves the value rate as it is; the stop reads them
+// once more.
+inline constexpr int RESULTS_REFRESH_TICKS = 10;
+
 // Fetches in a row refused or garbled after which dlv7418-cli measure gives
 // up (or, with --reconnect, takes the link for lost).
 inline constexpr int REFUSED_FETCHES_TO_GIVE_UP = 3;
@@ -204,6 +213,9 @@ class MeasurementLoop {
     void stopSequence();
     bool waitUntilIdle();
     void rereadResults();
+    void refreshResultsWhileMeasuring();
+    int readEnvelopeReport();
+    int readClassCounts();
     void outputStep();
     void initiate();
     void lockForMeasuring();
@@ -226,6 +238,9 @@ class MeasurementLoop {
     // When the exchange under way began (the loss is dated there).
     BrokenDownTime exchangeBegan_;
     int ticksWithoutValue_ = 0;
+    // Ticks and values since the results were last read while measuring.
+    int ticksSinceResults_ = 0;
+    int valuesSinceResults_ = 0;
     int refusedInRow_ = 0;
     bool restartedWhileIdle_ = false;
     int outputPattern_ = 1;

@@ -387,6 +387,71 @@ TEST_F(LoopTest, RefreshFlagsReReadResultsOfFunctionsNowOff) {
     EXPECT_EQ(App().config.envelope.envelopeText1, "Cleared");
 }
 
+TEST_F(LoopTest, ClassCountersAndEnvelopeFollowTheMeterWhileMeasuring) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> functions;
+        bool counters;
+        bool envelope;
+        bool panel = true;
+    };
+    const std::vector<std::string> comparator = {"CALC:LIM:COUN 2", "CALC:LIM:LOW 1",
+                                                 "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"};
+    std::vector<std::string> both = comparator;
+    both.push_back("SENS:ENV:STAT 1");
+    const Case cases[] = {
+        {"comparator and envelope", both, true, true},
+        {"comparator only", comparator, true, false},
+        {"neither", {}, false, false},
+        // Without the panel (dlv7418-cli) nobody shows them: nothing is asked.
+        {"no panel", both, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = FakeView{};
+        Loop().reset();
+        Loop().setView(c.panel ? &view : nullptr);
+        std::vector<std::string> commands = {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF",
+                                             ":SENSE:FRES:RANG:MAN 2OHM"};
+        commands.insert(commands.end(), c.functions.begin(), c.functions.end());
+        meter("0.5,1.5,1.6,1.9", commands);
+        Loop().CB_STARTorSTOP(true, false);
+        const int ticks = 3 * RESULTS_REFRESH_TICKS;
+        for (int i = 0; i < ticks; ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+        }
+        ASSERT_TRUE(Loop().measuring());
+        const LimitSettings& limits = App().config.limits;
+        const std::size_t reports = wire({"CALC:LIM:REP?"}).size();
+        const std::size_t envelopeReports = wire({"SENS:ENV:REP:DATA?"}).size();
+        if (c.counters) {
+            // Read about once a second, and shown: one low, three passing
+            // values in every four.
+            EXPECT_GE(reports, 2u);
+            EXPECT_LE(reports, 3u);
+            EXPECT_EQ(view.classCountShows, static_cast<int>(reports));
+            EXPECT_GT(limits.classCount2, 0);
+            EXPECT_GE(limits.classCount3, 2 * limits.classCount2);
+            EXPECT_EQ(limits.classCount4, 0);
+        } else {
+            EXPECT_EQ(reports, 0u);
+            EXPECT_EQ(view.classCountShows, 0);
+        }
+        if (c.envelope) {
+            EXPECT_EQ(envelopeReports, reports);
+            EXPECT_EQ(view.envelopeShows, static_cast<int>(envelopeReports));
+            EXPECT_NE(App().config.envelope.envelopeText1.str().find("500"), std::string::npos)
+                << App().config.envelope.envelopeText1.str();
+        } else {
+            EXPECT_EQ(envelopeReports, 0u);
+            EXPECT_EQ(view.envelopeShows, 0);
+        }
+        Loop().StopMeasurement();
+        sim->uninstall();
+    }
+}
+
 TEST_F(LoopTest, TemperatureIsReadAtStartAndByItsTick) {
     meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM",
                "SENS:TCOM:STAT 1", "SENS:TCOM PT100"});
