@@ -163,7 +163,14 @@ void Run(MeterHandle h, unsigned selector, const std::vector<std::string>& repli
             std::string unit = "x";
             if (Meter_FetchValue(h, value, unit) == METER_SUCCESS && unit != "x") {
                 FUZZ_CHECK(unit.find(' ') == std::string::npos);
-                FUZZ_CHECK(replies.size() > 1 && replies[1].find(unit) != std::string::npos);
+                // A value whose text does not read as the meter writes it is
+                // fetched again, so the unit comes from one of the replies
+                // after the status poll's.
+                FUZZ_CHECK(
+                    std::any_of(replies.begin() + std::min<std::ptrdiff_t>(1, replies.size()),
+                                replies.end(), [&unit](const std::string& reply) {
+                                    return reply.find(unit) != std::string::npos;
+                                }));
             }
             break;
         }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_loop.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "app/ui/panels/panel_parts.h"
@@ -112,7 +113,7 @@ void InteractiveComparatorGroup::showLimitRows(bool fourLimits) {
 
 void InteractiveComparatorGroup::onSwitch(bool on) {
     const bool measuring = Loop().measuring();
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (ApplyComparatorSwitch(c, on, measuring) == ComparatorSwitchResult::Refused) {
         comparatorOn_->setChecked(true);
         AppPlatform().message(MEASURING_TITLE, MEASURING_TEXT);

@@ -3,22 +3,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app/core/app_state.h"
-#include "platform/platform.h"
+#include "app/ui/panels/panel_parts.h"
 
 namespace dlv {
-
-namespace {
-
-const char* const RANGE_NAMES[] = {"Automatic",  "200 m\u03A9", "2 \u03A9",   "20 \u03A9",
-                                   "200 \u03A9", "2 k\u03A9",   "20 k\u03A9", "200 k\u03A9"};
-
-}  // namespace
-
-TransferContext InteractiveContext() {
-    AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
-}
 
 QLineEdit* DisplayField(const char* name) {
     auto* edit = NamedControl(new QLineEdit, name);
@@ -28,9 +15,7 @@ QLineEdit* DisplayField(const char* name) {
 }
 
 QComboBox* RangeSelector(const char* name, int first) {
-    auto* box = NamedControl(new QComboBox, name);
-    for (int i = first; i <= 7; ++i) box->addItem(QString::fromUtf8(RANGE_NAMES[i]), i);
-    return box;
+    return MakeRangeBox(nullptr, name, first == 0);
 }
 
 void SelectData(QComboBox* box, int value) {

@@ -12,9 +12,6 @@ class QLineEdit;
 
 namespace dlv {
 
-// The program's transfer context (session, model, platform) for one send.
-TransferContext InteractiveContext();
-
 // The widget with its INTERACTIVE_... name as objectName.
 template <typename T>
 T* NamedControl(T* widget, const char* name) {

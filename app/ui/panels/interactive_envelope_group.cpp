@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_loop.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "app/ui/panels/panel_parts.h"
@@ -59,7 +60,7 @@ void InteractiveEnvelopeGroup::updateEnables(bool locked) {
 }
 
 void InteractiveEnvelopeGroup::onSwitch(bool on) {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ApplyEnvelopeSwitch(c, on);
     if (Loop().measuring()) {
         if (!on) Loop().rereadAtStop(StopReread::Envelope);
@@ -68,7 +69,7 @@ void InteractiveEnvelopeGroup::onSwitch(bool on) {
 }
 
 void InteractiveEnvelopeGroup::onClear() {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ClearEnvelope(c);
     showTexts();
 }

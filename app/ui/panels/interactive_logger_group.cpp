@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_loop.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "app/ui/panels/panel_parts.h"
@@ -52,7 +53,7 @@ void InteractiveLoggerGroup::rebuildBlockList() {
     }
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
-    TransferContext refresh = InteractiveContext();
+    TransferContext refresh = ProgramTransferContext();
     RefreshCountText(refresh);
 }
 
@@ -88,7 +89,7 @@ void InteractiveLoggerGroup::updateEnables(bool locked) {
 
 void InteractiveLoggerGroup::onSwitch(bool on) {
     App().config.logger.loggerOn = on ? 1 : 0;
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     SendLoggerState(c);
     c.platform.pause(STEP_PAUSE);
     if (Loop().measuring()) {
@@ -98,13 +99,13 @@ void InteractiveLoggerGroup::onSwitch(bool on) {
 }
 
 void InteractiveLoggerGroup::onBlock(int index) {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
     showCountText();
 }
 
 void InteractiveLoggerGroup::onRenameBlock() {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (!RenameSelectedBlock(c)) return;
     const LoggerSettings& logger = App().config.logger;
     const int entry = loggerBlock_->findData(logger.selectedBlock);
@@ -113,7 +114,7 @@ void InteractiveLoggerGroup::onRenameBlock() {
 }
 
 void InteractiveLoggerGroup::onBlockSize() {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (ChangeSelectedBlockSize(c)) showCountText();
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/ascii_export_panel.h"
@@ -126,12 +127,12 @@ void InteractiveMeasurementGroup::onRecordSwitch(bool on) {
 }
 
 void InteractiveMeasurementGroup::onContinuous(bool on) {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ChangeContinuous(c, on ? 1 : 0);
 }
 
 void InteractiveMeasurementGroup::onRange(int index) {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ChangeRange(c, range_->itemData(index).toInt());
     const MeasurementSettings& m = App().config.measurement;
     SelectData(range_, m.range);  // a failed send falls back to 200 mOhm
@@ -140,7 +141,7 @@ void InteractiveMeasurementGroup::onRange(int index) {
 }
 
 void InteractiveMeasurementGroup::onAutoRange() {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ChangeAutoRangeLimits(c, autoLow_->currentData().toInt(), autoHigh_->currentData().toInt());
     const MeasurementSettings& m = App().config.measurement;
     SelectData(autoLow_, m.autoRangeLow);  // an invalid pair has been reset
@@ -149,7 +150,7 @@ void InteractiveMeasurementGroup::onAutoRange() {
 
 void InteractiveMeasurementGroup::onMath(int index) {
     emit mathChosen(index);
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ChangeMathExpression(c, index);
     emit mathChanged(index);
 }
@@ -158,7 +159,7 @@ void InteractiveMeasurementGroup::onReference() {
     if (reference_->value() == App().config.measurement.referenceValue) {
         return;  // focus left without a change
     }
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     ChangeReferenceValue(c, reference_->value());
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/interactive_chart_pane.h"
@@ -214,7 +215,7 @@ void InteractivePanel::refresh() {
 
     const int math = config.measurement.mathExpression;
     if (math == 1 || math == 2) setChart(false);
-    TransferContext limitMath = InteractiveContext();
+    TransferContext limitMath = ProgramTransferContext();
     if (KeepComparatorOnForLimitMath(limitMath)) comparator_->showOn(true);
     updateEnables();
     if (App().chartOn) setChart(true);
@@ -326,7 +327,7 @@ void InteractivePanel::onClose() {
 }
 
 void InteractivePanel::onPrinterSwitch(bool on) {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (ApplyPrinterSwitch(c, on, App().interface.isGpib())) {
         AppPlatform().message(TITLE_MESSAGE, SERIAL_PRINTER_TEXT);
     }

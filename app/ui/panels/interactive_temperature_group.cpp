@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "app/core/app_state.h"
+#include "app/core/connection.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "config/interactive_settings.h"
 
@@ -76,7 +77,7 @@ void InteractiveTemperatureGroup::updateEnables(bool locked) {
 }
 
 void InteractiveTemperatureGroup::onEntries() {
-    TransferContext c = InteractiveContext();
+    TransferContext c = ProgramTransferContext();
     if (!ApplyTempCompEntries(c, tcOn_->isChecked(), tcReference_->value(),
                               temperature_->value())) {
         return;  // focus left without a change
