@@ -105,4 +105,33 @@ inline std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     return info.param.name;
 }
 
+// The measurement getters of more than one table: their queries in order and
+// their outputs as one text.
+inline const std::vector<std::string> measurementQueries = {
+    "SENSE:AVER:TCON?",    "sens:aver:coun? ", "sens:fres:load?", "init:cont?",
+    "sour:volt:lim:stat?", "sens:fres:mode?",  "sens:fres:nplc?"};
+
+inline hv7418::MeterStatus getMeasurement(hv7418::MeterHandle h, std::string& out) {
+    int avg = -99, count = -99, load = -99, cont = -99, vlim = -99, mode = -99, nplc = -99;
+    const hv7418::MeterStatus s =
+        hv7418::Meter_GetMeasurementConfig(h, avg, count, load, cont, vlim, mode, nplc);
+    out = show(avg, count, load, cont, vlim, mode, nplc);
+    return s;
+}
+
+inline hv7418::MeterStatus getRange(hv7418::MeterHandle h, std::string& out) {
+    int range = -99;
+    const hv7418::MeterStatus s = hv7418::Meter_GetRange(h, range);
+    out = show(range);
+    return s;
+}
+
+inline hv7418::MeterStatus getMath(hv7418::MeterHandle h, std::string& out) {
+    int function = -99, resolution = -99;
+    double reference = -99;
+    const hv7418::MeterStatus s = hv7418::Meter_GetMathConfig(h, function, reference, resolution);
+    out = show(function, reference, resolution);
+    return s;
+}
+
 }  // namespace cmdtest

@@ -5,36 +5,14 @@
 #include "cmd_conversation.h"
 
 using namespace hv7418;
+using cmdtest::getMath;
+using cmdtest::getMeasurement;
+using cmdtest::getRange;
+using cmdtest::measurementQueries;
 using cmdtest::Row;
 using cmdtest::show;
 
 namespace {
-
-const std::vector<std::string> measurementQueries = {
-    "SENSE:AVER:TCON?",    "sens:aver:coun? ", "sens:fres:load?", "init:cont?",
-    "sour:volt:lim:stat?", "sens:fres:mode?",  "sens:fres:nplc?"};
-
-MeterStatus getMeasurement(MeterHandle h, std::string& out) {
-    int avg = -99, count = -99, load = -99, cont = -99, vlim = -99, mode = -99, nplc = -99;
-    MeterStatus s = Meter_GetMeasurementConfig(h, avg, count, load, cont, vlim, mode, nplc);
-    out = show(avg, count, load, cont, vlim, mode, nplc);
-    return s;
-}
-
-MeterStatus getRange(MeterHandle h, std::string& out) {
-    int range = -99;
-    MeterStatus s = Meter_GetRange(h, range);
-    out = show(range);
-    return s;
-}
-
-MeterStatus getMath(MeterHandle h, std::string& out) {
-    int function = -99, resolution = -99;
-    double reference = -99;
-    MeterStatus s = Meter_GetMathConfig(h, function, reference, resolution);
-    out = show(function, reference, resolution);
-    return s;
-}
 
 MeterStatus getFilter(MeterHandle h, std::string& out) {
     int type = -99, every = -99, hours = -99, minutes = -99, seconds = -99;
