@@ -32,11 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     dlvfuzz::WriteFile(path, file);
 
-    auto backend = std::make_shared<dlvfuzz::ScriptedMeterBackend>();
-    hv7418::Meter_ResetForTests();
-    hv7418::serial::Serial_SetBackend(backend);
-    backend->state->replies.push_back("DELVAMETRA,7418,0,1.00");
-    const hv7418::MeterHandle handle = dlvfuzz::OpenSerialSession();
+    int handle = 0;
+    const auto backend = dlvfuzz::OpenScriptedMeter(handle);
     FUZZ_CHECK(handle > 0);
     const std::vector<std::string>& lines = backend->state->lines;
     const std::size_t linesBefore = lines.size();

@@ -44,24 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool extended = (data[0] & 4) != 0;
     const int count = (data[0] >> 3) + 1;
 
-    auto backend = std::make_shared<dlvfuzz::ScriptedMeterBackend>();
-    hv7418::Meter_ResetForTests();
-    hv7418::serial::Serial_SetBackend(backend);
-    backend->state->replies.push_back("DELVAMETRA,7418,0,1.00");
-    const hv7418::MeterHandle handle = dlvfuzz::OpenSerialSession();
+    int handle = 0;
+    const auto backend = dlvfuzz::OpenScriptedMeter(handle);
     FUZZ_CHECK(handle > 0);
-    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    for (std::size_t start = 0;
-         start <= input.size() && backend->state->replies.size() <= MAX_REPLIES;) {
-        std::size_t end = input.find('\n', start);
-        if (end == std::string_view::npos) end = input.size();
-        std::string reply(input.substr(start, std::min(end - start, MAX_REPLY)));
-        // An ETX inside would end the frame early: the rest would be the
-        // next reply's, which the framing tests cover.
-        std::erase(reply, '\x03');
-        backend->state->replies.push_back(std::move(reply));
-        start = end + 1;
-    }
+    dlvfuzz::QueueReplies(*backend->state,
+                          std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+                          MAX_REPLIES, MAX_REPLY);
     const std::size_t linesBefore = backend->state->lines.size();
 
     dlvfuzz::QuietPlatform platform;

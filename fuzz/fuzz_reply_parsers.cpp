@@ -214,11 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const std::vector<std::string> replies =
         SplitReplies(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-    auto backend = std::make_shared<dlvfuzz::ScriptedMeterBackend>();
-    Meter_ResetForTests();
-    serial::Serial_SetBackend(backend);
-    backend->state->replies.push_back("DELVAMETRA,7418,0,1.00");
-    const MeterHandle handle = dlvfuzz::OpenSerialSession();
+    int handle = 0;
+    const auto backend = dlvfuzz::OpenScriptedMeter(handle);
     FUZZ_CHECK(handle > 0);
     backend->state->replies.assign(replies.begin(), replies.end());
     Run(handle, data[0] % 16u, replies, *backend->state);

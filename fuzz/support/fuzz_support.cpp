@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,6 +115,27 @@ int OpenSerialSession() {
     hv7418::MeterHandle handle = 0;
     if (hv7418::Meter_InitSerial(1, 9600, 1.0, identification, 0, handle) != 0) return 0;
     return handle;
+}
+
+std::shared_ptr<ScriptedMeterBackend> OpenScriptedMeter(int& handle) {
+    auto backend = std::make_shared<ScriptedMeterBackend>();
+    hv7418::Meter_ResetForTests();
+    hv7418::serial::Serial_SetBackend(backend);
+    backend->state->replies.push_back("DELVAMETRA,7418,0,1.00");
+    handle = OpenSerialSession();
+    return backend;
+}
+
+void QueueReplies(ScriptedMeterState& state, std::string_view input, std::size_t maxReplies,
+                  std::size_t maxReply) {
+    for (std::size_t start = 0; start <= input.size() && state.replies.size() <= maxReplies;) {
+        std::size_t end = input.find('\n', start);
+        if (end == std::string_view::npos) end = input.size();
+        std::string reply(input.substr(start, std::min(end - start, maxReply)));
+        std::erase(reply, '\x03');
+        state.replies.push_back(std::move(reply));
+        start = end + 1;
+    }
 }
 
 const std::string& ScratchFolder() {

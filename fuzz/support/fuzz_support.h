@@ -82,6 +82,17 @@ class ScriptedMeterBackend final : public hv7418::serial::SerialBackend {
 // must answer "*IDN?" first). Returns the handle, or 0 when the open failed.
 int OpenSerialSession();
 
+// A scripted meter installed as the serial back end (the driver reset
+// first) with session 1 opened to it; handle receives the session, 0 when
+// the open failed.
+std::shared_ptr<ScriptedMeterBackend> OpenScriptedMeter(int& handle);
+
+// The lines of the input as the meter's next replies, while it holds at most
+// maxReplies, each cut to maxReply bytes. An ETX inside a reply is dropped:
+// it would end the frame early, and the framing targets cover that.
+void QueueReplies(ScriptedMeterState& state, std::string_view input, std::size_t maxReplies,
+                  std::size_t maxReply);
+
 // A folder of its own for this process (under the system's temporary folder,
 // created once and removed at exit).
 const std::string& ScratchFolder();
