@@ -32,7 +32,12 @@ class SimGpibDevice final : public hv7418::gpib::GpibDeviceModel {
     }
     bool read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) override {
         clock_->advance(advance_);
-        return device_->read(out, maxBytes, eosByte, end);
+        const bool read = device_->read(out, maxBytes, eosByte, end);
+        // The device notes every value it serves for meter-sim's side file;
+        // nothing here writes one, so the notes go (a day of values would
+        // otherwise stay in memory).
+        device_->takeServed();
+        return read;
     }
     std::uint8_t serialPoll() override { return device_->serialPoll(); }
     bool waitForServiceRequest(int timeoutMs) override {

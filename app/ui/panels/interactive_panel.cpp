@@ -252,8 +252,13 @@ void InteractivePanel::updateEnables() {
 void InteractivePanel::showValue(const std::string& text) {
     value_->setText(qText(text));
     // The tick holds the event loop while it waits on the meter: the new
-    // text is painted now, not after the next wait.
-    value_->repaint();
+    // text is painted now, not after the next wait. A repaint paints every
+    // waiting part of the window (the chart too), so at most
+    // VALUE_REPAINT_MS apart; a faster feed is painted by the event loop.
+    if (!valuePainted_.isValid() || valuePainted_.elapsed() >= VALUE_REPAINT_MS) {
+        value_->repaint();
+        valuePainted_.start();
+    }
 }
 
 void InteractivePanel::switchStartStopOff() {

@@ -12,6 +12,7 @@
 // through config/. Every control carries its INTERACTIVE_... name as
 // objectName.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -81,6 +82,8 @@ class InteractivePanel final : public QWidget {
     void showWorking();
 
     QLabel* value_ = nullptr;
+    static constexpr int VALUE_REPAINT_MS = 40;
+    QElapsedTimer valuePainted_;  // since the display was last painted at once
     QPushButton* startStop_ = nullptr;
     QLabel* working_ = nullptr;
     QCheckBox* outputCycle_ = nullptr;
