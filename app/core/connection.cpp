@@ -31,14 +31,9 @@ SetupResult finishConnection(hv7418::MeterHandle handle, const std::string& iden
 
 }  // namespace
 
-std::string SerialNoConnectionText() {
-    const std::string problem = hv7418::serial::Serial_OpenProblem();
-    return problem.empty() ? std::string(NO_CONNECTION_TEXT)
-                           : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
-}
-
-std::string GpibNoConnectionText() {
-    const std::string problem = hv7418::gpib::Gpib_Backend().linkProblem();
+std::string NoConnectionText(bool gpib) {
+    const std::string problem =
+        gpib ? hv7418::gpib::Gpib_Backend().linkProblem() : hv7418::serial::Serial_OpenProblem();
     return problem.empty() ? std::string(NO_CONNECTION_TEXT)
                            : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
 }
@@ -58,7 +53,7 @@ SetupResult ConnectRs232(int port, int baud) {
     const auto status = hv7418::Meter_InitSerial(port, baud, 10.0, identification, 0, handle);
     if (status != hv7418::METER_SUCCESS) {
         if (app.view != nullptr) app.view->connectionChanged();
-        platform.message(TITLE_ERROR, SerialNoConnectionText());
+        platform.message(TITLE_ERROR, NoConnectionText(false));
         return SetupResult::NotConnected;
     }
     return finishConnection(handle, identification, false);
@@ -74,7 +69,7 @@ SetupResult ConnectGpib(int address) {
         hv7418::Meter_InitGpib(address, hv7418::gpib::T10s, 0, identification, handle);
     app.interface.interfaceKind = INTERFACE_GPIB;
     if (status != hv7418::METER_SUCCESS) {
-        platform.message(TITLE_ERROR, GpibNoConnectionText());
+        platform.message(TITLE_ERROR, NoConnectionText(true));
         return SetupResult::NotConnected;
     }
     // The previous session (either link) would otherwise hold a driver slot

@@ -13,13 +13,11 @@ inline constexpr const char* NO_CONNECTION_TEXT =
     "No connection to Delvametra Type 7418.\nPossible error at interface settings?\nData "
     "transmission cable  OK ?";
 
-// The connection failure text after a failed serial open, followed by why
-// the port could not be opened when the serial layer knows (no permission,
-// held by another program, missing).
-std::string SerialNoConnectionText();
-// The same for GPIB, followed by why the GPIB back end could not be used (no
-// GPIB library, a controller that closed the connection), when it says so.
-std::string GpibNoConnectionText();
+// The connection failure text after a failed open, followed by why when the
+// link's layer knows: serial (no permission, held by another program,
+// missing) or GPIB (no GPIB library, a controller that closed the
+// connection).
+std::string NoConnectionText(bool gpib);
 
 enum class SetupResult {
     Connected,           // session open, identification split, "Com.stp" written

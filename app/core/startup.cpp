@@ -45,8 +45,7 @@ bool openStoredSession() {
     platform.setBusyCursor(false);
     if (status != hv7418::METER_SUCCESS) {
         app.session = 0;
-        platform.message(TITLE_ERROR, app.interface.isGpib() ? GpibNoConnectionText()
-                                                             : SerialNoConnectionText());
+        platform.message(TITLE_ERROR, NoConnectionText(app.interface.isGpib()));
         return false;
     }
     app.session = handle;

@@ -30,10 +30,6 @@ QString latin(const std::string& text) {
     return QString::fromLatin1(text.c_str());
 }
 
-QString rangeText(int index) {
-    return RangeLabel(index);
-}
-
 QString identificationText(const MeterIdentity& id) {
     QStringList fields;
     for (const std::string& field :
@@ -198,11 +194,11 @@ void MeterSummary::refresh() {
         linkState_->setText(session.measuring() ? "connected, measuring" : "connected");
     }
 
-    QString range = rangeText(config.measurement.range);
+    QString range = RangeLabel(config.measurement.range);
     if (config.measurement.range == 0) {
         range += QString(" (%1 to %2)")
-                     .arg(rangeText(config.measurement.autoRangeLow),
-                          rangeText(config.measurement.autoRangeHigh));
+                     .arg(RangeLabel(config.measurement.autoRangeLow),
+                          RangeLabel(config.measurement.autoRangeHigh));
     }
     range_->setText(range);
     math_->setText(mathText(config.measurement));
