@@ -169,17 +169,18 @@ class StoreLoop {
     StoreLoop(const StoreLoop&) = delete;
     StoreLoop& operator=(const StoreLoop&) = delete;
 
-    // A driver operation of the loop itself ("*RCL 5", "*SAV 5"): asked for
-    // the cancel before, run once more after a failure worth it (recalling
-    // or saving a store twice leaves what once does), a transport failure
-    // noted after. False: stop.
-    bool send(const std::string& command, hv7418::MeterStatus (*op)(hv7418::MeterHandle, int),
-              int store) {
+    // A driver operation of the loop itself (recalling or saving a store):
+    // asked for the cancel before, run once more after a failure worth it
+    // (recalling or saving a store twice leaves what once does), a transport
+    // failure noted after, named by the text the driver sent ("*RCL 5").
+    // False: stop.
+    bool send(hv7418::MeterStatus (*op)(hv7418::MeterHandle, int), int store) {
         if (c_.platform.progressCancelRequested()) c_.cancelled = true;
         if (c_.cancelled) return false;
         hv7418::MeterStatus status = op(c_.handle, store);
         if (hv7418::Meter_IsWorthRetrying(status)) status = op(c_.handle, store);
         if (status == hv7418::METER_SUCCESS) return true;
+        const std::string& command = hv7418::Meter_LastCommand();
         if (hv7418::Meter_IsLinkFailure(status)) {
             c_.transportFailure = status;
             c_.failedCommand = command;
@@ -312,11 +313,11 @@ int RunBackup(TransferContext& context, QIODevice& out, bool& written) {
     int store = 0;
     written = true;
     for (; store < BACKUP_STORES; ++store) {
-        if (!loop.send(tn::format("*RCL %d", store), Recall, store)) break;
+        if (!loop.send(Recall, store)) break;
         if (ReadStoreState(context, store) != TRANSFER_DONE) break;
         written = written && WriteRecord(out, context.config);
     }
-    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
+    if (!loop.stopped() && loop.send(Recall, 0)) {
         platform.setBusyCursor(true);
         ReadDeviceState(context, 1);
         platform.setBusyCursor(false);
@@ -418,14 +419,14 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         const int before = TroubleCount(context);
         if (WriteStoreState(context, store) != TRANSFER_DONE) break;
         const int afterSettings = TroubleCount(context);
-        if (!loop.send(tn::format("*SAV %d", store), Save, store)) break;
+        if (!loop.send(Save, store)) break;
         if (TroubleCount(context) != afterSettings) {
             notSaved.push_back(store);
         } else if (afterSettings != before) {
             incomplete.push_back(store);
         }
     }
-    if (!loop.stopped() && loop.send("*RCL 0", Recall, 0)) {
+    if (!loop.stopped() && loop.send(Recall, 0)) {
         platform.setBusyCursor(true);
         ReadDeviceState(context, 1);
         platform.setBusyCursor(false);

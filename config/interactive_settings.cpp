@@ -15,14 +15,12 @@ namespace dlv {
 using namespace hv7418;
 
 void SendLimitCheckState(TransferContext& context) {
-    Meter_WriteCommand(context.handle,
-                       textnum::format("CALC:LIM:STAT %d", context.config.limits.limitCheckOn));
+    Meter_SetLimitCheckState(context.handle, context.config.limits.limitCheckOn);
     context.platform.pause(STEP_PAUSE);
 }
 
 void SendEnvelopeState(TransferContext& context) {
-    Meter_WriteCommand(context.handle,
-                       textnum::format("SENS:ENV:STAT %d", context.config.envelope.envelopeOn));
+    Meter_SetEnvelopeState(context.handle, context.config.envelope.envelopeOn);
     context.platform.pause(STEP_PAUSE);
 }
 

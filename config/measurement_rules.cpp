@@ -1,6 +1,7 @@
 #include "config/measurement_rules.h"
 
 #include "config/send_measurement.h"
+#include "hv7418/limits_logger.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
 #include "platform/platform.h"
@@ -60,7 +61,7 @@ int ChangeMathExpression(TransferContext& context, int expression) {
     context.config.measurement.mathExpression = expression;
     if (expression == 2) {
         context.config.limits.limitCheckOn = 1;
-        hv7418::Meter_WriteCommand(context.handle, hv7418::textnum::format("CALC:LIM:STAT %d", 1));
+        hv7418::Meter_SetLimitCheckState(context.handle, 1);
     }
     return sendModel(context);
 }

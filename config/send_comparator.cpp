@@ -56,6 +56,8 @@ void SwitchLimitCount(TransferContext& context, int count, LimitSettings& shown,
                       LimitSettings& counters) {
     SendLimitCount(context, count);
     context.platform.pause(STEP_PAUSE);
+    // A limit whose reply does not read keeps what the panel showed.
+    const StrictReplies strict;
     if (count == 2) {
         Meter_GetTwoLimits(context.handle, shown.lowLimit, shown.highLimit);
     } else {

@@ -67,11 +67,13 @@ bool Run::mayGoOn() {
     return !c.cancelled;
 }
 
-bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
+bool Run::note(hv7418::MeterStatus status, const char* step, int index) {
     // Replies that did not read were counted one by one already.
     if (status == hv7418::METER_SUCCESS || hv7418::Meter_IsReplyUnreadable(status)) return true;
-    const std::string named =
-        index >= 0 ? hv7418::textnum::format("%s %d", command, index) : std::string(command);
+    const std::string& sent = hv7418::Meter_LastCommand();
+    const std::string named = !sent.empty() ? sent
+                              : index >= 0  ? hv7418::textnum::format(step, index)
+                                            : std::string(step);
     // The link did not carry the exchange (a write or read failed): every
     // transfer stops. A framing error that came twice is counted like any
     // other failure and the transfer goes on.
@@ -82,8 +84,10 @@ bool Run::note(hv7418::MeterStatus status, const char* command, int index) {
     }
     // Any other status: the command did not take effect, the transfer goes
     // on. A query gave no value; a setting was refused or not acknowledged.
-    const std::string what = "\"" + named + "\" (" + hv7418::Meter_StatusText(status) + ")";
-    const bool query = named.find('?') != std::string::npos;
+    const std::string reason = hv7418::Meter_StatusText(status);
+    const std::string what =
+        !sent.empty() ? "\"" + named + "\" (" + reason + ")" : named + " (" + reason + ")";
+    const bool query = !sent.empty() && named.find('?') != std::string::npos;
     NoteTrouble(c,
                 query                             ? c.unreadable
                 : status == hv7418::METER_ERR_NAK ? c.notAcknowledged

@@ -70,22 +70,19 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     if (c.config.identity.extendedFirmware == 1) {
         int total = 0;
         MeterStatus status = METER_SUCCESS;
-        if (!run.send("DAT:SIZE?", [&] { return status = Meter_GetLoggerMemorySize(h, total); }))
-            return false;
+        if (!run.send([&] { return status = Meter_GetLoggerMemorySize(h, total); })) return false;
         if (status == METER_SUCCESS) freeMemory = total;
         run.pause(STEP_PAUSE);
     }
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        if (!run.send("DAT:SIZE?", i,
-                      [&] { return Meter_GetLoggerBlockSize(h, i, log.blockSize[i]); }))
+        if (!run.send([&] { return Meter_GetLoggerBlockSize(h, i, log.blockSize[i]); }))
             return false;
         run.pause(LOOP_PAUSE);
-        if (!run.send("DAT:STATE:NAME?", i,
-                      [&] { return Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])); }))
+        if (!run.send([&] { return Meter_GetLoggerBlockName(h, i, Out(log.blockName[i])); }))
             return false;
         run.pause(LOOP_PAUSE);
-        if (!run.send("DAT:FILT?", i, [&] {
+        if (!run.send([&] {
                 return Meter_GetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
                                              log.filterYtimeHours[i], log.filterYtimeMinutes[i],
                                              log.filterYtimeSeconds[i], log.filterDelta[i]);
@@ -99,8 +96,7 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
 
     const double t0 = measureQueryTime ? c.clockSeconds() : 0.0;
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
-        if (!run.send("mem:stat:name?", n,
-                      [&] { return Meter_GetStoreName(h, n, Out(c.config.stores.storeName[n])); }))
+        if (!run.send([&] { return Meter_GetStoreName(h, n, Out(c.config.stores.storeName[n])); }))
             return false;
         run.advance();
         run.pause(LOOP_PAUSE);
@@ -129,7 +125,7 @@ bool ReadLimits(Run& run) {
     const MeterHandle h = c.handle;
     const LimitSettings before = lim;
 
-    if (!run.send("CALC:LIM:STAT?", [&] {
+    if (!run.send([&] {
             return Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault);
         }))
         return false;
@@ -137,29 +133,27 @@ bool ReadLimits(Run& run) {
     run.advance();
 
     // Two or four limits; any other reply leaves the count as it was.
-    if (!run.send("CALC:LIM:COUN?", [&] { return Meter_GetLimitCount(h, lim.limitCount); }))
-        return false;
+    if (!run.send([&] { return Meter_GetLimitCount(h, lim.limitCount); })) return false;
     run.pause(STEP_PAUSE);
 
     if (lim.limitCount == 4) {
-        if (!run.send("CALC:LIM:GW1?", [&] {
+        if (!run.send([&] {
                 return Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
                                            lim.overLimit);
             }))
             return false;
         run.pause(STEP_PAUSE);
-        if (!run.send("CALC:LIM:REP?", [&] {
+        if (!run.send([&] {
                 return Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2,
                                                 lim.classCount3, lim.classCount4, lim.classCount5);
             }))
             return false;
         run.pause(STEP_PAUSE);
     } else {
-        if (!run.send("CALC:LIM:LOW?",
-                      [&] { return Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit); }))
+        if (!run.send([&] { return Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit); }))
             return false;
         run.pause(STEP_PAUSE);
-        if (!run.send("CALC:LIM:REP?", [&] {
+        if (!run.send([&] {
                 return Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3,
                                                lim.classCount4);
             }))
@@ -181,13 +175,12 @@ bool ReadEnvelope(Run& run) {
     auto& env = c.config.envelope;
     const MeterHandle h = c.handle;
 
-    if (!run.send("SENS:ENV:STAT?", [&] { return Meter_GetEnvelopeState(h, env.envelopeOn); }))
-        return false;
+    if (!run.send([&] { return Meter_GetEnvelopeState(h, env.envelopeOn); })) return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     MeterStatus status = METER_SUCCESS;
-    if (!run.send("SENS:ENV:REP:DATA?", [&] {
+    if (!run.send([&] {
             auto t1 = Out(env.envelopeText1);
             auto t2 = Out(env.envelopeText2);
             auto t3 = Out(env.envelopeText3);
@@ -210,7 +203,7 @@ bool ReadTemperature(Run& run) {
 
     // The manual temperature only with the manual source (the field's value
     // when the source reply did not read).
-    if (!run.send("SENS:TCOM:STAT?", [&] {
+    if (!run.send([&] {
             return Meter_GetTempCompensation(h, tc.tcOn, tc.sensor, tc.referenceTemperature,
                                              tc.manualTemperature);
         }))
@@ -219,27 +212,23 @@ bool ReadTemperature(Run& run) {
     run.advance();
 
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        if (!run.send("SENS:TCOM:TCO?", n,
-                      [&] { return Meter_GetTempCoefficient(h, n, tc.coefficient[n]); }))
+        if (!run.send([&] { return Meter_GetTempCoefficient(h, n, tc.coefficient[n]); }))
             return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
 
     auto& p = tc.pt100Scaling;
-    if (!run.send("SCAL:PT100?", [&] { return Meter_GetPt100Scaling(h, p[0], p[1], p[2]); }))
-        return false;
+    if (!run.send([&] { return Meter_GetPt100Scaling(h, p[0], p[1], p[2]); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
     auto& v = tc.voltageScaling;
-    if (!run.send("SCAL:VOLT?",
-                  [&] { return Meter_GetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]); }))
+    if (!run.send([&] { return Meter_GetInputScaling(h, INPUT_VOLTAGE, v[0], v[1], v[2], v[3]); }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
     auto& i = tc.currentScaling;
-    if (!run.send("SCAL:CURR?",
-                  [&] { return Meter_GetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]); }))
+    if (!run.send([&] { return Meter_GetInputScaling(h, INPUT_CURRENT, i[0], i[1], i[2], i[3]); }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
@@ -248,8 +237,7 @@ bool ReadTemperature(Run& run) {
     // register holding that value is taken; no match keeps the field.
     MeterStatus status = METER_SUCCESS;
     int selected = 0;
-    if (!run.send("SENS:TCOM:TCO:SEL?",
-                  [&] { return status = Meter_GetSelectedTempCoefficient(h, selected); }))
+    if (!run.send([&] { return status = Meter_GetSelectedTempCoefficient(h, selected); }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
@@ -268,7 +256,7 @@ bool ReadMeasurementAndAccess(Run& run) {
     const MeterHandle h = c.handle;
 
     p.printing = 0;
-    if (!run.send("HCOP:ITEM:TEMP:STAT?", [&] {
+    if (!run.send([&] {
             return Meter_GetPrinterConfig(h, p.printTemperature, p.printNumber, p.printLabel,
                                           p.printTime, p.printDate, p.header, Out(p.labelText),
                                           p.tdstHours, p.tdstMinutes, p.tdstSeconds);
@@ -277,7 +265,7 @@ bool ReadMeasurementAndAccess(Run& run) {
     run.pause(STEP_PAUSE);
     run.advance();
 
-    if (!run.send("SENSE:AVER:TCON?", [&] {
+    if (!run.send([&] {
             return Meter_GetMeasurementConfig(h, m.averageMode, m.averageCount, m.load,
                                               m.continuous, m.voltageLimit20mV, m.measureSequence,
                                               m.nplcSetting);
@@ -285,21 +273,19 @@ bool ReadMeasurementAndAccess(Run& run) {
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
-    if (!run.send("SENSE:FRES:RANG:AUTO?", [&] { return Meter_GetRange(h, m.range); }))
+    if (!run.send([&] { return Meter_GetRange(h, m.range); })) return false;
+    run.pause(STEP_PAUSE);
+    if (!run.send([&] { return Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh); }))
         return false;
     run.pause(STEP_PAUSE);
-    if (!run.send("SENSE:FRES:RANG:LOW?",
-                  [&] { return Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh); }))
-        return false;
-    run.pause(STEP_PAUSE);
-    if (!run.send("calc:math:expr?", [&] {
+    if (!run.send([&] {
             return Meter_GetMathConfig(h, m.mathExpression, m.referenceValue, m.resolution);
         }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
-    if (!run.send("acc:meas?", [&] {
+    if (!run.send([&] {
             return Meter_GetAccessRights(h, a.meas, a.expr, a.prin, a.comp, a.cont, a.mem, a.comm,
                                          a.stat, a.reg, a.scal, a.dat, a.cal, a.date, a.fast,
                                          a.limConf, a.limEval, a.envConf, a.envEval, a.manr);
@@ -316,12 +302,10 @@ bool ReadSettingsPart(Run& run) {
     auto& log = c.config.logger;
     const MeterHandle h = c.handle;
 
-    if (!run.send("DAT:SEL:BLOCK?",
-                  [&] { return Meter_GetSelectedLoggerBlock(h, log.selectedBlock); }))
-        return false;
+    if (!run.send([&] { return Meter_GetSelectedLoggerBlock(h, log.selectedBlock); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.send("DAT:STAT?", [&] { return Meter_GetLoggerState(h, log.loggerOn); })) return false;
+    if (!run.send([&] { return Meter_GetLoggerState(h, log.loggerOn); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
 

@@ -14,11 +14,7 @@ namespace dlv::transfer_detail {
 // driver reads replies strictly while it runs.
 class Run {
   public:
-    explicit Run(TransferContext& context)
-        : c(context), readingBefore_(hv7418::Meter_GetReplyReading()) {
-        hv7418::Meter_SetReplyReading(hv7418::ReplyReading::Strict);
-    }
-    ~Run() { hv7418::Meter_SetReplyReading(readingBefore_); }
+    explicit Run(TransferContext& context) : c(context) {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -28,21 +24,29 @@ class Run {
     // answered with a framing error or left unanswered within the timeout
     // runs once more (Meter_IsWorthRetrying): the transfers' queries and
     // settings have no side effect that a second run would repeat. The
-    // replies of the last run that did not read are counted. command names
-    // the step for the message; with index >= 0 the number follows it
-    // ("DAT:SIZE? 5"). False when the transfer has to stop.
+    // replies of the last run that did not read are counted. A failure is
+    // named by the text the driver last sent ("DAT:SIZE 5,1250"), or, for a
+    // value the driver refused before anything went out, by step ("filter of
+    // logger block %d", index >= 0 filling it in). False when the transfer
+    // has to stop.
     template <typename Operation>
-    bool send(const char* command, int index, Operation operation) {
+    bool send(const char* step, int index, Operation operation) {
         if (!mayGoOn()) return false;
+        hv7418::Meter_ForgetLastCommand();
         hv7418::MeterStatus status = operation();
         if (hv7418::Meter_IsWorthRetrying(status) && mayGoOn()) status = operation();
         for (const hv7418::UnreadableReply& r : hv7418::Meter_UnreadableReplies())
             unreadable(r.query, r.reply);
-        return !stopped() && note(status, command, index);
+        return !stopped() && note(status, step, index);
     }
     template <typename Operation>
-    bool send(const char* command, Operation operation) {
-        return send(command, -1, operation);
+    bool send(const char* step, Operation operation) {
+        return send(step, -1, operation);
+    }
+    // A query: it never fails before the wire, the text sent names it.
+    template <typename Operation>
+    bool send(Operation operation) {
+        return send("", -1, operation);
     }
 
     // A reply that does not read as what the query asks for: counted and
@@ -57,8 +61,8 @@ class Run {
 
   private:
     bool mayGoOn();
-    bool note(hv7418::MeterStatus status, const char* command, int index);
-    hv7418::ReplyReading readingBefore_;
+    bool note(hv7418::MeterStatus status, const char* step, int index);
+    const hv7418::StrictReplies strict_;
 };
 
 // Logger blocks and store names read from the meter, with freeMemory; with

@@ -41,17 +41,18 @@ bool WriteLoggerPart(Run& run) {
     const MeterHandle h = c.handle;
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        if (!run.send("DAT:CLEAR", i, [&] { return Meter_ClearLoggerBlock(h, i); })) return false;
+        if (!run.send("clearing logger block %d", i, [&] { return Meter_ClearLoggerBlock(h, i); }))
+            return false;
         run.pause(LOOP_PAUSE);
-        if (!run.send("DAT:SIZE", i,
+        if (!run.send("size of logger block %d", i,
                       [&] { return Meter_SetLoggerBlockSize(h, i, log.blockSize[i]); }))
             return false;
         run.pause(LOOP_PAUSE);
-        if (!run.send("DAT:STATE:DEF", i,
+        if (!run.send("name of logger block %d", i,
                       [&] { return SendName(log.blockName[i], DefineBlockName, h, i); }))
             return false;
         run.pause(LOOP_PAUSE);
-        if (!run.send("DAT:FILT", i, [&] {
+        if (!run.send("filter of logger block %d", i, [&] {
                 return Meter_SetLoggerFilter(h, i, log.filterType[i], log.filterXval[i],
                                              log.filterYtimeHours[i], log.filterYtimeMinutes[i],
                                              log.filterYtimeSeconds[i], log.filterDelta[i]);
@@ -61,7 +62,7 @@ bool WriteLoggerPart(Run& run) {
         run.advance();
     }
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
-        if (!run.send("mem:stat:def", n, [&] { return SendStoreName(c, c.config.stores, n); }))
+        if (!run.send("name of store %d", n, [&] { return SendStoreName(c, c.config.stores, n); }))
             return false;
         run.advance();
         run.pause(LOOP_PAUSE);
@@ -80,71 +81,75 @@ bool WriteSettingsPart(Run& run) {
     const MeterHandle h = c.handle;
 
     std::string noName;  // selecting by number: the name is not used
-    if (!run.send("DAT:SEL:BLOCK",
+    if (!run.send("selected logger block",
                   [&] { return Meter_SelectLoggerBlock(h, 0, log.selectedBlock, noName); }))
         return false;
     run.pause(STEP_PAUSE);
     run.advance();
-    if (!run.send("DAT:STAT", [&] { return Meter_SetLoggerState(h, log.loggerOn); })) return false;
-    run.advance();
-    run.pause(STEP_PAUSE);
-
-    if (!run.send("CALC:LIM:STAT", [&] { return SendLimitCheck(c, lim); })) return false;
-    run.advance();
-    run.pause(STEP_PAUSE);
-    if (!run.send("CALC:LIM:COUN", [&] { return SendLimitCount(c, lim.limitCount); })) return false;
-    run.pause(STEP_PAUSE);
-    if (!run.send(lim.limitCount == 4 ? "CALC:LIM:GW1" : "CALC:LIM:LOW",
-                  [&] { return SendLimitValues(c, lim); }))
+    if (!run.send("logger switch", [&] { return Meter_SetLoggerState(h, log.loggerOn); }))
         return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.send("SENS:ENV:STAT",
+
+    if (!run.send("comparator switches", [&] { return SendLimitCheck(c, lim); })) return false;
+    run.advance();
+    run.pause(STEP_PAUSE);
+    if (!run.send("number of limits", [&] { return SendLimitCount(c, lim.limitCount); }))
+        return false;
+    run.pause(STEP_PAUSE);
+    if (!run.send("limits", [&] { return SendLimitValues(c, lim); })) return false;
+    run.advance();
+    run.pause(STEP_PAUSE);
+    if (!run.send("envelope switch",
                   [&] { return Meter_SetEnvelopeState(h, cfg.envelope.envelopeOn); }))
         return false;
     run.advance();
 
-    if (!run.send("SENS:TCOM:STAT", [&] { return SendTempCompensation(c, tc); })) return false;
+    if (!run.send("temperature compensation", [&] { return SendTempCompensation(c, tc); }))
+        return false;
     run.advance();
     run.pause(STEP_PAUSE);
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n) {
-        if (!run.send("SENS:TCOM:TCO", n, [&] { return SendTempCoefficient(c, tc, n); }))
+        if (!run.send("temperature coefficient %d", n,
+                      [&] { return SendTempCoefficient(c, tc, n); }))
             return false;
         run.advance();
         run.pause(LOOP_PAUSE);
     }
-    if (!run.send("SCAL:PT100", [&] { return SendPt100Scaling(c, tc); })) return false;
+    if (!run.send("PT100 scaling", [&] { return SendPt100Scaling(c, tc); })) return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.send("SCAL:VOLT", [&] { return SendInputScaling(c, tc, INPUT_VOLTAGE); }))
+    if (!run.send("voltage input scaling", [&] { return SendInputScaling(c, tc, INPUT_VOLTAGE); }))
         return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.send("SCAL:CURR", [&] { return SendInputScaling(c, tc, INPUT_CURRENT); }))
+    if (!run.send("current input scaling", [&] { return SendInputScaling(c, tc, INPUT_CURRENT); }))
         return false;
     run.advance();
     run.pause(STEP_PAUSE);
-    if (!run.send("SENS:TCOM:TCO:SEL", [&] { return SendSelectedTempCoefficient(c, tc); }))
+    if (!run.send("selected temperature coefficient",
+                  [&] { return SendSelectedTempCoefficient(c, tc); }))
         return false;
     run.pause(STEP_PAUSE);
 
     p.printing = 0;
-    if (!run.send("HCOP:ITEM:TEMP:STAT", [&] { return SendPrinterConfig(c, p); })) return false;
+    if (!run.send("printer settings", [&] { return SendPrinterConfig(c, p); })) return false;
     run.pause(STEP_PAUSE);
     run.advance();
 
     // The measurement settings as the panel sends them, but unchecked and
     // with the auto-range limits whatever the range.
-    static constexpr const char* MEASUREMENT_HEADERS[] = {"SENSE:AVER:TCON", "SENSE:FRES:RANG",
-                                                          "SENSE:FRES:RANG:LOW", "calc:math:expr"};
+    static constexpr const char* MEASUREMENT_STEPS[] = {"measurement settings", "range",
+                                                        "auto-range limits", "math settings"};
     for (const MeasurementCommand command : MEASUREMENT_COMMANDS) {
-        const char* header = MEASUREMENT_HEADERS[static_cast<int>(command)];
-        if (!run.send(header, [&] { return SendMeasurementCommand(h, m, command); })) return false;
+        if (!run.send(MEASUREMENT_STEPS[static_cast<int>(command)],
+                      [&] { return SendMeasurementCommand(h, m, command); }))
+            return false;
         run.pause(STEP_PAUSE);
         if (command == MeasurementCommand::Measurement || command == MeasurementCommand::Math)
             run.advance();
     }
-    if (!run.send("acc:meas", [&] { return SendAccessRights(c, cfg.access); })) return false;
+    if (!run.send("access rights", [&] { return SendAccessRights(c, cfg.access); })) return false;
     run.pause(STEP_PAUSE);
     run.advance();
     return true;

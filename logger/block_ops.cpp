@@ -53,6 +53,7 @@ std::string CountText(const LoggerSettings& logger) {
 void RefreshCountText(TransferContext& context) {
     LoggerSettings& logger = context.config.logger;
     int count = 0;
+    const hv7418::StrictReplies strict;  // a count that does not read keeps the last one
     if (hv7418::Meter_GetLoggerCount(context.handle, logger.selectedBlock, count) == 0) {
         logger.selectedCount = count;
     }

@@ -12,8 +12,10 @@
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
+#include "hv7418/measurement.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
+#include "hv7418/system.h"
 #include "hv7418/temperature.h"
 #include "hv7418/textnum.h"
 #include "logger/block_ops.h"
@@ -175,7 +177,7 @@ void MeasurementLoop::start() {
     if (config.tempComp.tcOn != 0 && config.tempComp.sensor != 0) {
         double celsius = 0.0;
         ReadLocalTime(exchangeBegan_);
-        const MeterStatus status = Meter_ReadTemperature(app.session, celsius);
+        const MeterStatus status = readTemperature(celsius);
         if (linkFailed(status)) return;
         if (status != METER_SUCCESS) celsius = TEMPERATURE_UNREADABLE;
         panel().showTemperature(celsius);
@@ -265,8 +267,8 @@ void MeasurementLoop::outputStep() {
     Platform& platform = AppPlatform();
     cyclePending_ = false;
     ReadLocalTime(exchangeBegan_);
-    const MeterStatus status =
-        Meter_WriteCommand(session, textnum::format("REG:OUTP %d", outputPattern_));
+    const MeterStatus status = Meter_SetOutputRegister(
+        session, (outputPattern_ >> 2) & 1, (outputPattern_ >> 1) & 1, outputPattern_ & 1);
     if (linkFailed(status)) return;
     platform.pause(COMMAND_PAUSE);
     outputPattern_ = outputPattern_ % 5 + 1;
@@ -366,11 +368,15 @@ TickResult MeasurementLoop::tick() {
     if (phase_ == LoopPhase::LinkLost) return result;
 
     if (config.logger.loggerOn != 0) {
-        std::string reply;
+        // Only a reply that reads as 0 says the logger stopped.
+        int loggerState = 1;
         ReadLocalTime(exchangeBegan_);
-        const MeterStatus status = Meter_Query(app.session, "DAT:STAT?", reply);
+        const MeterStatus status = [&] {
+            const StrictReplies strict;
+            return Meter_GetLoggerState(app.session, loggerState);
+        }();
         if (linkFailed(status)) return result;
-        if (status == METER_SUCCESS && reply == "0") {
+        if (status == METER_SUCCESS && loggerState == 0) {
             config.logger.loggerOn = 0;
             panel().switchLoggerOff();
             rereadAtStop(StopReread::Logger);
@@ -392,13 +398,12 @@ TickResult MeasurementLoop::tick() {
 bool MeasurementLoop::meterIdle(TickResult& result) {
     if (phase_ != LoopPhase::Running || ++ticksWithoutValue_ < IDLE_CHECK_TICKS) return false;
     ticksWithoutValue_ = 0;
-    std::string reply;
+    int event = 0;
     ReadLocalTime(exchangeBegan_);
-    const MeterStatus status = Meter_Query(App().session, "STAT:OPER?", reply);
+    const MeterStatus status = Meter_GetOperationEvent(App().session, event);
     AppPlatform().pause(COMMAND_PAUSE);
     if (linkFailed(status)) return false;
-    if (status == METER_SUCCESS && !reply.empty() &&
-        (textnum::leadingInt(reply) & OPERATION_MEASURING) != 0) {
+    if (status == METER_SUCCESS && (event & METER_OPER_MEASURING) != 0) {
         return false;
     }
     if (!restartedWhileIdle_) {
@@ -424,10 +429,12 @@ void MeasurementLoop::chartUpdate(double ohms) {
     const DeviceConfig& config = app.config;
     const int range = config.measurement.range;
     if (range == 0) {
-        std::string reply;
-        Meter_Query(app.session, "SENSE:FRES:RANG?", reply);
+        int index = 0;  // stays 0 for a range the reply does not name
+        {
+            const StrictReplies strict;
+            Meter_GetPresentRange(app.session, index);
+        }
         AppPlatform().pause(COMMAND_PAUSE);
-        const int index = Meter_RangeIndexFromText(reply);
         if (index >= 1 && index <= 7) {
             autoAxisMinimum_ = 0.0;
             autoAxisMaximum_ = AutoRangeMaximum(index);
@@ -451,12 +458,19 @@ void MeasurementLoop::chartUpdate(double ohms) {
     panel().appendChartPoint(point);
 }
 
+// A temperature reply that is not a number shows as unreadable, not as the
+// number it starts with.
+int MeasurementLoop::readTemperature(double& celsius) {
+    const StrictReplies strict;
+    return Meter_ReadTemperature(App().session, celsius);
+}
+
 void MeasurementLoop::CB_TempTimerInterrupt() {
     if (busy_ || phase_ != LoopPhase::Running || Session().linkLost()) return;
     BusyGuard guard(busy_);
     double celsius = 0.0;
     ReadLocalTime(exchangeBegan_);
-    const MeterStatus status = Meter_ReadTemperature(App().session, celsius);
+    const MeterStatus status = readTemperature(celsius);
     if (linkFailed(status)) return;
     if (status != METER_SUCCESS) celsius = TEMPERATURE_UNREADABLE;
     panel().showTemperature(celsius);
@@ -517,21 +531,21 @@ void MeasurementLoop::stopSequence() {
 // about once. True when the meter was seen idle.
 bool MeasurementLoop::waitUntilIdle() {
     AppState& app = App();
-    app.operationStatus = OPERATION_MEASURING;
+    app.operationStatus = METER_OPER_MEASURING;
     int failuresInRow = 0;
     for (int polls = 1;; ++polls) {
-        std::string reply;
+        int event = 0;
         ReadLocalTime(exchangeBegan_);
-        const MeterStatus status = Meter_Query(app.session, "STAT:OPER?", reply);
+        const MeterStatus status = Meter_GetOperationEvent(app.session, event);
         if (linkFailed(status)) return false;
         if (status == METER_SUCCESS) {
-            app.operationStatus = textnum::leadingInt(reply);
+            app.operationStatus = event;
             failuresInRow = 0;
         } else {
             ++failuresInRow;
         }
         AppPlatform().pause(0.01);
-        if ((app.operationStatus & OPERATION_MEASURING) == 0) return true;
+        if ((app.operationStatus & METER_OPER_MEASURING) == 0) return true;
         if (failuresInRow >= IDLE_POLL_MAX_FAILURES) {
             AppPlatform().message(TITLE_ERROR, STOP_POLL_SILENT_TEXT);
             return false;

@@ -32,7 +32,6 @@ inline constexpr int MEAS_TICK_MS = 100;
 inline constexpr int TEMP_TICK_MS = 1000;
 
 inline constexpr double TEMPERATURE_UNREADABLE = -999.9;
-inline constexpr int OPERATION_MEASURING = 16;  // bit 4 of "STAT:OPER?"
 
 // The stop sequence waits for the meter like start-up does, with a bound.
 inline constexpr const char* STOP_POLL_SILENT_TEXT =
@@ -214,6 +213,7 @@ class MeasurementLoop {
     bool waitUntilIdle();
     void rereadResults();
     void refreshResultsWhileMeasuring();
+    int readTemperature(double& celsius);
     int readEnvelopeReport();
     int readClassCounts();
     void outputStep();

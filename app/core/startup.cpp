@@ -10,6 +10,7 @@
 #include "files/file_paths.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
+#include "hv7418/system.h"
 #include "hv7418/textnum.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/port_map.h"
@@ -94,9 +95,9 @@ bool PollUntilMeterIdle(const char* silentText, const char* busyText) {
     int failuresInRow = 0;
     int busyPolls = 0;
     do {
-        std::string reply;
-        if (hv7418::Meter_Query(app.session, "STAT:OPER?", reply) == hv7418::METER_SUCCESS) {
-            app.operationStatus = hv7418::textnum::leadingInt(reply);
+        int event = 0;
+        if (hv7418::Meter_GetOperationEvent(app.session, event) == hv7418::METER_SUCCESS) {
+            app.operationStatus = event;
             failuresInRow = 0;
         } else {
             ++failuresInRow;  // the last value read stays
@@ -147,7 +148,7 @@ StartupResult RunStartup(const std::vector<std::string>& args) {
 
     // A meter found silent by the read is not kept waiting for once more.
     if (!Session().linkLost()) {
-        hv7418::Meter_WriteCommand(app.session, "HCOP:ABOR");
+        hv7418::Meter_AbortPrintout(app.session);
         platform.pause(0.05);
     }
     app.config.printer.printing = 0;

@@ -158,6 +158,12 @@ MeterStatus Meter_ClearLimitReport(MeterHandle handle) {
     return Meter_WriteCommand(handle, "CALC:LIM:CLE");
 }
 
+MeterStatus Meter_SetLimitCheckState(MeterHandle handle, int state) {
+    if (MeterStatus s = enter(handle)) return s;
+    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    return Meter_WriteCommand(handle, format("CALC:LIM:STAT %i", state));
+}
+
 MeterStatus Meter_SetEnvelopeState(MeterHandle handle, int state) {
     if (MeterStatus s = enter(handle)) return s;
     if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;

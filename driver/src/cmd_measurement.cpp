@@ -62,6 +62,11 @@ MeterStatus Meter_SetRange(MeterHandle handle, int rangeIndex) {
     return sendAll(handle, {"SENSE:FRES:RANG:AUTO OFF", t.range[rangeIndex]});
 }
 
+MeterStatus Meter_GetPresentRange(MeterHandle handle, int& rangeIndex) {
+    if (MeterStatus s = enter(handle)) return s;
+    return Replies(handle)("SENSE:FRES:RANG?", asRange(rangeIndex)).status();
+}
+
 MeterStatus Meter_GetRange(MeterHandle handle, int& rangeIndex) {
     if (MeterStatus s = enter(handle)) return s;
     // The automatic-range flag; the meter may name the range in use after it

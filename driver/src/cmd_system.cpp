@@ -87,6 +87,11 @@ MeterStatus Meter_Print(MeterHandle handle, int start) {
     return Meter_WriteCommand(handle, start == 1 ? "HCOP" : "HCOP:ABORT");
 }
 
+MeterStatus Meter_AbortPrintout(MeterHandle handle) {
+    if (MeterStatus s = enter(handle)) return s;
+    return Meter_WriteCommand(handle, "HCOP:ABOR");
+}
+
 MeterStatus Meter_ConfigurePrinter(MeterHandle handle, int tempItem, int numberItem, int labelItem,
                                    int timeItem, int dateItem, int header, std::string& label,
                                    int hours, int minutes, int seconds) {

@@ -44,6 +44,7 @@ struct DriverState {
     bool tablesSetUp = false;
     ReplyReading reading = ReplyReading::Lenient;
     std::vector<UnreadableReply> unreadable;  // of the last operation
+    std::string lastCommand;                  // the last text written or asked
 };
 
 DriverState& driverState();

@@ -282,6 +282,11 @@ MeterStatus Meter_GetOperationCondition(MeterHandle handle, int& condition) {
     return queryInt(handle, "S:O:C?", condition);
 }
 
+MeterStatus Meter_GetOperationEvent(MeterHandle handle, int& event) {
+    if (MeterStatus entry = cmd::enter(handle)) return entry;
+    return queryInt(handle, "STAT:OPER?", event);
+}
+
 MeterStatus Meter_GetQuestionableStatus(MeterHandle handle, int& eventRegister) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
     return queryInt(handle, ":STAT:QUES?", eventRegister);

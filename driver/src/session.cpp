@@ -362,6 +362,12 @@ void Meter_NoteUnreadableReply(const std::string& query, const std::string& repl
 void Meter_ClearUnreadableReplies() {
     state().unreadable.clear();
 }
+const std::string& Meter_LastCommand() {
+    return state().lastCommand;
+}
+void Meter_ForgetLastCommand() {
+    state().lastCommand.clear();
+}
 
 int Meter_CheckIntRange(int value, int lowest, int highest, MeterStatus code) {
     if (value < lowest || value > highest) {
@@ -394,6 +400,7 @@ void Meter_ResetForTests() {
 
 MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
     DriverState& s = state();
+    s.lastCommand = command;
     s.last = checkCommandText(command);
     if (s.last != METER_SUCCESS) return s.last;
     const std::string line = buildLine(command);
@@ -406,6 +413,7 @@ MeterStatus Meter_WriteCommand(MeterHandle handle, const std::string& command) {
 
 MeterStatus Meter_Query(MeterHandle handle, const std::string& command, std::string& reply) {
     DriverState& s = state();
+    s.lastCommand = command;
     s.last = checkCommandText(command);
     if (s.last != METER_SUCCESS) return s.last;
     const std::string line = buildLine(command);

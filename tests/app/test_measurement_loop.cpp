@@ -717,6 +717,20 @@ TEST_F(EmptyFetchTest, IsNoValueYet) {
     EXPECT_TRUE(value.delivered);
 }
 
+// A temperature reply that is not a number shows as unreadable, not as the
+// number it begins with; a good one shows as it reads.
+TEST_F(EmptyFetchTest, ATemperatureThatDoesNotReadShowsAsUnreadable) {
+    App().config.tempComp.tcOn = 1;
+    App().config.tempComp.sensor = 1;
+    App().config.identity.extendedFirmware = 1;
+    reply({"2x.5"});
+    Loop().CB_STARTorSTOP(true, false);
+    reply({"23.50"});
+    Loop().CB_TempTimerInterrupt();
+    EXPECT_EQ(view.temperatures, (std::vector<double>{TEMPERATURE_UNREADABLE, 23.5}));
+    EXPECT_EQ(hv7418::Meter_GetReplyReading(), hv7418::ReplyReading::Lenient);
+}
+
 // One random fault class at a time on a "FE?" of a continuous measurement
 // over RS-232. A NAK or junk before the acknowledge is asked again and the
 // tick still delivers; a timeout is not asked again and the tick delivers

@@ -230,7 +230,7 @@ TEST_F(CliE2e, ConfigurationCommandsExitOneWhenSettingsDidNotGetThrough) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 command was refused and not sent.")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("\"DAT:FILT 5\"")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("filter of logger block 5 (")) << r.err.toStdString();
     // The rest went through.
     EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 7);
 

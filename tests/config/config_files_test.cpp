@@ -399,7 +399,7 @@ TEST_F(FilesTest, RestoreReportsRefusedCommandsOnce) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error-Message :");
     const std::string refused =
-        "\"SENSE:FRES:RANG:LOW\" (" + std::string(hv7418::Meter_StatusText(-2)) + ")";
+        "auto-range limits (" + std::string(hv7418::Meter_StatusText(-2)) + ")";
     EXPECT_EQ(messages[0].text, "32 commands were refused and not sent.\nFirst: " + refused + "; " +
                                     refused + "; " + refused +
                                     "; ...\nThe other settings of every store number were "

@@ -291,7 +291,7 @@ TEST_F(SimRs232Test, WriteAllStopsAtTheFirstTransportFailure) {
     const auto messages = ui.s.ofKind("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error-Message :");
-    EXPECT_NE(messages[0].text.find("at \"SENS:TCOM:TCO 3\""), std::string::npos)
+    EXPECT_NE(messages[0].text.find("at \"" + lines.back() + "\""), std::string::npos)
         << messages[0].text;
     EXPECT_NE(messages[0].text.find("Only part of the settings reached the meter"),
               std::string::npos);
@@ -326,7 +326,7 @@ TEST_F(SimRs232Test, WriteAllCountsCommandsTheMeterDidNotAcknowledge) {
     EXPECT_EQ(messages[0].text,
               "2 commands were not acknowledged by the meter (NAK).\nFirst: "
               "\"DAT:CLEAR 0\" (" +
-                  nak + "); \"DAT:SIZE 0\" (" + nak + ").");
+                  nak + "); \"DAT:SIZE 0,1250\" (" + nak + ").");
     EXPECT_EQ(sim->serialLines().back().rfind("acc:manr", 0), 0u);  // went on to the end
 }
 

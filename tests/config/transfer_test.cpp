@@ -563,12 +563,11 @@ TEST_F(WriteAllTest, RejectedArgumentsAreSkipped) {
     const auto messages = ui.s.ofKind("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error-Message :");
-    EXPECT_EQ(messages[0].text.rfind("2 commands were refused and not sent.\nFirst: \"DAT:FILT "
-                                     "5\" (",
-                                     0),
+    EXPECT_EQ(messages[0].text.rfind(
+                  "2 commands were refused and not sent.\nFirst: filter of logger block 5 (", 0),
               0u)
         << messages[0].text;
-    EXPECT_NE(messages[0].text.find("; \"mem:stat:def 6\" ("), std::string::npos);
+    EXPECT_NE(messages[0].text.find("; name of store 6 ("), std::string::npos);
     EXPECT_EQ(ui.trace.back(), "message Error-Message :");
 }
 

@@ -135,6 +135,9 @@ std::vector<Row> rows() {
          {"CALC:LIM:REP?"}, 0, "1|2|3|4|5"},
         {"Report_Clear", {}, CMD_CALL(Meter_ClearLimitReport(h)), {"CALC:LIM:CLE"}},
 
+        {"LimitCheckState_Set", {}, CMD_CALL(Meter_SetLimitCheckState(h, 1)), {"CALC:LIM:STAT 1"}},
+        {"LimitCheckState_SetBad", {}, CMD_CALL(Meter_SetLimitCheckState(h, 2)), {}, -2},
+
         // Envelope.
         {"Envelope_Set", {}, CMD_CALL(Meter_SetEnvelopeState(h, 1)), {"SENS:ENV:STAT 1"}},
         {"Envelope_SetBad", {}, CMD_CALL(Meter_SetEnvelopeState(h, 2)), {}, -2},

@@ -131,6 +131,7 @@ std::vector<Row> rows() {
         {"Print_Start", {}, CMD_CALL(Meter_Print(h, 1)), {"HCOP"}},
         {"Print_Abort", {}, CMD_CALL(Meter_Print(h, 0)), {"HCOP:ABORT"}},
         {"Print_Bad", {}, CMD_CALL(Meter_Print(h, 2)), {}, -2},
+        {"Print_AbortShortForm", {}, CMD_CALL(Meter_AbortPrintout(h)), {"HCOP:ABOR"}},
         {"Printer_Configure", {},
          [](MeterHandle h, std::string& o) { return configurePrinter(h, o, 5, "A B ", 1, 2, 3); },
          {"HCOP:ITEM:TEMP:STAT 1", "HCOP:ITEM:NUM:STAT 0", "HCOP:ITEM:LAB:STAT 1",

@@ -81,22 +81,25 @@ std::vector<Row> rows() {
         {"MemorySize_Negative", {"-1"}, [](MeterHandle h, std::string& o) { return getInt(Meter_GetLoggerMemorySize, h, o); }, {"DAT:SIZE?"}, UNREADABLE, "-99"},
         {"BlockSize_AboveMemory", {"20001"}, [](MeterHandle h, std::string& o) { int v = -99; MeterStatus s = Meter_GetLoggerBlockSize(h, 4, v); o = show(v); return s; }, {"DAT:SIZE? 4"}, UNREADABLE, "-99"},
         {"BlockSize_Largest", {"20000"}, [](MeterHandle h, std::string& o) { int v = -99; MeterStatus s = Meter_GetLoggerBlockSize(h, 4, v); o = show(v); return s; }, {"DAT:SIZE? 4"}, 0, "20000"},
+        {"PresentRange_Name", {" 20OHM "}, [](MeterHandle h, std::string& o) { return getInt(Meter_GetPresentRange, h, o); }, {"SENSE:FRES:RANG?"}, 0, "3"},
+        {"PresentRange_Unknown", {"20OHM x"}, [](MeterHandle h, std::string& o) { return getInt(Meter_GetPresentRange, h, o); }, {"SENSE:FRES:RANG?"}, UNREADABLE, "-99"},
+        {"OperationEvent_Empty", {""}, [](MeterHandle h, std::string& o) { return getInt(Meter_GetOperationEvent, h, o); }, {"STAT:OPER?"}, UNREADABLE, "-99"},
         {"SelectedBlock_Overflow", {"99999999999"}, [](MeterHandle h, std::string& o) { return getInt(Meter_GetSelectedLoggerBlock, h, o); }, {"DAT:SEL:BLOCK?"}, UNREADABLE, "-99"},
     };
     // clang-format on
 }
 
-class StrictReplies : public cmdtest::ConversationTest {
+class StrictReading : public cmdtest::ConversationTest {
   protected:
     void SetUp() override {
         ConversationTest::SetUp();
         Meter_SetReplyReading(ReplyReading::Strict);
     }
 };
-TEST_P(StrictReplies, Conversation) {
+TEST_P(StrictReading, Conversation) {
     run();
 }
-INSTANTIATE_TEST_SUITE_P(Table, StrictReplies, ::testing::ValuesIn(rows()), cmdtest::rowName);
+INSTANTIATE_TEST_SUITE_P(Table, StrictReading, ::testing::ValuesIn(rows()), cmdtest::rowName);
 
 class ReplyReadingTest : public dlvtest::DriverFixture {};
 
@@ -129,6 +132,35 @@ TEST_F(ReplyReadingTest, LenientReadingIsTheDefault) {
     EXPECT_EQ(Meter_GetLimitCheckConfig(handle, state, relative, fault), 0);
     EXPECT_EQ(show(state, relative, fault), "7|0|1");
     EXPECT_TRUE(Meter_UnreadableReplies().empty());
+}
+
+// The scope switches strict reading on and puts back what was set, also
+// when scopes nest.
+TEST_F(ReplyReadingTest, StrictRepliesLastsForItsScope) {
+    {
+        const StrictReplies outer;
+        EXPECT_EQ(Meter_GetReplyReading(), ReplyReading::Strict);
+        {
+            const StrictReplies inner;
+            EXPECT_EQ(Meter_GetReplyReading(), ReplyReading::Strict);
+        }
+        EXPECT_EQ(Meter_GetReplyReading(), ReplyReading::Strict);
+    }
+    EXPECT_EQ(Meter_GetReplyReading(), ReplyReading::Lenient);
+}
+
+// The last text the driver wrote names a failed step; a value refused before
+// the wire leaves it empty after forgetting.
+TEST_F(ReplyReadingTest, TheLastCommandIsTheTextThatWentOut) {
+    reply({"7", "l", "1"});
+    int state = 0, relative = 0, fault = 0;
+    Meter_GetLimitCheckConfig(handle, state, relative, fault);
+    EXPECT_EQ(Meter_LastCommand(), "calc:lim:faul?");
+    Meter_ForgetLastCommand();
+    EXPECT_EQ(Meter_SetLimitCheckState(handle, 3), -2);
+    EXPECT_EQ(Meter_LastCommand(), "");
+    EXPECT_EQ(Meter_SetLimitCheckState(handle, 1), 0);
+    EXPECT_EQ(Meter_LastCommand(), "CALC:LIM:STAT 1");
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relativ
 // "UPP").
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode);
+// state 0..1 (-2): "CALC:LIM:STAT %i", the comparator alone switched.
+MeterStatus Meter_SetLimitCheckState(MeterHandle handle, int state);
 
 // count 2 or 4 (-2): "CALC:LIM:COUN %i", the number of limits the
 // comparator works with.

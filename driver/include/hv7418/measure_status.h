@@ -22,6 +22,8 @@ MeterStatus Meter_FetchValueText(MeterHandle handle, std::string& valueText);
 MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& unit);
 MeterStatus Meter_Abort(MeterHandle handle);
 MeterStatus Meter_GetOperationCondition(MeterHandle handle, int& condition);
+// "STAT:OPER?": the operation event register (the meter clears it on reading).
+MeterStatus Meter_GetOperationEvent(MeterHandle handle, int& event);
 MeterStatus Meter_GetQuestionableStatus(MeterHandle handle, int& eventRegister);
 MeterStatus Meter_GetResistanceStatus(MeterHandle handle, int& statusRegister);
 MeterStatus Meter_GetEventStatus(MeterHandle handle, int& eventStatus);

@@ -36,6 +36,9 @@ MeterStatus Meter_SetRange(MeterHandle handle, int rangeIndex);
 // 0 when automatic ranging is on, else the manual range (0 for a name the
 // driver does not know).
 MeterStatus Meter_GetRange(MeterHandle handle, int& rangeIndex);
+// "SENSE:FRES:RANG?": the range in use, also under automatic ranging, 1..7
+// (lenient: 0 for a name the driver does not know).
+MeterStatus Meter_GetPresentRange(MeterHandle handle, int& rangeIndex);
 
 // lower 1..7 (-2); upper 1..7 (-3); lower must lie below upper (-4).
 MeterStatus Meter_SetAutoRangeLimits(MeterHandle handle, int lower, int upper);

@@ -61,6 +61,27 @@ const std::vector<UnreadableReply>& Meter_UnreadableReplies();
 void Meter_NoteUnreadableReply(const std::string& query, const std::string& reply);
 void Meter_ClearUnreadableReplies();
 
+// The text of the last command or query the driver wrote or tried to write
+// (as given, without its framing): names the step a caller's operation
+// stopped at ("DAT:SIZE? 5"). Forgetting it first tells an operation that
+// sent nothing (a value refused before the wire) by an empty text.
+const std::string& Meter_LastCommand();
+void Meter_ForgetLastCommand();
+
+// Switches to strict reading for its lifetime and back to what was set.
+class StrictReplies {
+  public:
+    StrictReplies() : before_(Meter_GetReplyReading()) {
+        Meter_SetReplyReading(ReplyReading::Strict);
+    }
+    ~StrictReplies() { Meter_SetReplyReading(before_); }
+    StrictReplies(const StrictReplies&) = delete;
+    StrictReplies& operator=(const StrictReplies&) = delete;
+
+  private:
+    ReplyReading before_;
+};
+
 // --- module state, for operations of the driver and for tests ------------------
 void Meter_SetupTables();
 MeterStatus Meter_LastStatus();

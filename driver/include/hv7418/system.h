@@ -42,6 +42,9 @@ MeterStatus Meter_GetAccessRights(MeterHandle handle, int& meas, int& expr, int&
 
 // start 1 prints, 0 aborts printing (-2).
 MeterStatus Meter_Print(MeterHandle handle, int start);
+// "HCOP:ABOR": ends a printout start-up finds running (the short form of
+// the abort Meter_Print sends; both end printing).
+MeterStatus Meter_AbortPrintout(MeterHandle handle);
 // Items temperature -2, number -3, label -4, time -5, date -6 (each 0..1);
 // header 1..1000 (-7); label (-8, see the rule above); print interval hours
 // 0..99 (-9), minutes 0..59 (-10), seconds 0..59 (-11). The label's blanks
