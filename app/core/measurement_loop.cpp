@@ -398,12 +398,14 @@ TickResult MeasurementLoop::tick() {
 bool MeasurementLoop::meterIdle(TickResult& result) {
     if (phase_ != LoopPhase::Running || ++ticksWithoutValue_ < IDLE_CHECK_TICKS) return false;
     ticksWithoutValue_ = 0;
-    int event = 0;
+    // The condition, not the event register: a measurement that began before
+    // the last read of the events is still running.
+    int condition = 0;
     ReadLocalTime(exchangeBegan_);
-    const MeterStatus status = Meter_GetOperationEvent(App().session, event);
+    const MeterStatus status = Meter_GetOperationCondition(App().session, condition);
     AppPlatform().pause(COMMAND_PAUSE);
     if (linkFailed(status)) return false;
-    if (status == METER_SUCCESS && (event & METER_OPER_MEASURING) != 0) {
+    if (status == METER_SUCCESS && (condition & METER_OPER_MEASURING) != 0) {
         return false;
     }
     if (!restartedWhileIdle_) {

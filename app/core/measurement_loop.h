@@ -43,7 +43,7 @@ inline constexpr const char* STOP_POLL_BUSY_TEXT =
 
 // A meter that neither measures nor has a value while the loop waits for one
 // (another client aborted it, or it answers nothing readable): after
-// IDLE_CHECK_TICKS ticks without a value the loop asks "STAT:OPER?"; a meter
+// IDLE_CHECK_TICKS ticks without a value the loop asks "S:O:C?"; a meter
 // not measuring gets "IN" again once; still idle after as many ticks more,
 // the measurement ends with this text.
 inline constexpr int IDLE_CHECK_TICKS = 10;

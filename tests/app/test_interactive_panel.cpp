@@ -316,6 +316,59 @@ TEST_F(PanelTest, TheSwitchStartsLocksMeasuresAndStops) {
     EXPECT_TRUE(mainWindow()->entry("MAINMENU_SETUP")->isEnabled());
 }
 
+// Notes the text a label had each time it was painted.
+class PaintedTexts : public QObject {
+  public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) texts.push_back(label_->text());
+        return false;
+    }
+    QStringList texts;
+
+  private:
+    QLabel* label_;
+};
+
+// A single measurement shows its value, with its verdict, and the display is
+// painted with it before the stop sequence waits on the meter (the event
+// loop does not run in between), whether or not a text was painted just
+// before. On both links.
+TEST_F(PanelTest, ASingleMeasurementPaintsItsValue) {
+    for (const bool gpib : {false, true}) {
+        SCOPED_TRACE(gpib ? "GPIB" : "RS-232");
+        TearDown();
+        SetUp();
+        meter({"init:cont off", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"}, gpib);
+        open();
+        QCoreApplication::processEvents();  // the panel is on screen
+        QLabel* display = c<QLabel>("INTERACTIVE_VALUE");
+        PaintedTexts painted(display);
+        dlvtest::click(panel, "INTERACTIVE_START_STOP");
+        for (int i = 0; i < 50 && Loop().measuring(); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+        }
+        EXPECT_FALSE(Loop().measuring());
+        EXPECT_FALSE(c<QPushButton>("INTERACTIVE_START_STOP")->isChecked());
+        EXPECT_TRUE(display->text().contains(" Ohm  PASS")) << display->text().toStdString();
+        ASSERT_FALSE(painted.texts.isEmpty());
+        EXPECT_EQ(painted.texts.back(), display->text());
+        // Once more right away: the new value is painted too.
+        painted.texts.clear();
+        dlvtest::click(panel, "INTERACTIVE_START_STOP");
+        display->setText("");
+        display->repaint();
+        for (int i = 0; i < 50 && Loop().measuring(); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+        }
+        EXPECT_TRUE(display->text().contains(" Ohm")) << display->text().toStdString();
+        ASSERT_FALSE(painted.texts.isEmpty());
+        EXPECT_EQ(painted.texts.back(), display->text());
+    }
+}
+
 TEST_F(PanelTest, ComparatorOffIsRefusedWhileMeasuringInLimitMode) {
     meter({"calc:math:expr LIM", "CALC:LIM:LOW 1", "CALC:LIM:UPP 2", "CALC:LIM:STAT 1"});
     open();

@@ -80,8 +80,9 @@ class LoopTest : public ::testing::Test {
     // The simulated meter with these readings, set up by the commands, its
     // state read into the model as start-up does.
     void meter(const std::string& samples, const std::vector<std::string>& commands,
-               dlvtest::SimLink link = dlvtest::SimLink::Gpib) {
+               dlvtest::SimLink link = dlvtest::SimLink::Gpib, int measurementTimeMs = -1) {
         metersim::MeterOptions options;
+        options.measurementTimeMs = measurementTimeMs;
         if (!samples.empty()) options.resistance.sequence = metersim::parseSampleList(samples);
         sim = std::make_unique<dlvtest::SimulatedMeter>(options);
         sim->install();
@@ -670,6 +671,33 @@ TEST_F(LoopTest, AMeterLeftIdleIsStartedOnceMoreThenTheMeasurementEnds) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), 1)
                 << ::testing::PrintToString(lines);
         }
+    }
+}
+
+// A measurement that takes longer than the idle checks (a long integration
+// time with averaging) is no idle meter: the meter still says it measures,
+// so it is neither started again nor given up; its value comes and shows.
+TEST_F(LoopTest, ASlowMeasurementIsNotTakenForAnIdleMeter) {
+    for (const dlvtest::SimLink link : {dlvtest::SimLink::Rs232, dlvtest::SimLink::Gpib}) {
+        SCOPED_TRACE(link == dlvtest::SimLink::Rs232 ? "RS-232" : "GPIB");
+        TearDown();
+        view = FakeView{};
+        SetUp();
+        const int ticksPerValue = 5 * IDLE_CHECK_TICKS;
+        meter("", {"init:cont off", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"}, link,
+              ticksPerValue * MEAS_TICK_MS);
+        Loop().CB_STARTorSTOP(true, false);
+        for (int i = 0; i < 2 * ticksPerValue && Loop().measuring(); ++i) {
+            sim->clock().advance(MEAS_TICK_MS);
+            Loop().CB_TimerInterrupt();
+        }
+        EXPECT_FALSE(Loop().measuring());
+        ASSERT_EQ(view.values.size(), 1u);
+        EXPECT_NE(view.values[0].find(" Ohm"), std::string::npos) << view.values[0];
+        const auto& lines = link == dlvtest::SimLink::Rs232 ? sim->serialLines() : sim->gpibLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "IN"), 1)
+            << ::testing::PrintToString(lines);
+        EXPECT_TRUE(platform.ofKind("message").empty());
     }
 }
 
