@@ -84,7 +84,9 @@ void LinkKeeper::markLost(int status) {
 
 bool LinkKeeper::tick() {
     if (busy_ || !Session().linkLost()) return false;
-    if (++ticks_ < RECONNECT_EVERY_TICKS) return false;
+    // The first attempt comes at the first tick after the loss (a single
+    // unanswered exchange is often over by then); later ones wait.
+    if (attempts_ > 0 && ++ticks_ < RECONNECT_EVERY_TICKS) return false;
     ticks_ = 0;
     return reopen(true);
 }

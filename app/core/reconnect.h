@@ -9,8 +9,9 @@
 // another. Session().linkLost() turns true, and the status line and the
 // Reconnect entry of the main window follow it. The loss is dated at the
 // beginning of the exchange that failed. While the link is lost the measurement tick
-// fetches nothing; every RECONNECT_EVERY_TICKS-th tick (3 s at the
-// interactive panel's 100 ms) tries the stored interface quietly, so the
+// fetches nothing; the first tick after the loss and then every
+// RECONNECT_EVERY_TICKS-th tick (3 s at the interactive panel's 100 ms) try
+// the stored interface quietly, so the
 // retries run while the panel is open (or dlv7418-cli measure --reconnect
 // ticks). The Reconnect entry tries at once and says so when it fails.
 //

@@ -121,11 +121,14 @@ TEST_P(Reconnect, PulledCableIsRetriedQuietlyAndRecordingGoesOnAfterOneGapLine) 
     EXPECT_TRUE(Loop().measuring());
     EXPECT_EQ(Reconnector().lostStatus(), GetParam() == SimLink::Gpib ? 303 : 231);
 
-    // Every RECONNECT_EVERY_TICKS-th tick tries; a failed try shows nothing.
-    for (int i = 1; i < RECONNECT_EVERY_TICKS; ++i) EXPECT_FALSE(tick().ran);
-    EXPECT_EQ(Reconnector().attempts(), 0);
-    tick();
+    // The first tick after the loss tries at once, then every
+    // RECONNECT_EVERY_TICKS-th tick; a failed try shows nothing.
+    EXPECT_FALSE(tick().ran);
     EXPECT_EQ(Reconnector().attempts(), 1);
+    for (int i = 1; i < RECONNECT_EVERY_TICKS; ++i) EXPECT_FALSE(tick().ran);
+    EXPECT_EQ(Reconnector().attempts(), 1);
+    tick();
+    EXPECT_EQ(Reconnector().attempts(), 2);
     EXPECT_TRUE(Session().linkLost());
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_EQ(values, 3);
@@ -134,7 +137,7 @@ TEST_P(Reconnect, PulledCableIsRetriedQuietlyAndRecordingGoesOnAfterOneGapLine) 
     sim->clearLog();
     for (int i = 0; i < RECONNECT_EVERY_TICKS; ++i) tick();
     EXPECT_FALSE(Session().linkLost());
-    EXPECT_EQ(Reconnector().attempts(), 2);
+    EXPECT_EQ(Reconnector().attempts(), 3);
     EXPECT_TRUE(platform.shown.empty());  // the same meter: nothing to announce
     // Identified again, then the measurement resumes.
     const auto lines = wire();
