@@ -177,6 +177,7 @@ class StoreLoop {
     bool send(hv7418::MeterStatus (*op)(hv7418::MeterHandle, int), int store) {
         if (c_.platform.progressCancelRequested()) c_.cancelled = true;
         if (c_.cancelled) return false;
+        hv7418::Meter_ForgetLastCommand();
         hv7418::MeterStatus status = op(c_.handle, store);
         if (hv7418::Meter_IsWorthRetrying(status)) status = op(c_.handle, store);
         if (status == hv7418::METER_SUCCESS) return true;
