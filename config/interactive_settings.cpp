@@ -1,6 +1,7 @@
 #include "config/interactive_settings.h"
 
 #include "config/send_printer.h"
+#include "config/send_step.h"
 #include "config/send_temperature.h"
 
 #include "hv7418/limits_logger.h"
@@ -14,28 +15,47 @@ namespace dlv {
 
 using namespace hv7418;
 
-void SendLimitCheckState(TransferContext& context) {
-    Meter_SetLimitCheckState(context.handle, context.config.limits.limitCheckOn);
+namespace {
+
+// One switch at once: sent, then the pause; a failure is said and noted.
+bool sentThenPause(TransferContext& context, MeterStatus status, const char* step) {
+    if (!SentStep(context, status, step)) return false;
     context.platform.pause(STEP_PAUSE);
+    return true;
 }
 
-void SendEnvelopeState(TransferContext& context) {
-    Meter_SetEnvelopeState(context.handle, context.config.envelope.envelopeOn);
-    context.platform.pause(STEP_PAUSE);
+}  // namespace
+
+bool SendLimitCheckState(TransferContext& context) {
+    return sentThenPause(
+        context, Meter_SetLimitCheckState(context.handle, context.config.limits.limitCheckOn),
+        "Config-Limit-Check");
 }
 
-void ApplyEnvelopeSwitch(TransferContext& context, bool on) {
-    context.config.envelope.envelopeOn = on ? 1 : 0;
-    SendEnvelopeState(context);
+bool SendEnvelopeState(TransferContext& context) {
+    return sentThenPause(context,
+                         Meter_SetEnvelopeState(context.handle, context.config.envelope.envelopeOn),
+                         "Config-Envelope");
 }
 
-void ClearEnvelope(TransferContext& context) {
-    Meter_ClearEnvelope(context.handle);
-    context.platform.pause(STEP_PAUSE);
+bool ApplyEnvelopeSwitch(TransferContext& context, bool on) {
+    int& state = context.config.envelope.envelopeOn;
+    const int before = state;
+    state = on ? 1 : 0;
+    if (SendEnvelopeState(context)) return true;
+    state = before;
+    return false;
+}
+
+bool ClearEnvelope(TransferContext& context) {
+    if (!sentThenPause(context, Meter_ClearEnvelope(context.handle), "Config-Envelope-Clear")) {
+        return false;
+    }
     EnvelopeSettings& envelope = context.config.envelope;
     envelope.envelopeText1 = "Cleared";
     envelope.envelopeText2 = "Cleared";
     envelope.envelopeText3 = "Cleared";
+    return true;
 }
 
 namespace {
@@ -49,8 +69,12 @@ ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, 
         config.limits.limitCheckOn = 1;
         return ComparatorSwitchResult::Refused;
     }
+    const int before = config.limits.limitCheckOn;
     config.limits.limitCheckOn = on ? 1 : 0;
-    SendLimitCheckState(context);
+    if (!SendLimitCheckState(context)) {
+        config.limits.limitCheckOn = before;
+        return ComparatorSwitchResult::Failed;
+    }
     if (config.measurement.mathExpression == MATH_LIMIT && !on) {
         config.measurement.mathExpression = MATH_OHM;
     }
@@ -59,33 +83,52 @@ ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, 
 
 bool KeepComparatorOnForLimitMath(TransferContext& context) {
     if (context.config.measurement.mathExpression != MATH_LIMIT) return false;
+    // Not examined: the panel shows the comparator on with LIMIT math
+    // whatever the meter said.
     context.config.limits.limitCheckOn = 1;
-    SendLimitCheckState(context);
+    Meter_SetLimitCheckState(context.handle, 1);
+    context.platform.pause(STEP_PAUSE);
     return true;
 }
 
-bool ApplyTempCompEntries(TransferContext& context, bool on, double referenceTemperature,
-                          double manualTemperature) {
+namespace {
+double enteredManualTemperature(const TempCompSettings& t, double manualTemperature) {
+    return t.sensor == 0 ? manualTemperature : t.manualTemperature;
+}
+}  // namespace
+
+bool TempCompEntriesChange(const TempCompSettings& t, bool on, double referenceTemperature,
+                           double manualTemperature) {
+    return (on ? 1 : 0) != t.tcOn || referenceTemperature != t.referenceTemperature ||
+           enteredManualTemperature(t, manualTemperature) != t.manualTemperature;
+}
+
+TempCompEntriesResult ApplyTempCompEntries(TransferContext& context, bool on,
+                                           double referenceTemperature, double manualTemperature) {
     TempCompSettings& t = context.config.tempComp;
-    const int tcOn = on ? 1 : 0;
-    const double manual = t.sensor == 0 ? manualTemperature : t.manualTemperature;
-    if (tcOn == t.tcOn && referenceTemperature == t.referenceTemperature &&
-        manual == t.manualTemperature) {
-        return false;
+    if (!TempCompEntriesChange(t, on, referenceTemperature, manualTemperature)) {
+        return TempCompEntriesResult::Unchanged;
     }
-    t.tcOn = tcOn;
+    const TempCompSettings before = t;
+    t.tcOn = on ? 1 : 0;
     t.referenceTemperature = referenceTemperature;
-    t.manualTemperature = manual;
-    SendTempCompensation(context, t);
-    context.platform.pause(STEP_PAUSE);
-    return true;
+    t.manualTemperature = enteredManualTemperature(t, manualTemperature);
+    if (!sentThenPause(context, SendTempCompensation(context, t), "Config-Temp-Compensation")) {
+        t = before;
+        return TempCompEntriesResult::Failed;
+    }
+    return TempCompEntriesResult::Sent;
 }
 
-bool ApplyPrinterSwitch(TransferContext& context, bool on, bool gpib) {
-    context.config.printer.printing = on ? 1 : 0;
-    SendPrinting(context, context.config.printer);
-    context.platform.pause(STEP_PAUSE);
-    return on && !gpib;
+PrinterSwitchResult ApplyPrinterSwitch(TransferContext& context, bool on, bool gpib) {
+    int& printing = context.config.printer.printing;
+    const int before = printing;
+    printing = on ? 1 : 0;
+    if (!sentThenPause(context, SendPrinting(context, context.config.printer), "Config-Print")) {
+        printing = before;
+        return PrinterSwitchResult::Failed;
+    }
+    return on && !gpib ? PrinterSwitchResult::SentOverRs232 : PrinterSwitchResult::Sent;
 }
 
 }  // namespace dlv

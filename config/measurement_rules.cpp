@@ -1,6 +1,7 @@
 #include "config/measurement_rules.h"
 
 #include "config/send_measurement.h"
+#include "config/send_step.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
@@ -35,11 +36,21 @@ namespace {
 int sendModel(TransferContext& context) {
     return SendMeasurementSettings(context, context.config.measurement);
 }
+
+// The model takes the change and is sent; a send that does not go through
+// leaves the model's measurement settings as they were.
+template <class Change>
+int changeAndSend(TransferContext& context, Change change) {
+    const MeasurementSettings before = context.config.measurement;
+    change(context.config.measurement);
+    const int sent = sendModel(context);
+    if (sent != 1) context.config.measurement = before;
+    return sent;
+}
 }  // namespace
 
 int ChangeContinuous(TransferContext& context, int on) {
-    context.config.measurement.continuous = on;
-    return sendModel(context);
+    return changeAndSend(context, [on](MeasurementSettings& m) { m.continuous = on; });
 }
 
 int ChangeRange(TransferContext& context, int range) {
@@ -51,24 +62,32 @@ int ChangeRange(TransferContext& context, int range) {
 
 int ChangeAutoRangeLimits(TransferContext& context, int low, int high) {
     auto& m = context.config.measurement;
+    const MeasurementSettings before = m;
     m.autoRangeLow = low;
     m.autoRangeHigh = high;
     if (!KeepAutoRangePair(context.platform, m)) return -1;
-    return sendModel(context);
+    const int sent = sendModel(context);
+    if (sent != 1) m = before;
+    return sent;
 }
 
 int ChangeMathExpression(TransferContext& context, int expression) {
-    context.config.measurement.mathExpression = expression;
     if (expression == 2) {
-        context.config.limits.limitCheckOn = 1;
-        hv7418::Meter_SetLimitCheckState(context.handle, 1);
+        int& comparator = context.config.limits.limitCheckOn;
+        const int before = comparator;
+        comparator = 1;
+        if (!SentStep(context, hv7418::Meter_SetLimitCheckState(context.handle, 1),
+                      "Config-Limit-Check")) {
+            comparator = before;
+            return -1;
+        }
     }
-    return sendModel(context);
+    return changeAndSend(context,
+                         [expression](MeasurementSettings& m) { m.mathExpression = expression; });
 }
 
 int ChangeReferenceValue(TransferContext& context, double ohms) {
-    context.config.measurement.referenceValue = ohms;
-    return sendModel(context);
+    return changeAndSend(context, [ohms](MeasurementSettings& m) { m.referenceValue = ohms; });
 }
 
 }  // namespace dlv

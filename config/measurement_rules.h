@@ -32,7 +32,8 @@ void ChooseVoltageLimit(MeasurementSettings& settings, int on);
 // Interactive panel controls. Each stores the value into
 // context.config.measurement and sends the settings with
 // SendMeasurementSettings; the result is that of the send (1 sent, -1
-// refused or failed), and the panel shows the model afterwards.
+// refused or failed: the model's measurement settings are then as they were,
+// but where said otherwise), and the panel shows the model afterwards.
 
 // INTERACTIVE_CONTINUOUS.
 int ChangeContinuous(TransferContext& context, int on);
@@ -43,8 +44,9 @@ int ChangeRange(TransferContext& context, int range);
 // message (KeepAutoRangePair) and nothing is sent (-1).
 int ChangeAutoRangeLimits(TransferContext& context, int low, int high);
 // INTERACTIVE_MATH. LIMIT (2) also switches the comparator on
-// (limitCheckOn = 1, "CALC:LIM:STAT 1", not checked) before the send; the
-// panel then shows the comparator on and switches its chart off.
+// (limitCheckOn = 1, "CALC:LIM:STAT 1") before the send; when that fails the
+// model keeps both and nothing more is sent. The panel then shows the
+// comparator on and switches its chart off.
 int ChangeMathExpression(TransferContext& context, int expression);
 // INTERACTIVE_REFERENCE, in ohms.
 int ChangeReferenceValue(TransferContext& context, double ohms);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "config/send_step.h"
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/session.h"
@@ -163,6 +164,18 @@ void ClearSelectedBlock(TransferContext& context) {
 
 hv7418::MeterStatus SendLoggerState(TransferContext& context) {
     return hv7418::Meter_SetLoggerState(context.handle, context.config.logger.loggerOn);
+}
+
+bool ApplyLoggerSwitch(TransferContext& context, bool on) {
+    int& state = context.config.logger.loggerOn;
+    const int before = state;
+    state = on ? 1 : 0;
+    if (!SentStep(context, SendLoggerState(context), "Config-Logger")) {
+        state = before;
+        return false;
+    }
+    context.platform.pause(STEP_PAUSE);
+    return true;
 }
 
 hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block) {

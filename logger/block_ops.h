@@ -68,6 +68,11 @@ void ClearSelectedBlock(TransferContext& context);
 
 // The logger state of the model to the meter; the driver's status.
 hv7418::MeterStatus SendLoggerState(TransferContext& context);
+// The logger switch of a panel: the model takes it, it is sent and the 0.05 s
+// pause follows. A send that fails is said once ("7418-Error: Config-Logger
+// 231", noted in the context: SentStep) and the model keeps its state. True
+// when sent.
+bool ApplyLoggerSwitch(TransferContext& context, bool on);
 // The filter of a block of the model to the meter (type, every-n count,
 // interval, difference); the driver's status.
 hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block);

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "app/core/measurement_loop.h"
@@ -87,6 +88,15 @@ class PanelTest : public dlvtest::ShellFixture {
         const auto& lines = sim->gpibLines();
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    // The cable out (GPIB: no listener; RS-232: the meter falls silent) or in.
+    void cable(bool in) {
+        if (App().interface.isGpib()) {
+            sim->gpibCable(in);
+        } else {
+            sim->rs232().faults().dropped = !in;
+        }
     }
 
     std::unique_ptr<dlvtest::SimulatedMeter> sim;
@@ -389,6 +399,84 @@ TEST_F(PanelTest, ComparatorOffIsRefusedWhileMeasuringInLimitMode) {
     EXPECT_EQ(App().config.measurement.mathExpression, 0);
     EXPECT_EQ(c<QComboBox>("INTERACTIVE_MATH")->currentText(), "OHM");
     EXPECT_EQ(platform.shown.size(), 1u);
+}
+
+// A switch that does not reach the meter (the cable pulled) goes back to what
+// model and meter still hold, says which step failed and marks the link lost;
+// while the link is lost a switch sends nothing and says so at once. On both
+// links.
+TEST_F(PanelTest, ASwitchThatDoesNotReachTheMeterGoesBack) {
+    struct Case {
+        const char* control;
+        const char* step;
+        std::function<int()> model;
+    };
+    const Case cases[] = {
+        {"INTERACTIVE_COMPARATOR_ON", "Config-Limit-Check",
+         [] { return App().config.limits.limitCheckOn; }},
+        {"INTERACTIVE_ENVELOPE_ON", "Config-Envelope",
+         [] { return App().config.envelope.envelopeOn; }},
+        {"INTERACTIVE_LOGGER_ON", "Config-Logger", [] { return App().config.logger.loggerOn; }},
+        {"INTERACTIVE_PRINTER_ON", "Config-Print", [] { return App().config.printer.printing; }},
+        {"INTERACTIVE_CONTINUOUS", "Config-Measure",
+         [] { return App().config.measurement.continuous; }},
+        {"INTERACTIVE_TC_ON", "Config-Temp-Compensation",
+         [] { return App().config.tempComp.tcOn; }},
+    };
+    for (const bool gpib : {true, false}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.control) + (gpib ? " GPIB" : " RS-232"));
+            TearDown();
+            SetUp();
+            meter({}, gpib);
+            open();
+            auto* box = c<QAbstractButton>(k.control);
+            const bool before = box->isChecked();
+            const int modelBefore = k.model();
+            platform.shown.clear();
+            cable(false);
+            box->click();
+            EXPECT_EQ(box->isChecked(), before);
+            EXPECT_EQ(k.model(), modelBefore);
+            ASSERT_EQ(platform.shown.size(), 1u);
+            EXPECT_EQ(platform.shown[0].title, "Error-Message :");
+            EXPECT_EQ(platform.shown[0].text.rfind(std::string("7418-Error: ") + k.step + " ", 0),
+                      0u)
+                << platform.shown[0].text;
+            EXPECT_TRUE(Session().linkLost());
+
+            sim->clearLog();
+            box->click();
+            EXPECT_EQ(box->isChecked(), before);
+            EXPECT_TRUE(sim->gpibLines().empty());
+            EXPECT_TRUE(sim->serialLines().empty());
+            ASSERT_EQ(platform.shown.size(), 2u);
+            EXPECT_EQ(platform.shown[1].text.rfind("Link to the meter lost at ", 0), 0u)
+                << platform.shown[1].text;
+            EXPECT_NE(platform.shown[1].text.find("Nothing was sent"), std::string::npos);
+            dlvtest::click(panel, "INTERACTIVE_CLOSE");
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    panel = nullptr;
+}
+
+// LIMIT math chosen while the meter does not answer: the comparator's switch
+// fails first, and math, comparator and their controls keep what they had.
+TEST_F(PanelTest, LimitMathThatDoesNotReachTheMeterGoesBack) {
+    meter({"CALC:LIM:STAT 0"});
+    open();
+    cable(false);
+    auto* math = c<QComboBox>("INTERACTIVE_MATH");
+    math->setCurrentIndex(2);
+    emit math->activated(2);
+    EXPECT_EQ(math->currentIndex(), 0);
+    EXPECT_EQ(App().config.measurement.mathExpression, 0);
+    EXPECT_EQ(App().config.limits.limitCheckOn, 0);
+    EXPECT_FALSE(c<QCheckBox>("INTERACTIVE_COMPARATOR_ON")->isChecked());
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].text.rfind("7418-Error: Config-Limit-Check ", 0), 0u)
+        << platform.shown[0].text;
 }
 
 TEST_F(PanelTest, EnvelopeSwitchedOffWhileMeasuringIsReadAgainAtTheStop) {

@@ -49,7 +49,9 @@ TEST_F(InteractiveSettingsTest, TemperatureEntriesAreSentOnlyWhenChanged) {
         config.tempComp.referenceTemperature = 20.0;
         config.tempComp.manualTemperature = 23.0;
         dlv::TransferContext ctx = context();
-        EXPECT_EQ(dlv::ApplyTempCompEntries(ctx, c.on, c.reference, c.manual), c.sent);
+        EXPECT_EQ(
+            dlv::ApplyTempCompEntries(ctx, c.on, c.reference, c.manual),
+            c.sent ? dlv::TempCompEntriesResult::Sent : dlv::TempCompEntriesResult::Unchanged);
         EXPECT_EQ(meter->lines.empty(), !c.sent);
         EXPECT_EQ(ui.trace,
                   c.sent ? std::vector<std::string>{"pause step"} : std::vector<std::string>{});
@@ -74,7 +76,9 @@ TEST_F(InteractiveSettingsTest, PrinterSwitchIsSentAndOnOverRs232IsExplained) {
         meter->lines.clear();
         config.printer.printing = c.on ? 0 : 1;
         dlv::TransferContext ctx = context();
-        EXPECT_EQ(dlv::ApplyPrinterSwitch(ctx, c.on, c.gpib), c.explain);
+        EXPECT_EQ(
+            dlv::ApplyPrinterSwitch(ctx, c.on, c.gpib),
+            c.explain ? dlv::PrinterSwitchResult::SentOverRs232 : dlv::PrinterSwitchResult::Sent);
         EXPECT_EQ(config.printer.printing, c.on ? 1 : 0);
         EXPECT_FALSE(meter->lines.empty());
     }

@@ -168,6 +168,14 @@ void SimulatedMeter::install() {
     hv7418::serial::Serial_SetBackend(std::make_shared<SimSerialBackend>(*this));
 }
 
+void SimulatedMeter::gpibCable(bool in) {
+    if (in) {
+        bus_->attach(5, std::make_shared<SimGpibModel>(*this));
+    } else {
+        bus_->detach(5);
+    }
+}
+
 void SimulatedMeter::uninstall() {
     if (!bus_) return;
     hv7418::Meter_ResetForTests();

@@ -36,6 +36,9 @@ class SimulatedMeter {
     // device behind every serial port number.
     void install();
     void uninstall();
+    // The GPIB cable out (the bus has no listener at the meter's address:
+    // every transfer fails with ENOL) or in again.
+    void gpibCable(bool in);
 
     // Opens a session over the link; returns the driver status.
     hv7418::MeterStatus open(SimLink link, hv7418::MeterHandle& handle,

@@ -113,8 +113,16 @@ void InteractiveComparatorGroup::showLimitRows(bool fourLimits) {
 
 void InteractiveComparatorGroup::onSwitch(bool on) {
     const bool measuring = Loop().measuring();
-    TransferContext c = ProgramTransferContext();
-    if (ApplyComparatorSwitch(c, on, measuring) == ComparatorSwitchResult::Refused) {
+    auto result = ComparatorSwitchResult::Failed;
+    SendAtOnce([&](TransferContext& c) {
+        result = ApplyComparatorSwitch(c, on, measuring);
+        return result != ComparatorSwitchResult::Failed;
+    });
+    if (result == ComparatorSwitchResult::Failed) {
+        showOn(App().config.limits.limitCheckOn != 0);
+        return;
+    }
+    if (result == ComparatorSwitchResult::Refused) {
         comparatorOn_->setChecked(true);
         AppPlatform().message(MEASURING_TITLE, MEASURING_TEXT);
         return;

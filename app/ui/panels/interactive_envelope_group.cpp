@@ -60,8 +60,10 @@ void InteractiveEnvelopeGroup::updateEnables(bool locked) {
 }
 
 void InteractiveEnvelopeGroup::onSwitch(bool on) {
-    TransferContext c = ProgramTransferContext();
-    ApplyEnvelopeSwitch(c, on);
+    if (!SendAtOnce([on](TransferContext& c) { return ApplyEnvelopeSwitch(c, on); })) {
+        envelopeOn_->setChecked(App().config.envelope.envelopeOn != 0);
+        return;
+    }
     if (Loop().measuring()) {
         if (!on) Loop().rereadAtStop(StopReread::Envelope);
         setDimmed(true);
@@ -69,9 +71,7 @@ void InteractiveEnvelopeGroup::onSwitch(bool on) {
 }
 
 void InteractiveEnvelopeGroup::onClear() {
-    TransferContext c = ProgramTransferContext();
-    ClearEnvelope(c);
-    showTexts();
+    if (SendAtOnce(ClearEnvelope)) showTexts();
 }
 
 }  // namespace dlv

@@ -88,10 +88,10 @@ void InteractiveLoggerGroup::updateEnables(bool locked) {
 }
 
 void InteractiveLoggerGroup::onSwitch(bool on) {
-    App().config.logger.loggerOn = on ? 1 : 0;
-    TransferContext c = ProgramTransferContext();
-    SendLoggerState(c);
-    c.platform.pause(STEP_PAUSE);
+    if (!SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); })) {
+        loggerOn_->setChecked(App().config.logger.loggerOn != 0);
+        return;
+    }
     if (Loop().measuring()) {
         if (!on) Loop().rereadAtStop(StopReread::Logger);
         setCountDimmed(true);

@@ -14,6 +14,7 @@
 #include "app/core/recording.h"
 #include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/interactive_controls.h"
+#include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "config/measurement_rules.h"
 
@@ -126,14 +127,18 @@ void InteractiveMeasurementGroup::onRecordSwitch(bool on) {
     emit recordAsked();
 }
 
+// Each control is sent at once; one that does not reach the meter shows the
+// model again, which kept what the meter has.
 void InteractiveMeasurementGroup::onContinuous(bool on) {
-    TransferContext c = ProgramTransferContext();
-    ChangeContinuous(c, on ? 1 : 0);
+    const int value = on ? 1 : 0;
+    if (!SendAtOnce([value](TransferContext& c) { return ChangeContinuous(c, value) == 1; })) {
+        continuous_->setChecked(App().config.measurement.continuous != 0);
+    }
 }
 
 void InteractiveMeasurementGroup::onRange(int index) {
-    TransferContext c = ProgramTransferContext();
-    ChangeRange(c, range_->itemData(index).toInt());
+    const int range = range_->itemData(index).toInt();
+    SendAtOnce([range](TransferContext& c) { return ChangeRange(c, range) == 1; });
     const MeasurementSettings& m = App().config.measurement;
     SelectData(range_, m.range);  // a failed send falls back to 200 mOhm
     showAutoRangeRows(m.range);
@@ -141,8 +146,10 @@ void InteractiveMeasurementGroup::onRange(int index) {
 }
 
 void InteractiveMeasurementGroup::onAutoRange() {
-    TransferContext c = ProgramTransferContext();
-    ChangeAutoRangeLimits(c, autoLow_->currentData().toInt(), autoHigh_->currentData().toInt());
+    const int low = autoLow_->currentData().toInt();
+    const int high = autoHigh_->currentData().toInt();
+    SendAtOnce(
+        [low, high](TransferContext& c) { return ChangeAutoRangeLimits(c, low, high) == 1; });
     const MeasurementSettings& m = App().config.measurement;
     SelectData(autoLow_, m.autoRangeLow);  // an invalid pair has been reset
     SelectData(autoHigh_, m.autoRangeHigh);
@@ -150,17 +157,20 @@ void InteractiveMeasurementGroup::onAutoRange() {
 
 void InteractiveMeasurementGroup::onMath(int index) {
     emit mathChosen(index);
-    TransferContext c = ProgramTransferContext();
-    ChangeMathExpression(c, index);
-    emit mathChanged(index);
+    if (!SendAtOnce([index](TransferContext& c) { return ChangeMathExpression(c, index) == 1; })) {
+        showMath(App().config.measurement.mathExpression);
+    }
+    emit mathChanged(App().config.measurement.mathExpression);
 }
 
 void InteractiveMeasurementGroup::onReference() {
-    if (reference_->value() == App().config.measurement.referenceValue) {
+    const double ohms = reference_->value();
+    if (ohms == App().config.measurement.referenceValue) {
         return;  // focus left without a change
     }
-    TransferContext c = ProgramTransferContext();
-    ChangeReferenceValue(c, reference_->value());
+    if (!SendAtOnce([ohms](TransferContext& c) { return ChangeReferenceValue(c, ohms) == 1; })) {
+        reference_->setValue(App().config.measurement.referenceValue);
+    }
 }
 
 }  // namespace dlv

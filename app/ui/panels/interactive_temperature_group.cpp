@@ -9,6 +9,7 @@
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/ui/panels/interactive_controls.h"
+#include "app/ui/panels/panel_parts.h"
 #include "config/interactive_settings.h"
 
 namespace dlv {
@@ -76,12 +77,24 @@ void InteractiveTemperatureGroup::updateEnables(bool locked) {
     temperature_->setEnabled(manual ? !locked_ : locked_);
 }
 
+void InteractiveTemperatureGroup::showModel() {
+    const TempCompSettings& t = App().config.tempComp;
+    tcOn_->setChecked(t.tcOn != 0);
+    tcReference_->setValue(t.referenceTemperature);
+    if (t.sensor == 0) temperature_->setValue(t.manualTemperature);
+}
+
 void InteractiveTemperatureGroup::onEntries() {
-    TransferContext c = ProgramTransferContext();
-    if (!ApplyTempCompEntries(c, tcOn_->isChecked(), tcReference_->value(),
-                              temperature_->value())) {
+    const bool on = tcOn_->isChecked();
+    const double reference = tcReference_->value();
+    const double manual = temperature_->value();
+    if (!TempCompEntriesChange(App().config.tempComp, on, reference, manual)) {
         return;  // focus left without a change
     }
+    const bool sent = SendAtOnce([&](TransferContext& c) {
+        return ApplyTempCompEntries(c, on, reference, manual) != TempCompEntriesResult::Failed;
+    });
+    if (!sent) showModel();
     showRows(App().config.tempComp.tcOn != 0);
     updateEnables(locked_);
 }

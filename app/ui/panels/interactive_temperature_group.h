@@ -30,6 +30,8 @@ class InteractiveTemperatureGroup final : public QGroupBox {
 
   private:
     void onEntries();
+    // The entries as the model holds them (a measured temperature stays).
+    void showModel();
     void showRows(bool on);
 
     QFormLayout* form_ = nullptr;

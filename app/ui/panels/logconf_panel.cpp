@@ -190,9 +190,10 @@ void LogConfPanel::CB_LogConfig(QWidget* control) {
         blockInfo_->setText(qs(App().config.logger.countText.view()));
         showStatistics();
     } else if (control == loggerOn_) {
-        App().config.logger.loggerOn = loggerOn_->isChecked() ? 1 : 0;
-        TransferContext c = ProgramTransferContext();
-        checkSent(SendLoggerState(c), "The logger state");
+        const bool on = loggerOn_->isChecked();
+        if (!SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); })) {
+            loggerOn_->setChecked(App().config.logger.loggerOn != 0);
+        }
     } else if (control == block_) {
         commitBlock();
     }

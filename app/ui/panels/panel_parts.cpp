@@ -113,6 +113,18 @@ void NoteFailedStatus(int status) {
     if (hv7418::Meter_IsTransportFailure(status)) Reconnector().markLost(status);
 }
 
+bool SendAtOnce(const std::function<bool(TransferContext&)>& send) {
+    if (LinkIsLost()) {
+        AppPlatform().message(TITLE_ERROR, Reconnector().lostText() +
+                                               ".\nNothing was sent: the setting stays as it was.");
+        return false;
+    }
+    TransferContext context = ProgramTransferContext();
+    if (send(context)) return true;
+    NoteFailedSend(context);
+    return false;
+}
+
 void ChainTabs(std::initializer_list<QWidget*> chain) {
     QWidget* previous = nullptr;
     for (QWidget* next : chain) {

@@ -141,6 +141,13 @@ void SendModelBack(Group& model, Send send) {
 // open): a failure of the link marks the link lost.
 void NoteFailedStatus(int status);
 
+// A control of a panel that drives the meter while open, sent at once by
+// send(context) (true: it reached the meter; a failed send has said its step
+// and left the model as it was). While the link counts as lost nothing is
+// sent and the user is told so; a failure of the link marks it lost. False:
+// the control is to show the model again.
+bool SendAtOnce(const std::function<bool(TransferContext&)>& send);
+
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.
 void LabelFollowsField(QLabel* label, QWidget* field);
