@@ -66,6 +66,21 @@ void reportLink(bool& reported) {
     }
 }
 
+// Tells on stderr of each attempt while the link is lost, its beginning as
+// soon as it begins (an attempt can wait a timeout) and its end:
+// "measure: attempt 2 at 10:15:05: no answer (error 231)".
+void reportAttempt(const dlv::ReconnectAttempt& attempt) {
+    if (!attempt.done) {
+        std::fprintf(stderr, "measure: attempt %d at %s: ", attempt.number,
+                     qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
+    } else if (attempt.status == 0) {
+        std::fprintf(stderr, "the meter answers\n");
+    } else {
+        std::fprintf(stderr, "no answer (error %d)\n", attempt.status);
+    }
+    std::fflush(stderr);
+}
+
 // Seconds between two tries at the start with --reconnect.
 constexpr int START_RETRY_SECONDS = 3;
 
@@ -163,7 +178,10 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
              ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (reconnect) storeInterface(parser, connection);
+    if (reconnect) {
+        storeInterface(parser, connection);
+        dlv::Reconnector().setAttemptObserver(reportAttempt);
+    }
 
     // The loop writes every delivered value to the record file while
     // recording runs; a failed write ends recording with a message.
@@ -249,6 +267,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     if (loop.measuring()) loop.StopMeasurement();
     dlv::StopRecording();
     restoreSignals();
+    dlv::Reconnector().setAttemptObserver({});
     // A reconnect replaced the session the connection opened.
     connection.handle = app.session;
     closeConnection(connection);

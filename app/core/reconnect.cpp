@@ -99,6 +99,7 @@ bool LinkKeeper::reopen(bool quiet) {
     ++attempts_;
     ticks_ = 0;
     identification_.clear();
+    if (observer_) observer_(ReconnectAttempt{attempts_, false, 0});
 
     hv7418::Meter_Close(app.session);
     app.session = 0;
@@ -113,6 +114,7 @@ bool LinkKeeper::reopen(bool quiet) {
             openStored(timeouts_.serialSeconds, timeouts_.gpibTimeoutCode, identification_, handle);
     }
     if (!quiet) platform.setBusyCursor(false);
+    if (observer_) observer_(ReconnectAttempt{attempts_, true, status});
     if (status != hv7418::METER_SUCCESS) {
         if (handle > 0) hv7418::Meter_Close(handle);
         if (!quiet) platform.message(TITLE_ERROR, NO_CONNECTION_TEXT);

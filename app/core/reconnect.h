@@ -23,6 +23,7 @@
 // While recording, one line marks the gap ("# link lost 10:15:02 -
 // 10:15:09"), and a measurement that was running resumes ("IN" again).
 
+#include <functional>
 #include <string>
 
 #include "files/helpers.h"
@@ -42,6 +43,15 @@ inline constexpr double RECONNECT_PROBE_SECONDS = 1.0;
 struct LinkTimeouts {
     double serialSeconds = 10.0;
     int gpibTimeoutCode = 13;
+};
+
+// An attempt to open the link again, as an observer hears of it: once when it
+// begins (done false) and once when it ends (done true; status 0 when the
+// session was opened again, else the driver status of the open that failed).
+struct ReconnectAttempt {
+    int number = 0;  // 1 for the first attempt after the loss
+    bool done = false;
+    int status = 0;
 };
 
 class LinkKeeper {
@@ -68,6 +78,10 @@ class LinkKeeper {
     void markLost(int status);
 
     void setTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
+    // Told of every attempt (dlv7418-cli says each on stderr); none by default.
+    void setAttemptObserver(std::function<void(const ReconnectAttempt&)> observer) {
+        observer_ = std::move(observer);
+    }
     // When the link was lost (the first failure of the row) and why.
     const BrokenDownTime& lostAt() const { return lostAt_; }
     int lostStatus() const { return lostStatus_; }
@@ -90,6 +104,7 @@ class LinkKeeper {
     int ticks_ = 0;
     int attempts_ = 0;
     std::string identification_;
+    std::function<void(const ReconnectAttempt&)> observer_;
 };
 
 // The program's one keeper of the link.

@@ -454,11 +454,17 @@ TEST_F(CliE2e, MeasureReconnectsAfterTheLinkWasLostAndMarksTheGapOnce) {
         ::kill(simPid, SIGUSR1);
         ASSERT_TRUE(run.waitFor([&] { return run.err.contains("Link to the meter lost at"); }))
             << run.err.toStdString();
+        // Each attempt is told while the link is lost, the failed ones too.
+        const QRegularExpression failed(
+            R"(\nmeasure: attempt 1 at \d\d:\d\d:\d\d: no answer \(error \d+\)\n)");
+        ASSERT_TRUE(run.waitFor([&] { return run.err.contains(failed); })) << run.err.toStdString();
         const int before = run.values();
         ::kill(simPid, SIGUSR2);
         ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
         EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("link back at")) << run.err.toStdString();
+        const QRegularExpression back(
+            R"(\nmeasure: attempt \d+ at \d\d:\d\d:\d\d: the meter answers\nmeasure: link back at )");
+        EXPECT_TRUE(run.err.contains(back)) << run.err.toStdString();
         EXPECT_GT(run.values(), before);
 
         QFile file(record);
