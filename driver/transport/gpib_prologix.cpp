@@ -95,13 +95,13 @@ int PrologixBackend::timeoutMs(const Descriptor& d) {
     return timeoutCodeToMs(d.tmo);
 }
 
-bool PrologixBackend::ensureConnected() {
+bool PrologixBackend::ensureConnected(int connectTimeoutMs) {
     if (link_.connected()) return true;
     connectError_.clear();
-    if (!link_.connect(CONNECT_TIMEOUT_MS, connectError_)) return false;
+    if (!link_.connect(connectTimeoutMs, connectError_)) return false;
     controllerReadTmo_ = -1;
     for (const char* setup : SETUP_LINES) {
-        const Result sent = link_.send(setup, CONNECT_TIMEOUT_MS);
+        const Result sent = link_.send(setup, connectTimeoutMs);
         if (sent != Result::Ok) {
             connectError_ = sent == Result::Gone ? closedText()
                                                  : "the GPIB-Ethernet controller at " +
@@ -111,6 +111,22 @@ bool PrologixBackend::ensureConnected() {
         }
     }
     return true;
+}
+
+bool PrologixBackend::comeBack(const Descriptor& d) {
+    if (link_.connected()) return true;
+    const int ms = timeoutMs(d);
+    const long long deadline = clock_.nowMs() + (ms < 0 ? CONNECT_TIMEOUT_MS : ms);
+    for (;;) {
+        const long long left =
+            std::clamp<long long>(deadline - clock_.nowMs(), 1, CONNECT_TIMEOUT_MS);
+        if (ensureConnected(static_cast<int>(left))) return true;
+        const long long rest = deadline - clock_.nowMs();
+        if (rest <= 0) break;
+        clock_.pauseMs(static_cast<int>(std::min<long long>(RECONNECT_POLL_MS, rest)));
+    }
+    connectError_ = closedText();
+    return false;
 }
 
 Result PrologixBackend::address(const Descriptor& d, const QDeadlineTimer& deadline,
@@ -197,6 +213,7 @@ int PrologixBackend::ibwrt(int ud, const void* data, long count) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
     if (count < 0 || (count > 0 && !data)) return answer(ERR, EARG, 0);
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     // One deadline for the whole transfer: addressing and data.
@@ -216,6 +233,7 @@ int PrologixBackend::ibrd(int ud, void* buffer, long count) {
     // The rest of a reply longer than the last read's buffer comes first, as
     // it would stay at the device on a real bus.
     if (!rest_.isEmpty() && restPad_ == d->pad) return handOut(rest_, buffer, count);
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     const int ms = timeoutMs(*d);
@@ -265,6 +283,7 @@ int PrologixBackend::ibwait(int ud, int mask) {
     const bool bounded = (mask & TIMO) && ms >= 0;
     const int replyMs = ms < 0 ? CONTROLLER_MAX_READ_TMO_MS : ms;
     const long long deadline = clock_.nowMs() + ms;
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     // The controller reports SRQ for the bus; addressing the device first
@@ -290,6 +309,7 @@ int PrologixBackend::ibrsp(int ud, char* statusByte) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
     if (!statusByte) return answer(ERR, EARG, 0);
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     const int ms = timeoutMs(*d);
@@ -305,6 +325,7 @@ int PrologixBackend::ibrsp(int ud, char* statusByte) {
 int PrologixBackend::ibclr(int ud) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     const Result r = address(*d, deadlineIn(timeoutMs(*d)), "++clr");
@@ -314,6 +335,7 @@ int PrologixBackend::ibclr(int ud) {
 int PrologixBackend::ibloc(int ud) {
     Descriptor* d = find(ud);
     if (!d) return answer(ERR, EDVR, 0);
+    if (!comeBack(*d)) return answer(ERR, EDVR, 0);
     forgetRest();
     link_.discardPending();
     const Result r = address(*d, deadlineIn(timeoutMs(*d)), "++loc");

@@ -22,7 +22,12 @@
 // ends at a line feed (the meter's line end),
 // and EOI is always sent with the last byte of a write. Controller read
 // timeouts are 1 to 3000 ms; a longer timeout code still bounds the wait
-// here. A peer that has gone away ends the call at once with ERR and EDVR.
+// here. A connection the controller drops ends the call that meets it with ERR
+// and EDVR. The next call on a descriptor still open makes it again (the
+// setup lines anew; the device behind the controller is the same), trying
+// until that call's timeout: a controller that restarts is like a line that
+// was silent for a while. One that stays away costs each call its timeout,
+// then ERR and EDVR, and linkProblem() says the controller closed the connection.
 
 #include <functional>
 #include <map>
@@ -50,6 +55,8 @@ class PrologixBackend final : public GpibBackend {
     static constexpr int SRQ_POLL_INTERVAL_MS = 10;
     static constexpr int CONNECT_TIMEOUT_MS = 3000;
     static constexpr int CONTROLLER_MAX_READ_TMO_MS = 3000;
+    // Between two tries to make a dropped connection again.
+    static constexpr int RECONNECT_POLL_MS = 100;
 
     PrologixBackend(std::string host, int port, PrologixClock clock = PrologixClock::real());
 
@@ -91,7 +98,10 @@ class PrologixBackend final : public GpibBackend {
     Descriptor* find(int ud);
     // "the GPIB-Ethernet controller at HOST:PORT closed the connection"
     std::string closedText() const;
-    bool ensureConnected();
+    bool ensureConnected(int connectTimeoutMs = CONNECT_TIMEOUT_MS);
+    // A connection the controller dropped, made again within the
+    // descriptor's timeout (at once when it stands). False when it stays away.
+    bool comeBack(const Descriptor& d);
     // "++addr" for the descriptor; then the controller command, if any; all
     // of it by the deadline.
     PrologixLink::Result address(const Descriptor& d, const QDeadlineTimer& deadline,

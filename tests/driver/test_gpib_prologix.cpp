@@ -479,32 +479,57 @@ TEST_F(Prologix, LateReplyIsDropped) {
     EXPECT_EQ(statusByte, 16);
 }
 
-// A controller that goes away ends the call at once with ERR and EDVR (a
-// wait to the end of the 10 s timeout would show TIMO); the next open
-// connects again.
-TEST_F(Prologix, VanishedControllerEndsCallsAtOnce) {
+// A connection the controller drops ends the call that meets it at once; the
+// next call makes it again, with the setup lines and the read timeout anew.
+TEST_F(Prologix, DroppedConnectionIsMadeAgainByTheNextCall) {
     peer.on("++read 10", CLOSE);
     char buffer[300];
     EXPECT_EQ(backend->ibrd(ud, buffer, 300), ERR);
     EXPECT_EQ(backend->iberr(), EDVR);
-    EXPECT_EQ(backend->ibwrt(ud, "IN\n", 3), ERR);
-    EXPECT_EQ(backend->iberr(), EDVR);
-    char statusByte = 0;
-    EXPECT_EQ(backend->ibrsp(ud, &statusByte), ERR);
-    EXPECT_EQ(backend->ibwait(ud, TIMO | RQS), ERR);
     EXPECT_EQ(time.now, 0);
     EXPECT_EQ(backend->linkProblem(), "the GPIB-Ethernet controller at 127.0.0.1:" +
                                           std::to_string(peer.port()) + " closed the connection");
     peer.takeLines();
 
-    ASSERT_EQ(backend->ibonl(ud, 0), CMPL);
-    ud = backend->ibdev(0, 5, 0, T10s, 1, 0);
-    ASSERT_GT(ud, 0) << backend->connectError();
-    EXPECT_EQ(peer.takeLines(SETUP.size()), SETUP);
+    EXPECT_EQ(backend->ibwrt(ud, "FE?\n", 4), CMPL | END);
+    std::vector<std::string> again = SETUP;
+    again.insert(again.end(), {"++addr 5", std::string("FE?") + ESC + "\n"});
+    EXPECT_EQ(peer.takeLines(again.size()), again);
     EXPECT_EQ(peer.connections(), 2);
     EXPECT_EQ(backend->linkProblem(), "");  // a connection made afresh has nothing to say
-    EXPECT_EQ(backend->ibwrt(ud, "IN\n", 3), CMPL | END);
-    EXPECT_THAT(peer.takeLines(2), ElementsAre("++addr 5", std::string("IN") + ESC + "\n"));
+    peer.on("++read 10", "1.2345OHM\n");
+    ASSERT_EQ(backend->ibrd(ud, buffer, 300), CMPL | END);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(backend->ibcntl())), "1.2345OHM\n");
+    EXPECT_THAT(peer.takeLines(3), ElementsAre("++addr 5", "++read_tmo_ms 3000", "++read 10"));
+}
+
+// A controller that stays away: each call tries to connect until its own
+// timeout, then ends with EDVR and says the controller closed the connection;
+// a device opened afresh finds it once it is back.
+TEST(PrologixGone, AControllerThatStaysAwayCostsEachCallItsTimeout) {
+    VirtualTime time;
+    auto gone = std::make_unique<ScriptedController>();
+    const int port = gone->port();
+    PrologixBackend backend("127.0.0.1", port, time.clock());
+    const int threeSeconds = T10s - 1;  // the timeout code of 3 s
+    ASSERT_EQ(timeoutCodeToMs(threeSeconds), 3000);
+    const int ud = backend.ibdev(0, 5, 0, threeSeconds, 1, 0);
+    ASSERT_GT(ud, 0) << backend.connectError();
+    gone->on("++read 10", CLOSE);
+    char buffer[100];
+    EXPECT_EQ(backend.ibrd(ud, buffer, 100), ERR);
+    gone.reset();
+
+    for (const int call : {0, 1}) {
+        SCOPED_TRACE(call);
+        const long long before = time.now;
+        const int sta = call == 0 ? backend.ibwrt(ud, "IN\n", 3) : backend.ibclr(ud);
+        EXPECT_EQ(sta, ERR);
+        EXPECT_EQ(backend.iberr(), EDVR);
+        EXPECT_EQ(time.now - before, 3000);
+        EXPECT_EQ(backend.linkProblem(), "the GPIB-Ethernet controller at 127.0.0.1:" +
+                                             std::to_string(port) + " closed the connection");
+    }
 }
 
 TEST_F(Prologix, ControllerGoneDuringServiceRequestWait) {
