@@ -147,9 +147,11 @@ void MarkRead(ReadoutRecord& record, std::string_view value) {
 // records has no side effect on the meter, so the repeated query gets the
 // same records. `attempt` sends the query, takes what it can and returns its
 // status.
+// The status of the last sending.
 template <typename Attempt>
-void ReadWithRetry(Attempt attempt) {
-    if (hv7418::Meter_IsWorthRetrying(attempt())) attempt();
+hv7418::MeterStatus ReadWithRetry(Attempt attempt) {
+    const hv7418::MeterStatus status = attempt();
+    return hv7418::Meter_IsWorthRetrying(status) ? attempt() : status;
 }
 
 }  // namespace
@@ -235,6 +237,14 @@ std::string UnreadValuesText(int unread, int total) {
     return hv7418::textnum::format("%d of %d values could not be read.", unread, total);
 }
 
+std::string StoppedReadoutText(int stoppedAt, int unread, int total) {
+    return hv7418::textnum::format(
+               "The meter stopped answering: %d queries in a row went unanswered, and the read-out "
+               "stopped before memory number %d.\n\n",
+               READOUT_UNANSWERED_TO_STOP, stoppedAt) +
+           UnreadValuesText(unread, total);
+}
+
 std::string CancelledReadoutText(int read, int total) {
     return hv7418::textnum::format(
         "The read-out was cancelled.\n\n%d of %d values were read; the data are incomplete.", read,
@@ -297,6 +307,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
 
     const bool extended = context.config.identity.extendedFirmware != 0;
     bool cancelled = false;
+    int unansweredInRow = 0;
     std::string reply;
     for (const ReadoutQuery& query : plan) {
         if (platform.progressCancelRequested()) {
@@ -339,20 +350,21 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             clear();
             return hv7418::METER_ERR_REPLY_FRAMING;
         };
+        hv7418::MeterStatus last = hv7418::METER_SUCCESS;
         switch (query.kind) {
             case Kind::DatedChunk:
-                ReadWithRetry([&] {
+                last = ReadWithRetry([&] {
                     return readChunk(
                         [&] { return ParseDatedChunk(reply, extended, records, query.count); });
                 });
                 break;
             case Kind::ValueChunk:
-                ReadWithRetry([&] {
+                last = ReadWithRetry([&] {
                     return readChunk([&] { return ParseValueChunk(reply, records, query.count); });
                 });
                 break;
             case Kind::DatedRecord:
-                ReadWithRetry([&] {
+                last = ReadWithRetry([&] {
                     std::string value, date, time;
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
                         context.handle, request.block, query.first, value, date, time);
@@ -367,7 +379,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
                 });
                 break;
             case Kind::ValueRecord:
-                ReadWithRetry([&] {
+                last = ReadWithRetry([&] {
                     reply.clear();
                     const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerValue(
                         context.handle, request.block, query.first, reply);
@@ -381,6 +393,11 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         }
         platform.progressAdvance();
         if (progress) progress(query.first + query.count);
+        unansweredInRow = hv7418::Meter_IsLinkFailure(last) ? unansweredInRow + 1 : 0;
+        if (unansweredInRow >= READOUT_UNANSWERED_TO_STOP) {
+            outcome.stoppedAt = query.first + query.count;
+            break;
+        }
         platform.pause(LOOP_PAUSE);
     }
     platform.progressHide();
@@ -414,6 +431,8 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         buffer.partial = true;
         outcome.result = ReadoutOutcome::Result::Cancelled;
         platform.message(TITLE_MESSAGE, CancelledReadoutText(n - outcome.unread, n));
+    } else if (outcome.stoppedAt > 0) {
+        platform.message(TITLE_ERROR, StoppedReadoutText(outcome.stoppedAt, outcome.unread, n));
     } else if (outcome.unread > 0) {
         platform.message(TITLE_ERROR, UnreadValuesText(outcome.unread, n));
     }

@@ -94,7 +94,15 @@ struct ReadoutOutcome {
     // Asked-for statistics that came whole (after one retry); without them
     // the buffer holds no statistics (withStatistics is false).
     bool statisticsRead = false;
+    // A meter that stopped answering (READOUT_UNANSWERED_TO_STOP queries in a
+    // row, each after its retry, met a link failure) ends the read-out: the
+    // first memory number not asked for, 0 when the range was gone through.
+    int stoppedAt = 0;
 };
+
+// Queries in a row that meet a link failure before a read-out stops: a cable
+// pulled for good would otherwise cost every remaining query its timeout.
+inline constexpr int READOUT_UNANSWERED_TO_STOP = 3;
 
 // Reads the range into the buffer (released first): busy cursor, the
 // progress panel (one step per query, cancel between queries), the block
@@ -102,14 +110,18 @@ struct ReadoutOutcome {
 // then the chunks and single queries with their pauses. Values are rewritten
 // by ValueTextToOhms, their ohms become the plot values (NaN for a record
 // not read). progress, when given, hears the next memory number after each
-// query. Ends with a message when values could not be read, the statistics
-// could not be read, or the user cancelled.
+// query. Ends with a message when values could not be read (and where a
+// meter that stopped answering ended the read-out), the statistics could not
+// be read, or the user cancelled.
 ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& request,
                           ReadoutBuffer& buffer,
                           const std::function<void(int memory)>& progress = {});
 
 // The closing messages.
 std::string UnreadValuesText(int unread, int total);
+// "The meter stopped answering: 3 queries in a row went unanswered, and the
+// read-out stopped before memory number 76." and the unread values text.
+std::string StoppedReadoutText(int stoppedAt, int unread, int total);
 std::string CancelledReadoutText(int read, int total);
 
 }  // namespace dlv

@@ -383,6 +383,48 @@ TEST_F(ReadoutTest, ACancelKeepsWhatWasReadMarkedPartial) {
               "incomplete.");
 }
 
+// A meter that stops answering ends the read-out after three unanswered
+// queries in a row, not one timeout per remaining query; one that answers
+// again before that lets it go on.
+TEST_F(ReadoutTest, AMeterThatStopsAnsweringEndsTheReadout) {
+    record(2, 100);
+    struct Case {
+        const char* what;
+        int backAfter;  // queries that fail before the cable is in again (0: never)
+        int stoppedAt;
+        std::vector<int> progress;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pulled for good",
+         0,
+         81,
+         {21, 41, 61, 81},
+         "The meter stopped answering: 3 queries in a row went unanswered, and the read-out "
+         "stopped before memory number 81.\n\n80 of 100 values could not be read."},
+        {"back after two", 2, 0, {21, 41, 61, 81, 101}, "40 of 100 values could not be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->gpibCable(true);
+        ui.s.shown.clear();
+        progress.clear();
+        auto ctx = context();
+        const auto outcome = dlv::RunReadout(ctx, {2, 1, 100, true, false}, buffer, [&](int m) {
+            progress.push_back(m);
+            if (m == 21) sim->gpibCable(false);
+            if (c.backAfter > 0 && m == 21 + 20 * c.backAfter) sim->gpibCable(true);
+        });
+        EXPECT_EQ(outcome.stoppedAt, c.stoppedAt);
+        EXPECT_EQ(progress, c.progress);
+        EXPECT_EQ(outcome.unread, c.stoppedAt > 0 ? 80 : 40);
+        ASSERT_EQ(ui.s.shown.size(), 1u);
+        EXPECT_EQ(ui.s.shown[0].text, c.message);
+        EXPECT_TRUE(buffer.records[0].read);
+        EXPECT_FALSE(ui.s.progressVisible);
+    }
+}
+
 TEST_F(ReadoutTest, ABadRangeSendsNothing) {
     record(2, 3);
     for (auto [from, to] : {std::pair{3, 2}, std::pair{0, 2}, std::pair{1, 20001}}) {
