@@ -21,8 +21,8 @@ class Run {
     // Runs one driver operation (a lambda returning its status) unless the
     // transfer has to stop: the user's cancel is asked before the command, a
     // link failure ends the transfer at it. An operation refused with NAK,
-    // answered with a framing error or left unanswered within the timeout
-    // runs once more (Meter_IsWorthRetrying): the transfers' queries and
+    // answered with a framing error, left unanswered within the timeout or
+    // whose write failed runs once more (Meter_IsWorthRetrying): the transfers' queries and
     // settings have no side effect that a second run would repeat. The
     // replies of the last run that did not read are counted. A failure is
     // named by the text the driver last sent ("DAT:SIZE 5,1250"), or, for a

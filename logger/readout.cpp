@@ -142,12 +142,11 @@ void MarkRead(ReadoutRecord& record, std::string_view value) {
 
 // The retry rule of the read-out: a query refused with NAK, answered with a
 // framing error (a wrong byte for the acknowledge, a reply without its end,
-// a chunk whose layout is broken) or left unanswered within the timeout is
-// sent once more; a failed write (a port that is gone) is not. Reading
+// a chunk whose layout is broken), left unanswered within the timeout or
+// whose write failed is sent once more (Meter_IsWorthRetrying). Reading
 // records has no side effect on the meter, so the repeated query gets the
 // same records. `attempt` sends the query, takes what it can and returns its
-// status.
-// The status of the last sending.
+// status; the status of the last sending is returned.
 template <typename Attempt>
 hv7418::MeterStatus ReadWithRetry(Attempt attempt) {
     const hv7418::MeterStatus status = attempt();

@@ -111,7 +111,8 @@ bool Meter_IsTransportFailure(MeterStatus status) {
 }
 
 bool Meter_IsWorthRetrying(MeterStatus status) {
-    return status == METER_ERR_NAK || status == METER_ERR_READ || Meter_IsFramingError(status);
+    return status == METER_ERR_NAK || status == METER_ERR_WRITE || status == METER_ERR_READ ||
+           Meter_IsFramingError(status);
 }
 
 }  // namespace hv7418

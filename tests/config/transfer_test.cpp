@@ -527,6 +527,27 @@ TEST_F(WriteAllTest, YesSendsLoggerBlocksAndStoreNames) {
     EXPECT_EQ(meter->linesStartingWith("DAT:SIZE?").size(), 0u);
 }
 
+// A write that fails (a GPIB-Ethernet controller that dropped the connection
+// and is back for the second try) is sent once more and the transfer goes on.
+TEST_F(WriteAllTest, AFailedWriteIsSentOnceMore) {
+    bool failed = false;
+    meter->onLine = [&](dlvtest::TableMeter&, const std::string& line) {
+        if (line != "CALC:LIM:COUN 4" || failed) return;
+        bus->failNext("ibwrt", hv7418::gpib::EDVR);
+        failed = true;
+    };
+    ui.s.buttonAnswers = {1};
+    auto c = context();
+    EXPECT_EQ(dlv::WriteDeviceState(c), 0);
+    EXPECT_EQ(c.transportFailure, 0);
+    ASSERT_EQ(ui.s.shown.size(), 1u);  // the question only
+    // The limits' command group went out again from its start, whole.
+    EXPECT_EQ(meter->linesStartingWith("CALC:LIM:COUN 4").size(), 2u);
+    EXPECT_EQ(meter->linesStartingWith("CALC:LIM:GW1").size(), 1u);
+    EXPECT_EQ(meter->linesStartingWith("CALC:LIM:GW4").size(), 1u);
+    EXPECT_EQ(meter->lines.back().rfind("acc:manr", 0), 0u);
+}
+
 TEST_F(WriteAllTest, NoReadsTheLoggerPartInstead) {
     config.identity.extendedFirmware = 1;
     ui.s.buttonAnswers = {2};

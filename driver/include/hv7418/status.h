@@ -82,8 +82,10 @@ bool Meter_IsReplyUnreadable(MeterStatus status);
 // failed (235, 236): the link did not carry the exchange. A transfer stops
 // at these.
 bool Meter_IsTransportFailure(MeterStatus status);
-// Worth one more try of the same exchange: a NAK, a framing error or a read
-// that failed or timed out.
+// Worth one more try of the same exchange: a NAK, a framing error, a write or
+// a read that failed or timed out. (A write fails at once on a port that is
+// gone; the second try of a GPIB-Ethernet controller that dropped the
+// connection waits up to its timeout for it to come back.)
 bool Meter_IsWorthRetrying(MeterStatus status);
 
 }  // namespace hv7418
