@@ -435,7 +435,12 @@ TEST_F(PanelTest, ASwitchThatDoesNotReachTheMeterGoesBack) {
             const int modelBefore = k.model();
             platform.shown.clear();
             cable(false);
+            // Under the message the switch already shows what the meter holds.
+            std::vector<bool> underMessage;
+            platform.onPopUp = [&](const ShownPopUp&) { underMessage.push_back(box->isChecked()); };
             box->click();
+            platform.onPopUp = nullptr;
+            EXPECT_EQ(underMessage, std::vector<bool>{before});
             EXPECT_EQ(box->isChecked(), before);
             EXPECT_EQ(k.model(), modelBefore);
             ASSERT_EQ(platform.shown.size(), 1u);

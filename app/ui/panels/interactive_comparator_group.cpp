@@ -114,16 +114,14 @@ void InteractiveComparatorGroup::showLimitRows(bool fourLimits) {
 void InteractiveComparatorGroup::onSwitch(bool on) {
     const bool measuring = Loop().measuring();
     auto result = ComparatorSwitchResult::Failed;
-    SendAtOnce([&](TransferContext& c) {
-        result = ApplyComparatorSwitch(c, on, measuring);
-        return result != ComparatorSwitchResult::Failed;
-    });
-    if (result == ComparatorSwitchResult::Failed) {
-        showOn(App().config.limits.limitCheckOn != 0);
-        return;
-    }
+    SendAtOnce(
+        [&](TransferContext& c) {
+            result = ApplyComparatorSwitch(c, on, measuring);
+            return result != ComparatorSwitchResult::Failed;
+        },
+        [this] { showOn(App().config.limits.limitCheckOn != 0); });
+    if (result == ComparatorSwitchResult::Failed) return;
     if (result == ComparatorSwitchResult::Refused) {
-        comparatorOn_->setChecked(true);
         AppPlatform().message(MEASURING_TITLE, MEASURING_TEXT);
         return;
     }

@@ -60,8 +60,8 @@ void InteractiveEnvelopeGroup::updateEnables(bool locked) {
 }
 
 void InteractiveEnvelopeGroup::onSwitch(bool on) {
-    if (!SendAtOnce([on](TransferContext& c) { return ApplyEnvelopeSwitch(c, on); })) {
-        envelopeOn_->setChecked(App().config.envelope.envelopeOn != 0);
+    if (!SendAtOnce([on](TransferContext& c) { return ApplyEnvelopeSwitch(c, on); },
+                    [this] { envelopeOn_->setChecked(App().config.envelope.envelopeOn != 0); })) {
         return;
     }
     if (Loop().measuring()) {
@@ -71,7 +71,7 @@ void InteractiveEnvelopeGroup::onSwitch(bool on) {
 }
 
 void InteractiveEnvelopeGroup::onClear() {
-    if (SendAtOnce(ClearEnvelope)) showTexts();
+    SendAtOnce(ClearEnvelope, [this] { showTexts(); });
 }
 
 }  // namespace dlv

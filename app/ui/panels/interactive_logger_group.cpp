@@ -88,8 +88,8 @@ void InteractiveLoggerGroup::updateEnables(bool locked) {
 }
 
 void InteractiveLoggerGroup::onSwitch(bool on) {
-    if (!SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); })) {
-        loggerOn_->setChecked(App().config.logger.loggerOn != 0);
+    if (!SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); },
+                    [this] { loggerOn_->setChecked(App().config.logger.loggerOn != 0); })) {
         return;
     }
     if (Loop().measuring()) {

@@ -127,39 +127,42 @@ void InteractiveMeasurementGroup::onRecordSwitch(bool on) {
     emit recordAsked();
 }
 
-// Each control is sent at once; one that does not reach the meter shows the
-// model again, which kept what the meter has.
+// Each control is sent at once and shows the model before and after: the new
+// value once the meter has it, else what the model kept.
 void InteractiveMeasurementGroup::onContinuous(bool on) {
     const int value = on ? 1 : 0;
-    if (!SendAtOnce([value](TransferContext& c) { return ChangeContinuous(c, value) == 1; })) {
-        continuous_->setChecked(App().config.measurement.continuous != 0);
-    }
+    SendAtOnce([value](TransferContext& c) { return ChangeContinuous(c, value) == 1; },
+               [this] { continuous_->setChecked(App().config.measurement.continuous != 0); });
 }
 
 void InteractiveMeasurementGroup::onRange(int index) {
     const int range = range_->itemData(index).toInt();
-    SendAtOnce([range](TransferContext& c) { return ChangeRange(c, range) == 1; });
-    const MeasurementSettings& m = App().config.measurement;
-    SelectData(range_, m.range);  // a failed send falls back to 200 mOhm
-    showAutoRangeRows(m.range);
+    // A failed send falls back to 200 mOhm.
+    SendAtOnce([range](TransferContext& c) { return ChangeRange(c, range) == 1; },
+               [this] {
+                   const MeasurementSettings& m = App().config.measurement;
+                   SelectData(range_, m.range);
+                   showAutoRangeRows(m.range);
+               });
     emit rangeChanged();
 }
 
 void InteractiveMeasurementGroup::onAutoRange() {
     const int low = autoLow_->currentData().toInt();
     const int high = autoHigh_->currentData().toInt();
-    SendAtOnce(
-        [low, high](TransferContext& c) { return ChangeAutoRangeLimits(c, low, high) == 1; });
-    const MeasurementSettings& m = App().config.measurement;
-    SelectData(autoLow_, m.autoRangeLow);  // an invalid pair has been reset
-    SelectData(autoHigh_, m.autoRangeHigh);
+    // An invalid pair has been reset.
+    SendAtOnce([low, high](TransferContext& c) { return ChangeAutoRangeLimits(c, low, high) == 1; },
+               [this] {
+                   const MeasurementSettings& m = App().config.measurement;
+                   SelectData(autoLow_, m.autoRangeLow);
+                   SelectData(autoHigh_, m.autoRangeHigh);
+               });
 }
 
 void InteractiveMeasurementGroup::onMath(int index) {
     emit mathChosen(index);
-    if (!SendAtOnce([index](TransferContext& c) { return ChangeMathExpression(c, index) == 1; })) {
-        showMath(App().config.measurement.mathExpression);
-    }
+    SendAtOnce([index](TransferContext& c) { return ChangeMathExpression(c, index) == 1; },
+               [this] { showMath(App().config.measurement.mathExpression); });
     emit mathChanged(App().config.measurement.mathExpression);
 }
 
@@ -168,9 +171,8 @@ void InteractiveMeasurementGroup::onReference() {
     if (ohms == App().config.measurement.referenceValue) {
         return;  // focus left without a change
     }
-    if (!SendAtOnce([ohms](TransferContext& c) { return ChangeReferenceValue(c, ohms) == 1; })) {
-        reference_->setValue(App().config.measurement.referenceValue);
-    }
+    SendAtOnce([ohms](TransferContext& c) { return ChangeReferenceValue(c, ohms) == 1; },
+               [this] { reference_->setValue(App().config.measurement.referenceValue); });
 }
 
 }  // namespace dlv

@@ -333,13 +333,13 @@ void InteractivePanel::onClose() {
 
 void InteractivePanel::onPrinterSwitch(bool on) {
     auto result = PrinterSwitchResult::Failed;
-    SendAtOnce([&](TransferContext& c) {
-        result = ApplyPrinterSwitch(c, on, App().interface.isGpib());
-        return result != PrinterSwitchResult::Failed;
-    });
-    if (result == PrinterSwitchResult::Failed) {
-        printerOn_->setChecked(App().config.printer.printing != 0);
-    } else if (result == PrinterSwitchResult::SentOverRs232) {
+    SendAtOnce(
+        [&](TransferContext& c) {
+            result = ApplyPrinterSwitch(c, on, App().interface.isGpib());
+            return result != PrinterSwitchResult::Failed;
+        },
+        [this] { printerOn_->setChecked(App().config.printer.printing != 0); });
+    if (result == PrinterSwitchResult::SentOverRs232) {
         AppPlatform().message(TITLE_MESSAGE, SERIAL_PRINTER_TEXT);
     }
 }

@@ -91,10 +91,11 @@ void InteractiveTemperatureGroup::onEntries() {
     if (!TempCompEntriesChange(App().config.tempComp, on, reference, manual)) {
         return;  // focus left without a change
     }
-    const bool sent = SendAtOnce([&](TransferContext& c) {
-        return ApplyTempCompEntries(c, on, reference, manual) != TempCompEntriesResult::Failed;
-    });
-    if (!sent) showModel();
+    SendAtOnce(
+        [&](TransferContext& c) {
+            return ApplyTempCompEntries(c, on, reference, manual) != TempCompEntriesResult::Failed;
+        },
+        [this] { showModel(); });
     showRows(App().config.tempComp.tcOn != 0);
     updateEnables(locked_);
 }

@@ -191,9 +191,8 @@ void LogConfPanel::CB_LogConfig(QWidget* control) {
         showStatistics();
     } else if (control == loggerOn_) {
         const bool on = loggerOn_->isChecked();
-        if (!SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); })) {
-            loggerOn_->setChecked(App().config.logger.loggerOn != 0);
-        }
+        SendAtOnce([on](TransferContext& c) { return ApplyLoggerSwitch(c, on); },
+                   [this] { loggerOn_->setChecked(App().config.logger.loggerOn != 0); });
     } else if (control == block_) {
         commitBlock();
     }

@@ -113,16 +113,19 @@ void NoteFailedStatus(int status) {
     if (hv7418::Meter_IsTransportFailure(status)) Reconnector().markLost(status);
 }
 
-bool SendAtOnce(const std::function<bool(TransferContext&)>& send) {
+bool SendAtOnce(const std::function<bool(TransferContext&)>& send,
+                const std::function<void()>& show) {
+    show();
     if (LinkIsLost()) {
         AppPlatform().message(TITLE_ERROR, Reconnector().lostText() +
                                                ".\nNothing was sent: the setting stays as it was.");
         return false;
     }
     TransferContext context = ProgramTransferContext();
-    if (send(context)) return true;
-    NoteFailedSend(context);
-    return false;
+    const bool sent = send(context);
+    if (!sent) NoteFailedSend(context);
+    show();
+    return sent;
 }
 
 void ChainTabs(std::initializer_list<QWidget*> chain) {

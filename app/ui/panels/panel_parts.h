@@ -143,10 +143,12 @@ void NoteFailedStatus(int status);
 
 // A control of a panel that drives the meter while open, sent at once by
 // send(context) (true: it reached the meter; a failed send has said its step
-// and left the model as it was). While the link counts as lost nothing is
-// sent and the user is told so; a failure of the link marks it lost. False:
-// the control is to show the model again.
-bool SendAtOnce(const std::function<bool(TransferContext&)>& send);
+// and left the model as it was). show() puts the model on the control: before
+// the send (while it is out, and under a message, the control shows what the
+// meter holds) and after it. While the link counts as lost nothing is sent
+// and the user is told so; a failure of the link marks it lost. True when sent.
+bool SendAtOnce(const std::function<bool(TransferContext&)>& send,
+                const std::function<void()>& show);
 
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.
