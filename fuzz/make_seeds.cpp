@@ -333,6 +333,28 @@ void SettingsSeeds() {
     Seed("fuzz_paths_stp", "field_without_terminator", std::string(full.begin(), full.end()));
 }
 
+// The GPIB-Ethernet controller's answers: byte 0 chooses the calls (two bits
+// each: 0 query and reply, 1 reply in small reads, 2 serial poll, 3 service
+// request), answers split at 0xFF, 0xFE alone closes the connection.
+void ControllerSeeds() {
+    const std::string split(1, '\xFF');
+    // Query and reply four times: a value, a comparator word, a reply longer
+    // than the buffer, a reply without its line end.
+    Seed("fuzz_prologix", "replies",
+         std::string(1, '\x00') + "1.2345 Ohm\r\n" + split + "PASS\r\n" + split +
+             std::string(400, '9') + "\n" + split + "2.5000 O");
+    // A reply read 7 bytes at a time, a serial poll, the service request
+    // polled until it comes, another poll.
+    Seed("fuzz_prologix", "small_reads_poll_srq",
+         std::string(1, static_cast<char>(1 | 2 << 2 | 3 << 4 | 2 << 6)) + "0.012345 kOhm\n" +
+             split + "80\n" + split + "0\n" + split + "1\n" + split + "16\n");
+    // The connection closed in a reply and again in a poll; the calls after
+    // each find the controller again.
+    Seed("fuzz_prologix", "closed_and_back",
+         std::string(1, static_cast<char>(0 | 0 << 2 | 2 << 4 | 2 << 6)) + "\xFE" + split +
+             "1.0 Ohm\n" + split + "\xFE" + split + "64\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,5 +366,6 @@ int main(int argc, char** argv) {
     SerialAndParserSeeds(metersim::Firmware::Extended, "extended");
     SerialAndParserSeeds(metersim::Firmware::Older, "older");
     SettingsSeeds();
+    ControllerSeeds();
     return 0;
 }
