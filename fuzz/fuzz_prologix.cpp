@@ -1,5 +1,5 @@
 // The GPIB-Ethernet back end against a controller on a loopback socket whose
-// answers are the fuzz input. Byte 0 chooses the calls (two bits each, six
+// answers are the fuzz input. Byte 0 chooses the calls (two bits each, four
 // calls: a query written and its reply read in one read, a reply read in
 // reads of 7 bytes, a serial poll, a wait for the service request); the rest
 // are the controller's answers, split at 0xFF bytes, each sent whole when
