@@ -395,6 +395,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         unansweredInRow = hv7418::Meter_IsLinkFailure(last) ? unansweredInRow + 1 : 0;
         if (unansweredInRow >= READOUT_UNANSWERED_TO_STOP) {
             outcome.stoppedAt = query.first + query.count;
+            if (context.transportFailure == 0) context.transportFailure = last;
             break;
         }
         platform.pause(LOOP_PAUSE);

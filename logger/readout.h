@@ -97,6 +97,8 @@ struct ReadoutOutcome {
     // A meter that stopped answering (READOUT_UNANSWERED_TO_STOP queries in a
     // row, each after its retry, met a link failure) ends the read-out: the
     // first memory number not asked for, 0 when the range was gone through.
+    // The context's transportFailure then holds the last failure, for the
+    // caller to mark the link lost.
     int stoppedAt = 0;
 };
 

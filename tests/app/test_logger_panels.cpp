@@ -11,7 +11,9 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include "app/core/connection.h"
 #include "app/core/file_menu.h"
+#include "app/core/identification.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/logconf_panel.h"
@@ -185,6 +187,38 @@ TEST_F(LoggerPanelTest, TheRangeNeedsFromNotAboveToAndReadsOnlyThoseValues) {
     EXPECT_EQ(sim->gpibLines(), (std::vector<std::string>{"DAT:DATA:FRES? 2,21"}));
     EXPECT_EQ(control<QTableView>(&panel, "UPLOAD_LIST")->model()->columnCount(), 2);
     EXPECT_EQ(panel.buffer().records.size(), 1u);
+}
+
+// A read-out that stopped because the meter stopped answering leaves the link
+// lost; the next Read tries the meter first: still silent, nothing is read
+// and the attempt says so; answering again, the link is back and it reads.
+TEST_F(LoggerPanelTest, AReadWhileTheLinkIsLostTriesTheMeterFirst) {
+    App().interface = gpibAt(5);
+    std::string identification;  // the same meter answers again
+    ASSERT_EQ(sim->open(dlvtest::SimLink::Gpib, App().session, &identification), 0);
+    SplitIdentification(identification, App().config.identity);
+    App().config.logger.selectedBlock = 2;
+    UploadPanel panel;
+    panel.show();
+    sim->gpibCable(false);
+    dlvtest::click(&panel, "UPLOAD_READ");
+    EXPECT_TRUE(Session().linkLost());
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].text.rfind("The meter stopped answering: 3 queries", 0), 0u)
+        << platform.shown[0].text;
+
+    dlvtest::click(&panel, "UPLOAD_READ");
+    ASSERT_EQ(platform.shown.size(), 2u);
+    EXPECT_EQ(platform.shown[1].text, NO_CONNECTION_TEXT);
+    EXPECT_TRUE(Session().linkLost());
+
+    sim->gpibCable(true);
+    sim->clearLog();
+    dlvtest::click(&panel, "UPLOAD_READ");
+    EXPECT_FALSE(Session().linkLost());
+    EXPECT_EQ(platform.shown.size(), 2u);
+    EXPECT_EQ(panel.buffer().unreadCount(), 0);
+    EXPECT_EQ(panel.buffer().records.size(), 30u);
 }
 
 TEST_F(LoggerPanelTest, TheMenuEntryEndsRecordingAndAReopenedPanelStartsWithoutData) {

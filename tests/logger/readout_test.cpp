@@ -416,6 +416,8 @@ TEST_F(ReadoutTest, AMeterThatStopsAnsweringEndsTheReadout) {
             if (c.backAfter > 0 && m == 21 + 20 * c.backAfter) sim->gpibCable(true);
         });
         EXPECT_EQ(outcome.stoppedAt, c.stoppedAt);
+        // The link's failure is noted where the read-out stopped for it.
+        EXPECT_EQ(ctx.transportFailure != 0, c.stoppedAt > 0);
         EXPECT_EQ(progress, c.progress);
         EXPECT_EQ(outcome.unread, c.stoppedAt > 0 ? 80 : 40);
         ASSERT_EQ(ui.s.shown.size(), 1u);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/core/app_state.h"
+#include "app/core/link_recovery.h"
 #include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/panel_parts.h"
 #include "app/ui/panels/plot_panel.h"
@@ -263,6 +264,10 @@ void UploadPanel::setDataButtons(bool enabled) {
 }
 
 void UploadPanel::commitRead() {
+    // A link marked lost is tried once first, as the Reconnect entry does
+    // (the panel holds the window meanwhile); a meter that still does not
+    // answer is not read from.
+    if (!ReconnectNow()) return;
     AppState& app = App();
     const int count = app.config.logger.selectedCount;
     int from = 1;
@@ -296,6 +301,7 @@ void UploadPanel::commitRead() {
         progress_->setValue(std::min(memory, to));
         progress_->repaint();
     });
+    NoteFailedSend(c);  // a meter that stopped answering: the link is lost
     progress_->hide();
     showList();
     setDataButtons(buffer_.allocated);
