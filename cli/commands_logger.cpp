@@ -145,9 +145,10 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         return finish(1);
     }
     // The block's name for the export's block line (left empty when the
-    // meter does not tell it).
+    // meter does not tell it, and not asked of a meter that stopped answering).
     std::string name;
-    if (hv7418::Meter_GetLoggerBlockName(connection.handle, block, name) == 0) {
+    if (outcome.stoppedAt == 0 &&
+        hv7418::Meter_GetLoggerBlockName(connection.handle, block, name) == 0) {
         config.logger.blockName[static_cast<std::size_t>(block)] = name;
     }
     // The read-out has said on stderr how many values it could not read,
