@@ -202,16 +202,22 @@ class Watched:
         self.lock = threading.Lock()
         self.last = time.monotonic()
         self.silence = 0.0
+        self.last_bytes = b""
+        self.around = ("", "")  # what came before and after the longest silence
         self.threads = [threading.Thread(target=self._pump, args=(self.proc.stdout, True)),
                         threading.Thread(target=self._pump, args=(self.proc.stderr, False))]
         for t in self.threads:
             t.start()
 
-    def _heard(self):
+    def _heard(self, chunk):
         with self.lock:
             now = time.monotonic()
-            self.silence = max(self.silence, now - self.last)
+            if now - self.last > self.silence:
+                self.silence = now - self.last
+                self.around = (self.last_bytes[-100:].decode("latin-1"),
+                               chunk[:100].decode("latin-1"))
             self.last = now
+            self.last_bytes = chunk
 
     def _pump(self, stream, is_out):
         pending = b""
@@ -219,7 +225,7 @@ class Watched:
             chunk = os.read(stream.fileno(), 4096)
             if not chunk:
                 break
-            self._heard()
+            self._heard(chunk)
             if not is_out:
                 self.err += chunk
                 continue
@@ -303,6 +309,7 @@ def run_link(args, env, work, state, link, timeout):
     crashes = 0
     reported = collections.Counter()  # phase -> error lines the client wrote
     silence = {}                      # phase -> longest silence of the client
+    around = {}                       # phase -> the output before and after it
     seconds = {}                      # phase -> wall time
 
     def run(phase, argv, on_line=None, deadline=None):
@@ -311,7 +318,9 @@ def run_link(args, env, work, state, link, timeout):
         rc = w.wait(deadline)
         crashes += rc < 0 and rc != -signal.SIGTERM
         reported[phase] += sum(1 for l in w.stderr().splitlines() if "rror" in l)
-        silence[phase] = max(silence.get(phase, 0.0), w.silence)
+        if w.silence >= silence.get(phase, 0.0):
+            silence[phase] = w.silence
+            around[phase] = w.around
         return rc
 
     exports = {}
@@ -410,6 +419,8 @@ def run_link(args, env, work, state, link, timeout):
         print(f"{phase}: {seconds.get(phase, 0):.0f} s, error lines {reported[phase]}, "
               f"longest silence {silence.get(phase, 0):.1f} s (past the {timeout:.0f} s "
               f"timeout: {stall:.1f} s)")
+        if phase in around:
+            print(f"  around it: {around[phase][0]!r} ... {around[phase][1]!r}")
     print(f"logger read-out, dated ({args.values}): lost {lost_d}, duplicated {dup_d}, "
           f"misattributed {wrong_d}, reported not read {unread_d}")
     print(f"logger read-out, values only ({args.values}): lost {lost_v}, duplicated {dup_v}, "
