@@ -15,40 +15,14 @@ namespace dlv {
 
 using namespace hv7418;
 
-namespace {
-
-// One switch at once: sent, then the pause; a failure is said and noted.
-bool sentThenPause(TransferContext& context, MeterStatus status, const char* step) {
-    if (!SentStep(context, status, step)) return false;
-    context.platform.pause(STEP_PAUSE);
-    return true;
-}
-
-}  // namespace
-
-bool SendLimitCheckState(TransferContext& context) {
-    return sentThenPause(
-        context, Meter_SetLimitCheckState(context.handle, context.config.limits.limitCheckOn),
-        "Config-Limit-Check");
-}
-
-bool SendEnvelopeState(TransferContext& context) {
-    return sentThenPause(context,
-                         Meter_SetEnvelopeState(context.handle, context.config.envelope.envelopeOn),
-                         "Config-Envelope");
-}
-
 bool ApplyEnvelopeSwitch(TransferContext& context, bool on) {
     int& state = context.config.envelope.envelopeOn;
-    const int before = state;
-    state = on ? 1 : 0;
-    if (SendEnvelopeState(context)) return true;
-    state = before;
-    return false;
+    return SwitchAndSend(context, state, on ? 1 : 0, "Config-Envelope",
+                         [&] { return Meter_SetEnvelopeState(context.handle, state); });
 }
 
 bool ClearEnvelope(TransferContext& context) {
-    if (!sentThenPause(context, Meter_ClearEnvelope(context.handle), "Config-Envelope-Clear")) {
+    if (!SentThenPause(context, Meter_ClearEnvelope(context.handle), "Config-Envelope-Clear")) {
         return false;
     }
     EnvelopeSettings& envelope = context.config.envelope;
@@ -69,10 +43,9 @@ ComparatorSwitchResult ApplyComparatorSwitch(TransferContext& context, bool on, 
         config.limits.limitCheckOn = 1;
         return ComparatorSwitchResult::Refused;
     }
-    const int before = config.limits.limitCheckOn;
-    config.limits.limitCheckOn = on ? 1 : 0;
-    if (!SendLimitCheckState(context)) {
-        config.limits.limitCheckOn = before;
+    int& comparator = config.limits.limitCheckOn;
+    if (!SwitchAndSend(context, comparator, on ? 1 : 0, "Config-Limit-Check",
+                       [&] { return Meter_SetLimitCheckState(context.handle, comparator); })) {
         return ComparatorSwitchResult::Failed;
     }
     if (config.measurement.mathExpression == MATH_LIMIT && !on) {
@@ -113,7 +86,7 @@ TempCompEntriesResult ApplyTempCompEntries(TransferContext& context, bool on,
     t.tcOn = on ? 1 : 0;
     t.referenceTemperature = referenceTemperature;
     t.manualTemperature = enteredManualTemperature(t, manualTemperature);
-    if (!sentThenPause(context, SendTempCompensation(context, t), "Config-Temp-Compensation")) {
+    if (!SentThenPause(context, SendTempCompensation(context, t), "Config-Temp-Compensation")) {
         t = before;
         return TempCompEntriesResult::Failed;
     }
@@ -121,11 +94,8 @@ TempCompEntriesResult ApplyTempCompEntries(TransferContext& context, bool on,
 }
 
 PrinterSwitchResult ApplyPrinterSwitch(TransferContext& context, bool on, bool gpib) {
-    int& printing = context.config.printer.printing;
-    const int before = printing;
-    printing = on ? 1 : 0;
-    if (!sentThenPause(context, SendPrinting(context, context.config.printer), "Config-Print")) {
-        printing = before;
+    if (!SwitchAndSend(context, context.config.printer.printing, on ? 1 : 0, "Config-Print",
+                       [&] { return SendPrinting(context, context.config.printer); })) {
         return PrinterSwitchResult::Failed;
     }
     return on && !gpib ? PrinterSwitchResult::SentOverRs232 : PrinterSwitchResult::Sent;

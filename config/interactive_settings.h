@@ -16,11 +16,8 @@ namespace dlv {
 // step and a failure of the link noted in the context: SentStep), and the
 // model keeps what it had, so that panel and meter do not disagree.
 
-// The comparator ("CALC:LIM:STAT %d") and the envelope ("SENS:ENV:STAT %d")
-// of the model; true when sent.
-bool SendLimitCheckState(TransferContext& context);
-bool SendEnvelopeState(TransferContext& context);
-// The envelope switch: the model takes it and it is sent. True when sent.
+// The envelope switch ("SENS:ENV:STAT %d"): the model takes it and it is
+// sent. True when sent.
 bool ApplyEnvelopeSwitch(TransferContext& context, bool on);
 // Clears the envelope on the meter; once sent, the three texts become
 // "Cleared". True when sent.

@@ -15,4 +15,10 @@ bool SentStep(TransferContext& context, hv7418::MeterStatus status, const char* 
     return false;
 }
 
+bool SentThenPause(TransferContext& context, hv7418::MeterStatus status, const char* step) {
+    if (!SentStep(context, status, step)) return false;
+    context.platform.pause(STEP_PAUSE);
+    return true;
+}
+
 }  // namespace dlv

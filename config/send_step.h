@@ -16,4 +16,19 @@ namespace dlv {
 // and returns false.
 bool SentStep(TransferContext& context, hv7418::MeterStatus status, const char* step);
 
+// A command sent at once by a panel: SentStep, then the 0.05 s pause when it went.
+bool SentThenPause(TransferContext& context, hv7418::MeterStatus status, const char* step);
+
+// A switch of the model sent at once: field takes value and send() (the
+// driver status) carries it to the meter, then the pause; a send that fails
+// is said (SentStep) and the field keeps what it had. True when sent.
+template <class Send>
+bool SwitchAndSend(TransferContext& context, int& field, int value, const char* step, Send send) {
+    const int before = field;
+    field = value;
+    if (SentThenPause(context, send(), step)) return true;
+    field = before;
+    return false;
+}
+
 }  // namespace dlv

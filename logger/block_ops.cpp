@@ -167,15 +167,8 @@ hv7418::MeterStatus SendLoggerState(TransferContext& context) {
 }
 
 bool ApplyLoggerSwitch(TransferContext& context, bool on) {
-    int& state = context.config.logger.loggerOn;
-    const int before = state;
-    state = on ? 1 : 0;
-    if (!SentStep(context, SendLoggerState(context), "Config-Logger")) {
-        state = before;
-        return false;
-    }
-    context.platform.pause(STEP_PAUSE);
-    return true;
+    return SwitchAndSend(context, context.config.logger.loggerOn, on ? 1 : 0, "Config-Logger",
+                         [&] { return SendLoggerState(context); });
 }
 
 hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block) {
