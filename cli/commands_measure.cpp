@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -21,7 +23,9 @@
 #include "config/transfer.h"
 #include "files/helpers.h"
 #include "hv7418/status.h"
+#include "hv7418/transport/gpib.h"
 #include "platform/console_platform.h"
+#include "wait_notice.h"
 
 namespace cli {
 
@@ -51,10 +55,10 @@ void storeInterface(const QCommandLineParser& parser, const Connection& connecti
     dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
 }
 
-// Tells on stderr when the link is lost and when it is back.
-void reportLink(bool& reported) {
+// Tells on stderr when the link is lost and when it is back; true when it did.
+bool reportLink(bool& reported) {
     const bool lost = dlv::Session().linkLost();
-    if (lost == reported) return;
+    if (lost == reported) return false;
     reported = lost;
     if (lost) {
         std::fprintf(stderr, "measure: %s; reconnecting every %d s (Ctrl-C ends)\n",
@@ -64,6 +68,7 @@ void reportLink(bool& reported) {
         std::fprintf(stderr, "measure: link back at %s\n",
                      qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
     }
+    return true;
 }
 
 // Tells on stderr of each attempt while the link is lost, its beginning as
@@ -203,13 +208,34 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     long values = 0;
     int exitCode = 0;
     bool lostReported = false;
-    loop.CB_STARTorSTOP(true, false);
+    // The session's timeout (over GPIB that of its timeout code), at least 1 s.
+    const double timeoutSeconds = parser.value("timeout").toDouble();
+    const double sessionMs = connection.gpib
+                                 ? hv7418::gpib::timeoutCodeToMs(gpibTimeoutCode(timeoutSeconds))
+                                 : timeoutSeconds * 1000.0;
+    WaitNotice waiting{std::chrono::milliseconds(std::max(1000LL, std::llround(sessionMs))),
+                       [](const std::string& text) {
+                           std::fprintf(stderr, "%s\n", text.c_str());
+                           std::fflush(stderr);
+                       }};
+    const WaitWatcher watcher{waiting};
+    const auto watched = [&](const auto& step) {
+        if (!dlv::Session().linkLost()) waiting.tickBegins(WaitNotice::Clock::now());
+        step();
+        waiting.tickEnds(WaitNotice::Clock::now());
+    };
+    const auto heard = [&] {
+        waiting.heard(WaitNotice::Clock::now(), QDateTime::currentDateTime());
+    };
+    watched([&] { loop.CB_STARTorSTOP(true, false); });
     while (interrupted == 0) {
         const qint64 tickStart = clock.elapsed();
-        const dlv::TickResult tick = loop.CB_TimerInterrupt();
+        dlv::TickResult tick;
+        watched([&] { tick = loop.CB_TimerInterrupt(); });
         // The link lost is told on stderr, not as a value.
         if (tick.delivered && !tick.idle && !hv7418::Meter_IsLinkFailure(tick.status)) {
             printValue(tick);
+            heard();
         }
         if (tick.delivered && tick.status == 0) ++values;
         if (!reconnect && dlv::Session().linkLost()) {
@@ -236,7 +262,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             dlv::ReadLocalTime(now);
             dlv::Reconnector().declareLost(tick.status, now);
         }
-        if (reconnect) reportLink(lostReported);
+        if (reconnect && reportLink(lostReported)) heard();
         if (tick.idle) {
             exitCode = 1;
             break;
@@ -254,7 +280,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
                 exitCode = 1;
                 break;
             }
-            loop.CB_STARTorSTOP(true, false);
+            watched([&] { loop.CB_STARTorSTOP(true, false); });
             continue;
         }
         const qint64 rest = dlv::MEAS_TICK_MS - (clock.elapsed() - tickStart);
