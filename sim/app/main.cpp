@@ -26,10 +26,31 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Seconds a stop may take (the state file written, the front ends closed)
+// before the simulator ends without finishing it.
+constexpr unsigned STOP_GRACE_SECONDS = 5;
+
+// Past the grace of a stop: whatever held the simulator up, it ends now
+// (said on stderr), so a stuck simulator never outlives its stop and keeps a
+// core busy.
+void onStopOverdue(int) {
+    static const char text[] = "meter-sim: the stop took longer than 5 s; ending now\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    ::_exit(1);
+}
+
 // The signal's number goes through the pipe to the main loop; a stop is also
-// flagged for the loops that serve a client.
+// flagged for the loops that serve a client, and bounded in time.
 void onSignal(int number) {
-    if (number == SIGINT || number == SIGTERM) app::requestStop();
+    if (number == SIGINT || number == SIGTERM) {
+        static volatile sig_atomic_t armed = 0;
+        if (armed == 0) {
+            armed = 1;
+            ::alarm(STOP_GRACE_SECONDS);
+        }
+        app::requestStop();
+    }
     char b = static_cast<char>(number);
     ssize_t ignored = ::write(signalPipe[1], &b, 1);
     (void)ignored;
@@ -280,6 +301,10 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGUSR1, &sa, nullptr);
     sigaction(SIGUSR2, &sa, nullptr);
+    struct sigaction overdue {};
+    overdue.sa_handler = onStopOverdue;
+    sigemptyset(&overdue.sa_mask);
+    sigaction(SIGALRM, &overdue, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::vector<app::FrontEnd*> frontEnds;
