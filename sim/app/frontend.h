@@ -36,6 +36,9 @@ long long monotonicUs();
 long long monotonicNs();
 // Sleep until the monotonic time reaches the given absolute deadline (no
 // drift from one sleep to the next; a deadline already past returns at once).
+// A stop asked for during the sleep ends it: an answer held back for a late
+// or stalled reply (up to one and a half of the client's timeout) does not
+// hold up the stop.
 void sleepUntilUs(long long us);
 void sleepUntilNs(long long ns);
 

@@ -56,7 +56,8 @@ void sleepUntilNs(long long ns) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / NS_PER_S);
     ts.tv_nsec = static_cast<long>(ns % NS_PER_S);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR &&
+           !stopRequested()) {
     }
 }
 

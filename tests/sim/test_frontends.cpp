@@ -287,6 +287,32 @@ TEST(Frontends, AClientThatReadsNothingDoesNotKeepTheSimulatorFromStopping) {
     EXPECT_EQ(sim.stop(), 0);
 }
 
+// A stalled acknowledge is held back one and a half of the client's timeout
+// (given here as ten minutes); a stop asked for meanwhile ends the wait at
+// once instead of after it (or after the stop's last-resort grace).
+TEST(Frontends, AnAnswerHeldBackDoesNotHoldUpTheStop) {
+    const std::string served = dataDir() + "/held_back_served.txt";
+    std::remove(served.c_str());
+    SimProcess sim({"--chaos", "2:2", "--chaos-timeout", "600000", "--served", served});
+    int fd = openRaw(sim.line().substr(5));
+    ASSERT_GE(fd, 0);
+    // Commands until one is not acknowledged within 2 s: with this seed a stall.
+    int sent = 0;
+    while (sent < 20 && command(fd, "REG:OUTP 1")) ++sent;
+    ASSERT_LT(sent, 20);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    close(fd);
+    std::FILE* f = std::fopen(served.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[400] = {};
+    std::string text;
+    while (std::fgets(line, sizeof line, f) != nullptr) text += line;
+    std::fclose(f);
+    EXPECT_NE(text.find(" stall=1 "), std::string::npos) << text;
+}
+
 TEST(Frontends, HelpListsTheOptions) {
     SimProcess sim({"--help"});
     std::string all = sim.rest();
