@@ -55,10 +55,15 @@ void storeInterface(const QCommandLineParser& parser, const Connection& connecti
     dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
 }
 
-// Tells on stderr when the link is lost and when it is back; true when it did.
-bool reportLink(bool& reported) {
+// Tells on stderr when the link is lost and when it is back; true when it
+// did. A meter that answered an attempt (`answered`) but was lost again on
+// the way back (its restart went unanswered) is said lost anew, with the new
+// time: the attempts count from 1 again.
+bool reportLink(bool& reported, bool& answered) {
     const bool lost = dlv::Session().linkLost();
-    if (lost == reported) return false;
+    const bool lostAgain = lost && reported && answered;
+    answered = false;
+    if (lost == reported && !lostAgain) return false;
     reported = lost;
     if (lost) {
         std::fprintf(stderr, "measure: %s; reconnecting every %d s (Ctrl-C ends)\n",
@@ -73,17 +78,25 @@ bool reportLink(bool& reported) {
 
 // Tells on stderr of each attempt while the link is lost, its beginning as
 // soon as it begins (an attempt can wait a timeout) and its end:
-// "measure: attempt 2 at 10:15:05: no answer (error 231)".
-void reportAttempt(const dlv::ReconnectAttempt& attempt) {
+// "measure: attempt 2 at 10:15:05: no answer (error 231)". The wait notice
+// keeps quiet while the line is open, and counts the way back (the
+// measurement started again) from its end.
+void reportAttempt(const dlv::ReconnectAttempt& attempt, WaitNotice& waiting, bool& answered) {
     if (!attempt.done) {
+        waiting.tickEnds(WaitNotice::Clock::now());
         std::fprintf(stderr, "measure: attempt %d at %s: ", attempt.number,
                      qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
     } else if (attempt.status == 0) {
         std::fprintf(stderr, "the meter answers\n");
+        answered = true;
     } else {
         std::fprintf(stderr, "no answer (error %d)\n", attempt.status);
     }
     std::fflush(stderr);
+    if (attempt.done) {
+        waiting.heard(WaitNotice::Clock::now(), QDateTime::currentDateTime());
+        waiting.tickBegins(WaitNotice::Clock::now());
+    }
 }
 
 // Seconds between two tries at the start with --reconnect.
@@ -183,10 +196,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
              ++slice)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (reconnect) {
-        storeInterface(parser, connection);
-        dlv::Reconnector().setAttemptObserver(reportAttempt);
-    }
+    if (reconnect) storeInterface(parser, connection);
 
     // The loop writes every delivered value to the record file while
     // recording runs; a failed write ends recording with a message.
@@ -219,8 +229,14 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
                            std::fflush(stderr);
                        }};
     const WaitWatcher watcher{waiting};
+    bool answered = false;  // an attempt since the last report found the meter
+    if (reconnect) {
+        dlv::Reconnector().setAttemptObserver([&](const dlv::ReconnectAttempt& attempt) {
+            reportAttempt(attempt, waiting, answered);
+        });
+    }
     const auto watched = [&](const auto& step) {
-        if (!dlv::Session().linkLost()) waiting.tickBegins(WaitNotice::Clock::now());
+        waiting.tickBegins(WaitNotice::Clock::now());
         step();
         waiting.tickEnds(WaitNotice::Clock::now());
     };
@@ -262,7 +278,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             dlv::ReadLocalTime(now);
             dlv::Reconnector().declareLost(tick.status, now);
         }
-        if (reconnect && reportLink(lostReported)) heard();
+        if (reconnect && reportLink(lostReported, answered)) heard();
         if (tick.idle) {
             exitCode = 1;
             break;

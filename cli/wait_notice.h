@@ -19,8 +19,8 @@ namespace cli {
 // three timeouts before the loss is said. "measure: waiting for the meter
 // since 10:15:02.345" (the last line's time), again after each further
 // timeout. Only time inside the ticks counts: a slow measurement whose meter
-// answers "not ready" at once owes nothing. The loop leaves out the ticks in
-// which the link is lost (the attempt lines speak then).
+// answers "not ready" at once owes nothing. While the link is lost the
+// attempt lines speak: the loop ends the count while one is open.
 class WaitNotice {
   public:
     using Clock = std::chrono::steady_clock;
