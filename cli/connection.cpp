@@ -1,9 +1,11 @@
 #include "connection.h"
 
 #include <cstdio>
+#include <string>
 
 #include "arguments.h"
 #include "hv7418/session.h"
+#include "hv7418/status.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/serial.h"
 
@@ -25,8 +27,26 @@ void addConnectionOptions(QCommandLineParser& parser) {
     parser.addOption({"reset", "Reset the meter (*RST) when connecting."});
 }
 
+namespace {
+
+// What a GPIB back end that lost its bus says of it in its own words (a
+// GPIB-Ethernet controller that is not reachable or closed the connection);
+// empty otherwise.
+std::string gpibProblem(bool overGpib) {
+    return overGpib ? hv7418::gpib::Gpib_Backend().linkProblem() : std::string();
+}
+
+void printProblem(const char* what, hv7418::MeterStatus status, const std::string& problem) {
+    std::fprintf(stderr, "%s: error %d: %s\n", what, status,
+                 problem.empty() ? hv7418::Meter_StatusText(status) : problem.c_str());
+}
+
+}  // namespace
+
 void printStatus(const char* what, hv7418::MeterStatus status) {
-    std::fprintf(stderr, "%s: error %d: %s\n", what, status, hv7418::Meter_StatusText(status));
+    const bool overGpib = hv7418::Meter_InterfaceKind() == hv7418::InterfaceKind::Gpib;
+    printProblem(what, status,
+                 hv7418::Meter_IsLinkFailure(status) ? gpibProblem(overGpib) : std::string());
 }
 
 int gpibTimeoutCode(double seconds) {
@@ -67,15 +87,8 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         status = hv7418::Meter_InitSerial(port, parser.value("baud").toInt(), timeout,
                                           connection.identification, reset, connection.handle);
     }
-    // A GPIB back end that lost its bus says why in its own words (a
-    // GPIB-Ethernet controller that closed the connection).
-    const std::string problem = connection.gpib && status != hv7418::METER_SUCCESS
-                                    ? hv7418::gpib::Gpib_Backend().linkProblem()
-                                    : std::string();
-    if (!problem.empty())
-        std::fprintf(stderr, "connect: error %d: %s\n", status, problem.c_str());
-    else if (status != hv7418::METER_SUCCESS)
-        printStatus("connect", status);
+    if (status != hv7418::METER_SUCCESS)
+        printProblem("connect", status, gpibProblem(connection.gpib));
     if (status != hv7418::METER_SUCCESS && !connection.gpib &&
         !hv7418::serial::Serial_OpenProblem().empty()) {
         std::fprintf(stderr, "connect: %s\n", hv7418::serial::Serial_OpenProblem().c_str());

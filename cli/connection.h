@@ -25,7 +25,9 @@ void closeConnection(Connection& connection);
 // The GPIB timeout code nearest above a number of seconds.
 int gpibTimeoutCode(double seconds);
 
-// "error 231: read from the meter failed or timed out" on stderr.
+// "error 231: read from the meter failed or timed out" on stderr; over GPIB a
+// link failure the back end can name says that instead ("error 230: the
+// GPIB-Ethernet controller at 127.0.0.1:1234 closed the connection").
 void printStatus(const char* what, hv7418::MeterStatus status);
 
 }  // namespace cli

@@ -688,6 +688,21 @@ TEST_F(CliE2e, WriteConfigStopsAtTheFirstCommandASilentMeterLeavesUnanswered) {
     EXPECT_TRUE(r.err.contains("write-config: error 231")) << r.err.toStdString();
 }
 
+// A GPIB-Ethernet controller that drops the connection in the middle of a
+// transfer and stays away (this seed's first fault): the last line names it
+// instead of a bare read or write failure.
+TEST_F(CliE2e, ATransferThroughAControllerThatWentAwaySaysSo) {
+    startSim({"--chaos", "6:30", "--chaos-link", "gpib", "--chaos-timeout", "1000",
+              "--chaos-replug", "600000"});
+    const CliResult r = cli(QStringList{"read-config", file("r.cfg")} + gpib("1"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The transfer was stopped.")) << r.err.toStdString();
+    const QRegularExpression named(
+        R"(\nread-config: error 23[01]: the GPIB-Ethernet controller at 127\.0\.0\.1:\d+ )"
+        R"(closed the connection\n)");
+    EXPECT_TRUE(r.err.contains(named)) << r.err.toStdString();
+}
+
 TEST_F(CliE2e, BackupStopsWhenTheCableIsPulled) {
     startSim({"--faults", "pull=60"});
     const CliResult r = cli(QStringList{"backup", file("b.bak")} + serial());
