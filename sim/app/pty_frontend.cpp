@@ -56,6 +56,7 @@ void sleepUntilNs(long long ns) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / NS_PER_S);
     ts.tv_nsec = static_cast<long>(ns % NS_PER_S);
+    if (stopRequested()) return;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR &&
            !stopRequested()) {
     }
