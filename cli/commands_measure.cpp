@@ -23,7 +23,6 @@
 #include "config/transfer.h"
 #include "files/helpers.h"
 #include "hv7418/status.h"
-#include "hv7418/transport/gpib.h"
 #include "platform/console_platform.h"
 #include "wait_notice.h"
 
@@ -51,7 +50,7 @@ void storeInterface(const QCommandLineParser& parser, const Connection& connecti
     app.interface.comPort = static_cast<std::int16_t>(parser.value("com").toInt());
     app.interface.baudRate = parser.value("baud").toInt();
     app.interface.gpibAddress = parser.value("gpib").toInt();
-    const double timeout = parser.value("timeout").toDouble();
+    const double timeout = connection.timeoutSeconds;
     dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
 }
 
@@ -218,16 +217,13 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     long values = 0;
     int exitCode = 0;
     bool lostReported = false;
-    // The session's timeout (over GPIB that of its timeout code), at least 1 s.
-    const double timeoutSeconds = parser.value("timeout").toDouble();
-    const double sessionMs = connection.gpib
-                                 ? hv7418::gpib::timeoutCodeToMs(gpibTimeoutCode(timeoutSeconds))
-                                 : timeoutSeconds * 1000.0;
-    WaitNotice waiting{std::chrono::milliseconds(std::max(1000LL, std::llround(sessionMs))),
-                       [](const std::string& text) {
-                           std::fprintf(stderr, "%s\n", text.c_str());
-                           std::fflush(stderr);
-                       }};
+    // A wait is said after the session's timeout, at least 1 s.
+    WaitNotice waiting{
+        std::chrono::milliseconds(std::max(1000LL, std::llround(connection.sessionTimeoutMs()))),
+        [](const std::string& text) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+        }};
     const WaitWatcher watcher{waiting};
     bool answered = false;  // an attempt since the last report found the meter
     if (reconnect) {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/core/connection.h"
 #include "arguments.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/transport/gpib.h"
-#include "hv7418/transport/serial.h"
 
 namespace cli {
 
@@ -29,13 +29,6 @@ void addConnectionOptions(QCommandLineParser& parser) {
 
 namespace {
 
-// What a GPIB back end that lost its bus says of it in its own words (a
-// GPIB-Ethernet controller that is not reachable or closed the connection);
-// empty otherwise.
-std::string gpibProblem(bool overGpib) {
-    return overGpib ? hv7418::gpib::Gpib_Backend().linkProblem() : std::string();
-}
-
 void printProblem(const char* what, hv7418::MeterStatus status, const std::string& problem) {
     std::fprintf(stderr, "%s: error %d: %s\n", what, status,
                  problem.empty() ? hv7418::Meter_StatusText(status) : problem.c_str());
@@ -44,9 +37,17 @@ void printProblem(const char* what, hv7418::MeterStatus status, const std::strin
 }  // namespace
 
 void printStatus(const char* what, hv7418::MeterStatus status) {
+    // A GPIB back end that lost its bus says why in its own words (a
+    // GPIB-Ethernet controller that closed the connection and stayed away).
     const bool overGpib = hv7418::Meter_InterfaceKind() == hv7418::InterfaceKind::Gpib;
     printProblem(what, status,
-                 hv7418::Meter_IsLinkFailure(status) ? gpibProblem(overGpib) : std::string());
+                 overGpib && hv7418::Meter_IsLinkFailure(status) ? dlv::LinkProblemText(true)
+                                                                 : std::string());
+}
+
+double Connection::sessionTimeoutMs() const {
+    return gpib ? hv7418::gpib::timeoutCodeToMs(gpibTimeoutCode(timeoutSeconds))
+                : timeoutSeconds * 1000.0;
 }
 
 int gpibTimeoutCode(double seconds) {
@@ -62,6 +63,7 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         std::fprintf(stderr, "bad --timeout\n");
         return -3;
     }
+    connection.timeoutSeconds = timeout;
     const int reset = parser.isSet("reset") ? 1 : 0;
     hv7418::MeterStatus status;
     if (parser.isSet("gpib")) {
@@ -87,11 +89,13 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
         status = hv7418::Meter_InitSerial(port, parser.value("baud").toInt(), timeout,
                                           connection.identification, reset, connection.handle);
     }
-    if (status != hv7418::METER_SUCCESS)
-        printProblem("connect", status, gpibProblem(connection.gpib));
-    if (status != hv7418::METER_SUCCESS && !connection.gpib &&
-        !hv7418::serial::Serial_OpenProblem().empty()) {
-        std::fprintf(stderr, "connect: %s\n", hv7418::serial::Serial_OpenProblem().c_str());
+    if (status != hv7418::METER_SUCCESS) {
+        // The link's layer says why when it knows: over GPIB in place of the
+        // status text, over RS-232 on a line of its own.
+        const std::string problem = dlv::LinkProblemText(connection.gpib);
+        printProblem("connect", status, connection.gpib ? problem : std::string());
+        if (!connection.gpib && !problem.empty())
+            std::fprintf(stderr, "connect: %s\n", problem.c_str());
     }
     return status;
 }

@@ -15,6 +15,10 @@ struct Connection {
     hv7418::MeterHandle handle = 0;
     std::string identification;
     bool gpib = false;
+    double timeoutSeconds = 0;  // --timeout
+
+    // The session's timeout in milliseconds: over GPIB that of its timeout code.
+    double sessionTimeoutMs() const;
 };
 
 // Opens the session; on failure prints the status and its meaning on stderr

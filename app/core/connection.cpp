@@ -31,9 +31,12 @@ SetupResult finishConnection(hv7418::MeterHandle handle, const std::string& iden
 
 }  // namespace
 
+std::string LinkProblemText(bool gpib) {
+    return gpib ? hv7418::gpib::Gpib_Backend().linkProblem() : hv7418::serial::Serial_OpenProblem();
+}
+
 std::string NoConnectionText(bool gpib) {
-    const std::string problem =
-        gpib ? hv7418::gpib::Gpib_Backend().linkProblem() : hv7418::serial::Serial_OpenProblem();
+    const std::string problem = LinkProblemText(gpib);
     return problem.empty() ? std::string(NO_CONNECTION_TEXT)
                            : std::string(NO_CONNECTION_TEXT) + "\n\n" + problem;
 }

@@ -13,10 +13,12 @@ inline constexpr const char* NO_CONNECTION_TEXT =
     "No connection to Delvametra Type 7418.\nPossible error at interface settings?\nData "
     "transmission cable  OK ?";
 
-// The connection failure text after a failed open, followed by why when the
-// link's layer knows: serial (no permission, held by another program,
-// missing) or GPIB (no GPIB library, a controller that closed the
-// connection).
+// Why the link's layer failed, in its own words, when it knows: serial (no
+// permission, held by another program, missing) or GPIB (no GPIB library, a
+// controller that is not reachable or closed the connection); else empty.
+std::string LinkProblemText(bool gpib);
+// The connection failure text after a failed open, followed by
+// LinkProblemText when there is one.
 std::string NoConnectionText(bool gpib);
 
 enum class SetupResult {
