@@ -30,12 +30,16 @@ int signalPipe[2] = {-1, -1};
 // before the simulator ends without finishing it.
 constexpr unsigned STOP_GRACE_SECONDS = 5;
 
+// What the simulator says when the grace is over, formed before any stop
+// (a signal handler formats nothing).
+char overdueText[96];
+std::size_t overdueLength = 0;
+
 // Past the grace of a stop: whatever held the simulator up, it ends now
 // (said on stderr), so a stuck simulator never outlives its stop and keeps a
 // core busy.
 void onStopOverdue(int) {
-    static const char text[] = "meter-sim: the stop took longer than 5 s; ending now\n";
-    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    ssize_t ignored = ::write(STDERR_FILENO, overdueText, overdueLength);
     (void)ignored;
     ::_exit(1);
 }
@@ -301,6 +305,10 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGUSR1, &sa, nullptr);
     sigaction(SIGUSR2, &sa, nullptr);
+    const int formed = std::snprintf(overdueText, sizeof overdueText,
+                                     "meter-sim: the stop took longer than %u s; ending now\n",
+                                     STOP_GRACE_SECONDS);
+    overdueLength = formed > 0 ? static_cast<std::size_t>(formed) : 0;
     struct sigaction overdue {};
     overdue.sa_handler = onStopOverdue;
     sigemptyset(&overdue.sa_mask);
