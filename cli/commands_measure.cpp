@@ -54,16 +54,22 @@ void storeInterface(const QCommandLineParser& parser, const Connection& connecti
     dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
 }
 
+// What stderr has said of the link: lost (and which loss, counted by the
+// keeper) or back.
+struct LinkSaid {
+    bool lost = false;
+    int loss = 0;
+};
+
 // Tells on stderr when the link is lost and when it is back; true when it
-// did. A meter that answered an attempt (`answered`) but was lost again on
-// the way back (its restart went unanswered) is said lost anew, with the new
-// time: the attempts count from 1 again.
-bool reportLink(bool& reported, bool& answered) {
+// did. A link that came back and was lost again on the way back (its restart
+// went unanswered) is a new loss, said anew with its time: the attempts
+// count from 1 again.
+bool reportLink(LinkSaid& said) {
     const bool lost = dlv::Session().linkLost();
-    const bool lostAgain = lost && reported && answered;
-    answered = false;
-    if (lost == reported && !lostAgain) return false;
-    reported = lost;
+    const int loss = dlv::Reconnector().losses();
+    if (lost ? said.lost && said.loss == loss : !said.lost) return false;
+    said = LinkSaid{lost, loss};
     if (lost) {
         std::fprintf(stderr, "measure: %s; reconnecting every %d s (Ctrl-C ends)\n",
                      dlv::Reconnector().lostText().c_str(),
@@ -80,14 +86,13 @@ bool reportLink(bool& reported, bool& answered) {
 // "measure: attempt 2 at 10:15:05: no answer (error 231)". The wait notice
 // keeps quiet while the line is open, and counts the way back (the
 // measurement started again) from its end.
-void reportAttempt(const dlv::ReconnectAttempt& attempt, WaitNotice& waiting, bool& answered) {
+void reportAttempt(const dlv::ReconnectAttempt& attempt, WaitNotice& waiting) {
     if (!attempt.done) {
         waiting.tickEnds(WaitNotice::Clock::now());
         std::fprintf(stderr, "measure: attempt %d at %s: ", attempt.number,
                      qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
     } else if (attempt.status == 0) {
         std::fprintf(stderr, "the meter answers\n");
-        answered = true;
     } else {
         std::fprintf(stderr, "no answer (error %d)\n", attempt.status);
     }
@@ -216,7 +221,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     dlv::MeasurementLoop& loop = dlv::Loop();
     long values = 0;
     int exitCode = 0;
-    bool lostReported = false;
+    LinkSaid linkSaid;
     // A wait is said after the session's timeout, at least 1 s.
     WaitNotice waiting{
         std::chrono::milliseconds(std::max(1000LL, std::llround(connection.sessionTimeoutMs()))),
@@ -225,11 +230,9 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             std::fflush(stderr);
         }};
     const WaitWatcher watcher{waiting};
-    bool answered = false;  // an attempt since the last report found the meter
     if (reconnect) {
-        dlv::Reconnector().setAttemptObserver([&](const dlv::ReconnectAttempt& attempt) {
-            reportAttempt(attempt, waiting, answered);
-        });
+        dlv::Reconnector().setAttemptObserver(
+            [&](const dlv::ReconnectAttempt& attempt) { reportAttempt(attempt, waiting); });
     }
     const auto watched = [&](const auto& step) {
         waiting.tickBegins(WaitNotice::Clock::now());
@@ -274,7 +277,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             dlv::ReadLocalTime(now);
             dlv::Reconnector().declareLost(tick.status, now);
         }
-        if (reconnect && reportLink(lostReported, answered)) heard();
+        if (reconnect && reportLink(linkSaid)) heard();
         if (tick.idle) {
             exitCode = 1;
             break;

@@ -68,6 +68,7 @@ bool LinkKeeper::noteResult(int status, const BrokenDownTime& began) {
 void LinkKeeper::declareLost(int status, const BrokenDownTime& began) {
     failuresInRow_ = 0;
     if (Session().linkLost()) return;
+    ++losses_;
     lostAt_ = began;
     lostStatus_ = status;
     ticks_ = 0;

@@ -87,6 +87,9 @@ class LinkKeeper {
     int lostStatus() const { return lostStatus_; }
     // Attempts since the link was lost.
     int attempts() const { return attempts_; }
+    // Losses so far: a loss said while the link was lost, then back and lost
+    // again before anyone looked, is told apart from the one before.
+    int losses() const { return losses_; }
     bool busy() const { return busy_; }
     // "Link to the meter lost at 10:15:02 (error 231)"; empty while not lost.
     std::string lostText() const;
@@ -103,6 +106,7 @@ class LinkKeeper {
     int lostStatus_ = 0;
     int ticks_ = 0;
     int attempts_ = 0;
+    int losses_ = 0;
     std::string identification_;
     std::function<void(const ReconnectAttempt&)> observer_;
 };
