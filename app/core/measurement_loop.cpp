@@ -213,6 +213,7 @@ std::string LinkLostDisplayText() {
 
 void MeasurementLoop::showLinkLost() {
     panel().showValue(LinkLostDisplayText());
+    lostShown_ = true;
 }
 
 // "IN" refused with NAK, answered with a framing error or not acknowledged in
@@ -488,12 +489,15 @@ void MeasurementLoop::StopMeasurement() {
 }
 
 void MeasurementLoop::resumeAfterReconnect() {
+    // The display is cleared while measuring, and when it says the link is
+    // lost while idle too.
+    if (lostShown_ || measuring()) panel().showValue("");
+    lostShown_ = false;
     if (!measuring()) return;
     cyclePending_ = true;
     lastRangeIndex_ = -1;
     ticksWithoutValue_ = 0;
     restartedWhileIdle_ = false;
-    panel().showValue("");
     initiate();
     AppPlatform().pause(COMMAND_PAUSE);
 }

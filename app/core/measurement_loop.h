@@ -184,8 +184,9 @@ class MeasurementLoop {
     // The stop sequence; also run by the close of the panel. While the link
     // is lost it only brings the panel back (nothing is sent).
     void StopMeasurement();
-    // The link came back: while measuring "IN" again as at the start; the
-    // output step and the automatic-range axis start afresh.
+    // The link came back: a display that said it was lost is cleared; while
+    // measuring "IN" again as at the start, the output step and the
+    // automatic-range axis start afresh.
     void resumeAfterReconnect();
 
     LoopPhase phase() const { return phase_; }
@@ -248,6 +249,7 @@ class MeasurementLoop {
     double autoAxisMinimum_ = 0.0;
     double autoAxisMaximum_ = 0.0;
     bool workingShown_ = false;
+    bool lostShown_ = false;  // the display says "Link lost ..."
 };
 
 // The program's one measurement loop.

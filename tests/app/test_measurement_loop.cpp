@@ -923,4 +923,34 @@ TEST_F(LoopTest, ASingleMeasurementsLostStartIsSentAgain) {
     }
 }
 
+// A measurement stopped while the link is lost leaves "Link lost" on the
+// display; when the link comes back while nothing is measured (the quiet
+// attempts go on), the display no longer says it.
+TEST_F(LoopTest, TheDisplaySaysNoLossOnceTheLinkIsBackWhileIdle) {
+    meter("1.25,1.5", {"init:cont on"}, dlvtest::SimLink::Rs232);
+    App().interface.interfaceKind = INTERFACE_RS232;
+    App().interface.comPort = 1;
+    App().interface.baudRate = 9600;
+    sim->rs232().chaos().timeoutMs = 1000;
+    sim->rs232().chaos().replugMs = 3000;
+    sim->rs232().chaos().next = metersim::ChaosFault::PulledCable;
+    sim->rs232().chaos().nextOn = "IN";
+    Loop().CB_STARTorSTOP(true, false);
+    for (int i = 0; i < 20 && !Session().linkLost(); ++i) {
+        sim->clock().advance(MEAS_TICK_MS);
+        Loop().CB_TimerInterrupt();
+    }
+    ASSERT_TRUE(Session().linkLost());
+    Loop().StopMeasurement();
+    ASSERT_FALSE(view.values.empty());
+    EXPECT_EQ(view.values.back().rfind("Link lost ", 0), 0u);
+
+    for (int i = 0; i < 200 && Session().linkLost(); ++i) {
+        sim->clock().advance(MEAS_TICK_MS);
+        Loop().CB_TimerInterrupt();
+    }
+    ASSERT_FALSE(Session().linkLost());
+    EXPECT_EQ(view.values.back(), "");
+}
+
 }  // namespace
