@@ -125,6 +125,10 @@ Settings parse(QCoreApplication& app) {
          "hex"},
         {"meas-time", "Milliseconds per measured value (default: from the integration time).",
          "ms"},
+        {"fetch",
+         "What \"FE?\" answers after the newest value was fetched: newest (that value again "
+         "until the next is complete) or once (nothing to send: EOT over RS-232).",
+         "newest|once", "newest"},
         {"baud", "Pace every RS-232 byte at 10 bits per byte at this rate (0: unpaced).", "rate",
          "0"},
         {"strict-baud",
@@ -204,6 +208,9 @@ Settings parse(QCoreApplication& app) {
     }
     if (p.isSet("meas-time"))
         s.meter.measurementTimeMs = static_cast<int>(intOption(p, "meas-time", 0, 3600000));
+    const QString fetch = p.value("fetch").toLower();
+    if (fetch != "newest" && fetch != "once") fail("--fetch is newest or once");
+    s.meter.fetch = fetch == "once" ? FetchMode::Once : FetchMode::Newest;
     s.baud = static_cast<int>(intOption(p, "baud", 0, 1000000));
     s.strictBaud = p.isSet("strict-baud");
     if (s.strictBaud && s.baud == 0) fail("--strict-baud wants --baud");

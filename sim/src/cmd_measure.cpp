@@ -43,11 +43,13 @@ int abortCmd(Engine& e, Call& c) {
     e.abortMeasurement();
     return 0;
 }
-// The newest measured value; nothing to send before the first one. Fetching
+// The newest measured value; nothing to send before the first one, nor, for
+// a meter that hands each value out once, after it was fetched. Fetching
 // takes back the value-ready bit and its event.
 int fetch(Engine& e, Call& c) {
     SIM_CHECK(paramCount(c, 0));
     if (!e.m.haveValue) return 0;
+    if (e.opt.fetch == FetchMode::Once && !e.m.valueReady) return 0;
     c.answer(e.m.valueText);
     e.m.valueReady = false;
     e.st.operEvent = static_cast<std::uint16_t>(e.st.operEvent & ~OPER_VALUE_READY);

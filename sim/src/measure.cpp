@@ -94,12 +94,14 @@ void Engine::completeMeasurement(std::int64_t atMs) {
     double ohms = 0.0;
     std::uint8_t faults = 0;
     bool forcedOver = false;
+    std::string written;  // a scripted reading's own value text
     if (!dut.sequence.empty()) {
         const Sample& smp = dut.sequence[m.sequenceIndex % dut.sequence.size()];
         ++m.sequenceIndex;
         ohms = smp.ohms;
         faults = smp.faultBits;
         forcedOver = smp.overrange;
+        written = smp.text;
     } else {
         double base =
             dut.nominalOhms + dut.driftOhmsPerSecond * static_cast<double>(atMs - startMs) / 1000.0;
@@ -175,6 +177,8 @@ void Engine::completeMeasurement(std::int64_t atMs) {
         } else {
             text = formatReading(ohms - s.reference, range, s.resolution, true);
         }
+    } else if (!written.empty()) {
+        text = written;
     } else {
         text = formatReading(ohms, range, s.resolution);
     }

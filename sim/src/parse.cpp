@@ -1,5 +1,6 @@
 // Texts of the command line and the test options: sample lists and faults.
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -30,10 +31,28 @@ bool number(std::string_view s, T& out, int base = 10) {
     }
 }
 
+// A reading written as the meter answers it: a number and its unit word
+// ("12.345MOHM", "1.2000OHM", "20.000KOHM"; letters in either case).
+bool writtenReading(std::string_view item, double& ohms) {
+    std::size_t unitAt = item.size();
+    while (unitAt > 0 && std::isalpha(static_cast<unsigned char>(item[unitAt - 1]))) --unitAt;
+    std::string unit(item.substr(unitAt));
+    for (char& ch : unit) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    double scale = 0.0;
+    if (unit == "MOHM") scale = 0.001;
+    if (unit == "OHM") scale = 1.0;
+    if (unit == "KOHM") scale = 1000.0;
+    double value = 0.0;
+    if (scale == 0.0 || !number(item.substr(0, unitAt), value)) return false;
+    ohms = value * scale;
+    return true;
+}
+
 }  // namespace
 
-// "1.5,1.6,>>>,open,fault:08": ohms, overrange, open sense leads, a fault
-// with the resistance status bits in hexadecimal.
+// "1.5,1.6,>>>,open,fault:08,12.345MOHM": ohms, overrange, open sense leads,
+// a fault with the resistance status bits in hexadecimal, a reading with the
+// text the meter answers for it.
 std::vector<Sample> parseSampleList(const std::string& text, bool* ok) {
     std::vector<Sample> out;
     bool good = true;
@@ -51,6 +70,8 @@ std::vector<Sample> parseSampleList(const std::string& text, bool* ok) {
             unsigned v = 0;
             good = good && number(item.substr(6), v, 16) && v <= 0xFF;
             s.faultBits = static_cast<std::uint8_t>(v);
+        } else if (writtenReading(item, s.ohms)) {
+            s.text = std::string(item);
         } else {
             good = good && number(item, s.ohms);
         }

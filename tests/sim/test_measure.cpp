@@ -50,6 +50,51 @@ TEST_F(Measure, ContinuousMeasuringGoesOnUntilAbort) {
     EXPECT_EQ(ask("S:O:C?"), "0");
 }
 
+// After a fetch, a second "FE?" before the next value is complete answers
+// that value again (newest), or has nothing to send (once); the next value
+// comes either way, and the value-ready bit is gone after each fetch.
+TEST_F(Measure, ARepeatedFetchAnswersTheNewestValueOrNothing) {
+    for (const metersim::FetchMode mode :
+         {metersim::FetchMode::Newest, metersim::FetchMode::Once}) {
+        const bool once = mode == metersim::FetchMode::Once;
+        SCOPED_TRACE(once ? "once" : "newest");
+        metersim::MeterOptions options = quietOptions(metersim::Firmware::Extended, clock);
+        options.fetch = mode;
+        options.resistance.sequence = metersim::parseSampleList("1.5,1.6");
+        meter = std::make_unique<metersim::Meter>(options);
+        send("init:cont on");
+        send("IN");
+        clock->advance(100);
+        EXPECT_EQ(ask("FE?"), "1.5000OHM");
+        EXPECT_EQ(ask("S:O:C?"), "16");
+        EXPECT_EQ(ask("FE?"), once ? "<none>" : "1.5000OHM");
+        clock->advance(100);
+        EXPECT_EQ(ask("S:O:C?"), "272");
+        EXPECT_EQ(ask("FE?"), "1.6000OHM");
+    }
+}
+
+// A scripted reading written with its own text is answered so, and its value
+// counts for ranging; a text with another unit word is no reading.
+TEST_F(Measure, AReadingWrittenAsTextIsAnsweredAsWritten) {
+    bool ok = false;
+    const auto samples = metersim::parseSampleList("12.345MOHM, 1.2000ohm,20.000KOHM", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_DOUBLE_EQ(samples[0].ohms, 0.012345);
+    EXPECT_DOUBLE_EQ(samples[2].ohms, 20000.0);
+    metersim::parseSampleList("1.5VOLT", &ok);
+    EXPECT_FALSE(ok);
+
+    sequence("12.345MOHM,1.2000ohm,20.000KOHM");
+    send(":SENSE:FRES:RANG:AUTO ON");
+    EXPECT_EQ(measureOnce(), "12.345MOHM");
+    EXPECT_EQ(measureOnce(), "1.2000ohm");
+    EXPECT_EQ(ask("SENSE:FRES:RANG?"), "2OHM");
+    EXPECT_EQ(measureOnce(), "20.000KOHM");
+    EXPECT_EQ(ask("SENSE:FRES:RANG?"), "200KOHM");
+}
+
 TEST_F(Measure, ValueTextsFollowRangeAndResolution) {
     struct Row {
         double ohms;

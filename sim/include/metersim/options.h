@@ -19,6 +19,10 @@ struct Sample {
     double ohms = 0.0;
     std::uint8_t faultBits = 0;  // resistance status bits 7..0 (0x40 open sense leads)
     bool overrange = false;      // the reading lies beyond every range (">>>")
+    // When set, the value text the meter answers for this reading (a number
+    // and its unit word as written, "12.345MOHM"), in place of the text of
+    // its range and resolution; ohms is its value.
+    std::string text;
 };
 
 // The resistance on the meter's terminals.
@@ -29,6 +33,11 @@ struct ResistanceUnderTest {
     std::uint8_t faultBits = 0;       // a persistent fault (0x40 = open leads)
     std::vector<Sample> sequence;     // when not empty: served in turn, then again
 };
+
+// What "FE?" answers once the newest value has been fetched and no newer one
+// is complete: Newest answers that value again; Once has nothing to send
+// (over RS-232 the meter answers EOT), as before the first value.
+enum class FetchMode { Newest, Once };
 
 // Meter date and time at construction; year 0 takes the system's local time.
 struct DateTime {
@@ -55,6 +64,7 @@ struct MeterOptions {
     double voltageInput = 2.3;     // volts at the voltage input
     double currentInputMa = 8.6;   // milliamperes at the current input
     int inputRegister = 0;         // the four digital inputs, bits 3..0
+    FetchMode fetch = FetchMode::Newest;
 };
 
 std::vector<Sample> parseSampleList(const std::string& text, bool* ok = nullptr);
