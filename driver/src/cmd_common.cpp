@@ -158,8 +158,7 @@ Reader asOhmsOfFirstWord(double& out) {
     };
 }
 
-Reader asKeyword(int& out, std::initializer_list<const char*> words) {
-    std::vector<const char*> list(words);
+Reader asKeyword(int& out, std::vector<const char*> list) {
     return [&out, list](std::string_view reply, bool strict) {
         int index = 0;
         for (const char* word : list) {
@@ -173,11 +172,36 @@ Reader asKeyword(int& out, std::initializer_list<const char*> words) {
     };
 }
 
-Reader asKeywordOfFirstWord(int& out, std::initializer_list<const char*> words) {
-    Reader keyword = asKeyword(out, words);
+Reader asKeywordOfFirstWord(int& out, std::vector<const char*> words) {
+    Reader keyword = asKeyword(out, std::move(words));
     return [keyword](std::string_view reply, bool strict) {
         return keyword(textnum::firstWord(reply), strict);
     };
+}
+
+namespace {
+// The reply words of a choice row whose values are 0..N-1, by value.
+std::vector<const char*> choiceReplies(Setting id) {
+    std::vector<const char*> replies;
+    for (const SettingChoice& choice : Meter_Setting(id).choices) {
+        if (choice.value != static_cast<int>(replies.size())) break;
+        replies.push_back(choice.reply);
+    }
+    return replies;
+}
+}  // namespace
+
+Reader asChoice(int& out, Setting id) {
+    return asKeyword(out, choiceReplies(id));
+}
+
+Reader asChoiceOfFirstWord(int& out, Setting id) {
+    return asKeywordOfFirstWord(out, choiceReplies(id));
+}
+
+Reader asTwoValuedChoice(int& out, Setting id) {
+    const std::vector<const char*> replies = choiceReplies(id);
+    return asTwoValued(out, replies.at(0), replies.at(1));
 }
 
 Reader asTwoValued(int& out, const char* first, const char* second) {

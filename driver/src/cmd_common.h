@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hv7418/session.h"
+#include "hv7418/settings.h"
 #include "hv7418/textnum.h"
 
 namespace hv7418::cmd {
@@ -25,6 +26,15 @@ inline MeterStatus checkInt(int value, int lowest, int highest, MeterStatus code
 // Real check: the same; a value that does not compare fails.
 inline MeterStatus checkReal(double value, double lowest, double highest, MeterStatus code) {
     return Meter_CheckRealRange(value, lowest, highest, code) == 0 ? 0 : code;
+}
+
+// A value checked against its row of the settings table (limits, values of
+// a choice, 0 or 1 of a switch): 0 when the row takes it, else the code (and
+// the last status holds it).
+inline MeterStatus checkSetting(Setting id, double value, MeterStatus code) {
+    if (Meter_SettingTakes(id, value)) return 0;
+    Meter_SetLastStatus(code);
+    return code;
 }
 
 // A real that has no range of its own and goes on the wire as "%f": it must
@@ -101,9 +111,17 @@ Reader asOhms(double& out);
 Reader asOhmsOfFirstWord(double& out);
 // The index of the keyword that equals the whole reply (no regard to case);
 // lenient an unknown reply leaves out alone, strict it does not read.
-Reader asKeyword(int& out, std::initializer_list<const char*> words);
+Reader asKeyword(int& out, std::vector<const char*> words);
 // The same, the reply's first word compared.
-Reader asKeywordOfFirstWord(int& out, std::initializer_list<const char*> words);
+Reader asKeywordOfFirstWord(int& out, std::vector<const char*> words);
+// A choice of the settings table whose values are 0..N-1, read by the
+// meter's reply words of the row (asKeyword; the first word with
+// asKeywordOfFirstWord).
+Reader asChoice(int& out, Setting id);
+Reader asChoiceOfFirstWord(int& out, Setting id);
+// A two-valued choice of the settings table read by asTwoValued: the reply
+// word of value 0 gives 0.
+Reader asTwoValuedChoice(int& out, Setting id);
 // A two-valued setting: first gives 0; lenient every other reply 1, strict
 // only second.
 Reader asTwoValued(int& out, const char* first, const char* second);

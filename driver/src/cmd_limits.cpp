@@ -1,4 +1,6 @@
 // Comparator limits, class counters and the envelope function.
+#include <limits>
+
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 
@@ -7,7 +9,7 @@
 
 namespace hv7418 {
 
-using cmd::checkInt;
+using cmd::checkSetting;
 using cmd::enter;
 using cmd::queryInt;
 using cmd::sendAll;
@@ -57,28 +59,25 @@ MeterStatus queryReport(MeterHandle handle, int* const (&counters)[N]) {
 
 MeterStatus Meter_ConfigureLimitCheck(MeterHandle handle, int state, int relative, int faultMode) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
-    if (MeterStatus s = checkInt(relative, 0, 1, -3)) return s;
-    if (MeterStatus s = checkInt(faultMode, 0, 1, -4)) return s;
+    if (MeterStatus s = checkSetting(Setting::LimitCheckState, state, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::LimitRelative, relative, -3)) return s;
+    if (MeterStatus s = checkSetting(Setting::FaultMode, faultMode, -4)) return s;
     return sendAll(handle, {format("CALC:LIM:STAT %i", state), format("CALC:LIM:REL %i", relative),
                             Meter_CommandTables().faultMode[faultMode]});
 }
 
 MeterStatus Meter_SetLimitCount(MeterHandle handle, int count) {
     if (MeterStatus s = enter(handle)) return s;
-    if (count != 2 && count != 4) {
-        Meter_SetLastStatus(-2);
-        return -2;
-    }
+    if (MeterStatus s = checkSetting(Setting::LimitCount, count, -2)) return s;
     return Meter_WriteCommand(handle, format("CALC:LIM:COUN %i", count));
 }
 
 MeterStatus Meter_GetLimitCheckConfig(MeterHandle handle, int& state, int& relative,
                                       int& faultMode) {
     if (MeterStatus s = enter(handle)) return s;
-    return cmd::Replies(handle)("CALC:LIM:STAT?", cmd::asInt(state))(
-               "CALC:LIM:REL?", cmd::asInt(relative))("calc:lim:faul?",
-                                                      cmd::asTwoValued(faultMode, "NONE", "UPP"))
+    return cmd::Replies(handle)("CALC:LIM:STAT?", cmd::asInt(state))("CALC:LIM:REL?",
+                                                                     cmd::asInt(relative))(
+               "calc:lim:faul?", cmd::asTwoValuedChoice(faultMode, Setting::FaultMode))
         .status();
 }
 
@@ -91,8 +90,11 @@ MeterStatus Meter_GetLimitCount(MeterHandle handle, int& count) {
                                         count = textnum::leadingInt(reply);
                                         return true;
                                     }
-                                    const auto value = cmd::wholeInt(reply, 2, 4);
-                                    if (!value || *value == 3) return false;
+                                    const auto value =
+                                        cmd::wholeInt(reply, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max());
+                                    if (!value || !Meter_SettingTakes(Setting::LimitCount, *value))
+                                        return false;
                                     count = *value;
                                     return true;
                                 })
@@ -160,13 +162,13 @@ MeterStatus Meter_ClearLimitReport(MeterHandle handle) {
 
 MeterStatus Meter_SetLimitCheckState(MeterHandle handle, int state) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::LimitCheckState, state, -2)) return s;
     return Meter_WriteCommand(handle, format("CALC:LIM:STAT %i", state));
 }
 
 MeterStatus Meter_SetEnvelopeState(MeterHandle handle, int state) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::EnvelopeState, state, -2)) return s;
     return Meter_WriteCommand(handle, format("SENS:ENV:STAT %i", state));
 }
 

@@ -10,13 +10,12 @@
 
 namespace hv7418 {
 
+using cmd::asChoiceOfFirstWord;
 using cmd::asInt;
 using cmd::asInts;
-using cmd::asKeywordOfFirstWord;
 using cmd::asReal;
 using cmd::asWord;
-using cmd::checkInt;
-using cmd::checkReal;
+using cmd::checkSetting;
 using cmd::enter;
 using cmd::fieldInt;
 using cmd::queryInt;
@@ -31,9 +30,6 @@ using textnum::leadingReal;
 
 namespace {
 
-constexpr int LAST_BLOCK = 31;
-constexpr int MAX_BLOCK_SIZE = 20000;
-constexpr int MAX_RECORD = 20000;
 constexpr size_t MAX_RECORD_FIELD = 15;
 
 // A block name is refused (code) when too long or when it holds a character
@@ -44,11 +40,19 @@ MeterStatus checkBlockName(const std::string& name, MeterStatus code) {
     return code;
 }
 
+MeterStatus checkBlock(int block, MeterStatus code) {
+    return checkSetting(Setting::LoggerBlock, block, code);
+}
+
+int largestBlockSize() {
+    return static_cast<int>(Meter_Setting(Setting::BlockSize).highest);
+}
+
 }  // namespace
 
 MeterStatus Meter_SetLoggerState(MeterHandle handle, int state) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::LoggerState, state, -2)) return s;
     return Meter_WriteCommand(handle, format("DAT:STAT %i", state));
 }
 
@@ -59,7 +63,7 @@ MeterStatus Meter_GetLoggerState(MeterHandle handle, int& state) {
 
 MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     if (MeterStatus s = checkBlockName(name, -4)) return s;
     nametext::replaceBlanksExceptLast(name);
     return Meter_WriteCommand(handle, format("DAT:STATE:DEF %s,%i", name.c_str(), block));
@@ -67,14 +71,14 @@ MeterStatus Meter_DefineLoggerBlockName(MeterHandle handle, int block, std::stri
 
 MeterStatus Meter_GetLoggerBlockName(MeterHandle handle, int block, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     return Replies(handle)(format("DAT:STATE:NAME? %i", block), asWord(name)).status();
 }
 
 MeterStatus Meter_SetLoggerBlockSize(MeterHandle handle, int block, int size) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    if (MeterStatus s = checkInt(size, 0, MAX_BLOCK_SIZE, -3)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::BlockSize, size, -3)) return s;
     return Meter_WriteCommand(handle, format("DAT:SIZE %i,%i", block, size));
 }
 
@@ -85,23 +89,25 @@ MeterStatus Meter_GetLoggerMemorySize(MeterHandle handle, int& total) {
 
 MeterStatus Meter_GetLoggerBlockSize(MeterHandle handle, int block, int& size) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    return Replies(handle)(format("DAT:SIZE? %i", block), asInt(size, 0, MAX_BLOCK_SIZE)).status();
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    return Replies(handle)(format("DAT:SIZE? %i", block), asInt(size, 0, largestBlockSize()))
+        .status();
 }
 
 MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType, int everyN,
                                   int hours, int minutes, int seconds, double delta) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    if (MeterStatus s = checkInt(filterType, 0, 5, -3)) return s;
-    if (MeterStatus s = checkInt(everyN, 2, 9999, -4)) return s;  // for every type
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::FilterType, filterType, -3)) return s;
+    // The every-n value is tested for every type.
+    if (MeterStatus s = checkSetting(Setting::FilterEveryN, everyN, -4)) return s;
     if (filterType == FILTER_TIME) {
-        if (MeterStatus s = checkInt(hours, 0, 99, -7)) return s;
-        if (MeterStatus s = checkInt(minutes, 0, 59, -8)) return s;
-        if (MeterStatus s = checkInt(seconds, 0, 59, -9)) return s;
+        if (MeterStatus s = checkSetting(Setting::FilterHours, hours, -7)) return s;
+        if (MeterStatus s = checkSetting(Setting::FilterMinutes, minutes, -8)) return s;
+        if (MeterStatus s = checkSetting(Setting::FilterSeconds, seconds, -9)) return s;
     }
     if (filterType == FILTER_DELTA) {
-        if (MeterStatus s = checkReal(delta, 0.00001, 200000.0, -10)) return s;
+        if (MeterStatus s = checkSetting(Setting::FilterDelta, delta, -10)) return s;
     }
 
     const std::string& keyword = Meter_CommandTables().filterKeyword[filterType];
@@ -124,11 +130,10 @@ MeterStatus Meter_SetLoggerFilter(MeterHandle handle, int block, int filterType,
 MeterStatus Meter_GetLoggerFilter(MeterHandle handle, int block, int& filterType, int& everyN,
                                   int& hours, int& minutes, int& seconds, double& delta) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     // The keywords the meter reports, by type.
-    return Replies(handle)(
-               format("DAT:FILT? %i", block),
-               asKeywordOfFirstWord(filterType, {"ALL", "NOF", "FAIL", "XVAL", "YTIM", "DELT"}))(
+    return Replies(handle)(format("DAT:FILT? %i", block),
+                           asChoiceOfFirstWord(filterType, Setting::FilterType))(
                format("DAT:FILT:XVAL? %d", block), asInt(everyN))(
                format("DAT:FILT:YTIM? %d", block), asInts({&hours, &minutes, &seconds}))(
                format("DAT:FILT:DELT? %d", block), asReal(delta))
@@ -137,14 +142,14 @@ MeterStatus Meter_GetLoggerFilter(MeterHandle handle, int block, int& filterType
 
 MeterStatus Meter_ClearLoggerBlock(MeterHandle handle, int block) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     return Meter_WriteCommand(handle, format("DAT:CLEAR %i", block));
 }
 
 MeterStatus Meter_SelectLoggerBlock(MeterHandle handle, int byName, int block, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(byName, 0, 1, -2)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -3)) return s;
+    if (MeterStatus s = cmd::checkInt(byName, 0, 1, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -3)) return s;
     if (MeterStatus s = checkBlockName(name, -4)) return s;  // also when selecting by number
     nametext::replaceBlanksExceptLast(name);
     if (byName == 0) return Meter_WriteCommand(handle, format("DAT:SEL:BLOCK %i", block));
@@ -158,15 +163,15 @@ MeterStatus Meter_GetSelectedLoggerBlock(MeterHandle handle, int& block) {
 
 MeterStatus Meter_GetLoggerCount(MeterHandle handle, int block, int& count) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     return queryInt(handle, format("DAT:COUNT? %d", block), count);
 }
 
 MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, std::string& value,
                                    std::string& date, std::string& time) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    if (MeterStatus s = checkInt(record, 1, MAX_RECORD, -3)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::RecordNumber, record, -3)) return s;
     std::string reply;
     if (MeterStatus s = Meter_Query(handle, format("dat:data:all? %d,%d", block, record), reply))
         return s;
@@ -184,23 +189,23 @@ MeterStatus Meter_ReadLoggerRecord(MeterHandle handle, int block, int record, st
 
 MeterStatus Meter_SelectReadoutBlock(MeterHandle handle, int block) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     return Meter_WriteCommand(handle, format("DAT:SEL:BLOC %d", block));
 }
 
 MeterStatus Meter_ReadLoggerChunk(MeterHandle handle, int block, int first, int dated,
                                   std::string& reply) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    if (MeterStatus s = checkInt(first, 1, MAX_RECORD, -3)) return s;
-    if (MeterStatus s = checkInt(dated, 0, 1, -4)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::RecordNumber, first, -3)) return s;
+    if (MeterStatus s = cmd::checkInt(dated, 0, 1, -4)) return s;
     return Meter_Query(handle, format(dated == 1 ? "DV? %d,%d" : "DA? %d,%d", block, first), reply);
 }
 
 MeterStatus Meter_ReadLoggerValue(MeterHandle handle, int block, int record, std::string& reply) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
-    if (MeterStatus s = checkInt(record, 1, MAX_RECORD, -3)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::RecordNumber, record, -3)) return s;
     return Meter_Query(handle, format("DAT:DATA:FRES? %d,%d", block, record), reply);
 }
 
@@ -208,7 +213,7 @@ MeterStatus Meter_GetLoggerStatistics(MeterHandle handle, int block, std::string
                                       std::string& maximum, std::string& average,
                                       std::string& deviation) {
     // The block is tested before the last status is reset and before the handle.
-    if (MeterStatus s = checkInt(block, 0, LAST_BLOCK, -2)) return s;
+    if (MeterStatus s = checkBlock(block, -2)) return s;
     if (MeterStatus s = enter(handle)) return s;
     const char* const queries[] = {"DAT:MIN? %d", "DAT:max? %d", "DAT:AVER? %d", "DAT:DEV? %d"};
     std::string* const outputs[] = {&minimum, &maximum, &average, &deviation};

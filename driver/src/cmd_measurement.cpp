@@ -7,13 +7,12 @@
 
 namespace hv7418 {
 
+using cmd::asChoice;
 using cmd::asInt;
-using cmd::asKeyword;
 using cmd::asOhmsOfFirstWord;
 using cmd::asRange;
-using cmd::asTwoValued;
-using cmd::checkInt;
-using cmd::checkReal;
+using cmd::asTwoValuedChoice;
+using cmd::checkSetting;
 using cmd::enter;
 using cmd::queryReal;
 using cmd::Replies;
@@ -26,13 +25,13 @@ MeterStatus Meter_ConfigureMeasurement(MeterHandle handle, int averagingMode, in
                                        int loadType, int continuous, int voltageLimit,
                                        int measuringMode, int integrationTime) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(averagingMode, 0, 1, -2)) return s;
-    if (MeterStatus s = checkInt(averagingCount, 0, 100, -3)) return s;
-    if (MeterStatus s = checkInt(loadType, 0, 1, -4)) return s;
-    if (MeterStatus s = checkInt(continuous, 0, 1, -5)) return s;
-    if (MeterStatus s = checkInt(voltageLimit, 0, 1, -6)) return s;
-    if (MeterStatus s = checkInt(measuringMode, 0, 3, -7)) return s;
-    if (MeterStatus s = checkInt(integrationTime, 0, 3, -8)) return s;
+    if (MeterStatus s = checkSetting(Setting::AveragingMode, averagingMode, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::AveragingCount, averagingCount, -3)) return s;
+    if (MeterStatus s = checkSetting(Setting::LoadType, loadType, -4)) return s;
+    if (MeterStatus s = checkSetting(Setting::Continuous, continuous, -5)) return s;
+    if (MeterStatus s = checkSetting(Setting::VoltageLimit, voltageLimit, -6)) return s;
+    if (MeterStatus s = checkSetting(Setting::MeasuringMode, measuringMode, -7)) return s;
+    if (MeterStatus s = checkSetting(Setting::IntegrationTime, integrationTime, -8)) return s;
 
     const CommandTables& t = Meter_CommandTables();
     return sendAll(handle,
@@ -45,18 +44,19 @@ MeterStatus Meter_GetMeasurementConfig(MeterHandle handle, int& averagingMode, i
                                        int& loadType, int& continuous, int& voltageLimit,
                                        int& measuringMode, int& integrationTime) {
     if (MeterStatus s = enter(handle)) return s;
-    return Replies(handle)("SENSE:AVER:TCON?", asTwoValued(averagingMode, "MOV", "REP"))(
-               "sens:aver:coun? ", asInt(averagingCount))("sens:fres:load?",
-                                                          asTwoValued(loadType, "REAL", "COMP"))(
+    return Replies(handle)("SENSE:AVER:TCON?",
+                           asTwoValuedChoice(averagingMode, Setting::AveragingMode))(
+               "sens:aver:coun? ", asInt(averagingCount))(
+               "sens:fres:load?", asTwoValuedChoice(loadType, Setting::LoadType))(
                "init:cont?", asInt(continuous))("sour:volt:lim:stat?", asInt(voltageLimit))(
-               "sens:fres:mode?", asKeyword(measuringMode, {"refc", "nonc", "onec", "stan"}))(
-               "sens:fres:nplc?", asKeyword(integrationTime, {"min", "med", "max", "stan"}))
+               "sens:fres:mode?", asChoice(measuringMode, Setting::MeasuringMode))(
+               "sens:fres:nplc?", asChoice(integrationTime, Setting::IntegrationTime))
         .status();
 }
 
 MeterStatus Meter_SetRange(MeterHandle handle, int rangeIndex) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(rangeIndex, 0, 7, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::Range, rangeIndex, -2)) return s;
     const CommandTables& t = Meter_CommandTables();
     if (rangeIndex == 0) return sendAll(handle, {t.range[0]});
     return sendAll(handle, {"SENSE:FRES:RANG:AUTO OFF", t.range[rangeIndex]});
@@ -95,8 +95,8 @@ MeterStatus Meter_GetRange(MeterHandle handle, int& rangeIndex) {
 
 MeterStatus Meter_SetAutoRangeLimits(MeterHandle handle, int lower, int upper) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(lower, 1, 7, -2)) return s;
-    if (MeterStatus s = checkInt(upper, 1, 7, -3)) return s;
+    if (MeterStatus s = checkSetting(Setting::AutoRangeLow, lower, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::AutoRangeHigh, upper, -3)) return s;
     if (lower >= upper) {
         Meter_SetLastStatus(-4);
         return -4;
@@ -115,10 +115,10 @@ MeterStatus Meter_GetAutoRangeLimits(MeterHandle handle, int& lower, int& upper)
 MeterStatus Meter_ConfigureMath(MeterHandle handle, int mathFunction, double referenceOhms,
                                 int resolution) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(mathFunction, 0, 2, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::MathFunction, mathFunction, -2)) return s;
     // The reference value's own position is 3, the code the resolution has too.
     if (MeterStatus s = cmd::checkWireReal(referenceOhms, -3)) return s;
-    if (MeterStatus s = checkInt(resolution, 0, 1, -3)) return s;
+    if (MeterStatus s = checkSetting(Setting::Resolution, resolution, -3)) return s;
     std::string discarded;
     if (MeterStatus s = Meter_Query(handle, "SENSE:FRES:RANG:MAN?", discarded)) return s;
     const CommandTables& t = Meter_CommandTables();
@@ -129,9 +129,9 @@ MeterStatus Meter_ConfigureMath(MeterHandle handle, int mathFunction, double ref
 MeterStatus Meter_GetMathConfig(MeterHandle handle, int& mathFunction, double& referenceOhms,
                                 int& resolution) {
     if (MeterStatus s = enter(handle)) return s;
-    return Replies(handle)("calc:math:expr?", asKeyword(mathFunction, {"OHM", "DELTA", "LIMIT"}))(
+    return Replies(handle)("calc:math:expr?", asChoice(mathFunction, Setting::MathFunction))(
                "sens:fres:ref?", asOhmsOfFirstWord(referenceOhms))(
-               "sens:fres:res?", asTwoValued(resolution, "0.0005", "0.00005"))
+               "sens:fres:res?", asTwoValuedChoice(resolution, Setting::Resolution))
         .status();
 }
 
@@ -146,7 +146,7 @@ MeterStatus Meter_ConfigureDisplay(MeterHandle handle, int range, int current, i
     const int flags[] = {range,   current,   temperature, samples,
                          trigger, autoRange, load,        measuringMode};
     for (int i = 0; i < 8; ++i) {
-        if (MeterStatus s = checkInt(flags[i], 0, 1, -2 - i)) return s;
+        if (MeterStatus s = checkSetting(Setting::DisplayItem, flags[i], -2 - i)) return s;
     }
     for (int i = 0; i < 8; ++i) {
         const std::string command = format("disp:%s %d", displayItems[i], flags[i]);
@@ -168,7 +168,7 @@ MeterStatus Meter_GetDisplayConfig(MeterHandle handle, int& range, int& current,
 
 MeterStatus Meter_SetDisplayContrast(MeterHandle handle, double contrast) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkReal(contrast, 0.0, 1.0, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::DisplayContrast, contrast, -2)) return s;
     return Meter_WriteCommand(handle, format(":DISP:CONT %f", contrast));
 }
 

@@ -31,8 +31,6 @@ constexpr AccessRight accessRights[19] = {
     {"date", 14, -14},     {"fast", 15, -15},     {"lim:conf", 16, -16}, {"lim:eval", 17, -17},
     {"env:conf", 18, -18}, {"env:eval", 19, -19}, {"manr", 20, -20}};
 
-constexpr int LAST_STORE = 32;
-
 // A store name or the printer label is refused (code) when too long or when
 // it holds a character that would change the command line; see name_text.h.
 MeterStatus checkNameText(const std::string& text, MeterStatus code) {
@@ -56,7 +54,9 @@ MeterStatus Meter_SetAccessRights(MeterHandle handle, int meas, int expr, int pr
     for (int code = -2; code >= -20; --code) {
         for (const AccessRight& right : accessRights) {
             if (right.code != code) continue;
-            if (MeterStatus s = checkInt(flags[right.position], 0, 1, code)) return s;
+            if (MeterStatus s =
+                    cmd::checkSetting(Setting::AccessRight, flags[right.position], code))
+                return s;
         }
     }
     for (const AccessRight& right : accessRights) {
@@ -83,7 +83,7 @@ MeterStatus Meter_GetAccessRights(MeterHandle handle, int& meas, int& expr, int&
 
 MeterStatus Meter_Print(MeterHandle handle, int start) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(start, 0, 1, -2)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::Printing, start, -2)) return s;
     return Meter_WriteCommand(handle, start == 1 ? "HCOP" : "HCOP:ABORT");
 }
 
@@ -96,16 +96,15 @@ MeterStatus Meter_ConfigurePrinter(MeterHandle handle, int tempItem, int numberI
                                    int timeItem, int dateItem, int header, std::string& label,
                                    int hours, int minutes, int seconds) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(tempItem, 0, 1, -2)) return s;
-    if (MeterStatus s = checkInt(numberItem, 0, 1, -3)) return s;
-    if (MeterStatus s = checkInt(labelItem, 0, 1, -4)) return s;
-    if (MeterStatus s = checkInt(timeItem, 0, 1, -5)) return s;
-    if (MeterStatus s = checkInt(dateItem, 0, 1, -6)) return s;
-    if (MeterStatus s = checkInt(header, 1, 1000, -7)) return s;
+    const int items[] = {tempItem, numberItem, labelItem, timeItem, dateItem};
+    for (int i = 0; i < 5; ++i) {
+        if (MeterStatus s = cmd::checkSetting(Setting::PrintItem, items[i], -2 - i)) return s;
+    }
+    if (MeterStatus s = cmd::checkSetting(Setting::PrintHeader, header, -7)) return s;
     if (MeterStatus s = checkNameText(label, -8)) return s;
-    if (MeterStatus s = checkInt(hours, 0, 99, -9)) return s;
-    if (MeterStatus s = checkInt(minutes, 0, 59, -10)) return s;
-    if (MeterStatus s = checkInt(seconds, 0, 59, -11)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::PrintHours, hours, -9)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::PrintMinutes, minutes, -10)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::PrintSeconds, seconds, -11)) return s;
 
     if (MeterStatus s = sendAll(
             handle,
@@ -141,13 +140,13 @@ MeterStatus Meter_ResetPrintNumber(MeterHandle handle) {
 
 MeterStatus Meter_GetStoreName(MeterHandle handle, int store, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(store, 0, LAST_STORE, -2)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::StoreNumber, store, -2)) return s;
     return cmd::Replies(handle)(format("mem:stat:name? %d", store), cmd::asWord(name)).status();
 }
 
 MeterStatus Meter_DefineStoreName(MeterHandle handle, int store, std::string& name) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(store, 0, LAST_STORE, -2)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::StoreNumber, store, -2)) return s;
     if (MeterStatus s = checkNameText(name, -3)) return s;
     nametext::replaceBlanksExceptLast(name);
     return Meter_WriteCommand(handle, format("mem:stat:def %s,%d", name.c_str(), store));
@@ -155,13 +154,13 @@ MeterStatus Meter_DefineStoreName(MeterHandle handle, int store, std::string& na
 
 MeterStatus Meter_SaveSetup(MeterHandle handle, int store) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(store, 0, LAST_STORE, -2)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::StoreNumber, store, -2)) return s;
     return Meter_WriteCommand(handle, format("*SAV %i", store));
 }
 
 MeterStatus Meter_RecallSetup(MeterHandle handle, int store) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(store, 0, LAST_STORE, -2)) return s;
+    if (MeterStatus s = cmd::checkSetting(Setting::StoreNumber, store, -2)) return s;
     return Meter_WriteCommand(handle, format("*RCL %i", store));
 }
 

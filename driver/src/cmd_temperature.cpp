@@ -6,12 +6,11 @@
 
 namespace hv7418 {
 
+using cmd::asChoice;
 using cmd::asInt;
-using cmd::asKeyword;
 using cmd::asReal;
 using cmd::asReals;
-using cmd::checkInt;
-using cmd::checkReal;
+using cmd::checkSetting;
 using cmd::enter;
 using cmd::queryInt;
 using cmd::queryReal;
@@ -19,27 +18,19 @@ using cmd::Replies;
 using cmd::sendAll;
 using textnum::format;
 
-namespace {
-constexpr double TEMP_LIMIT = 9999.9;
-constexpr double SCALE_TEMP_LOW = -200.0;
-constexpr double SCALE_TEMP_HIGH = 800.0;
-constexpr double VOLTAGE_INPUT_MAX = 10.0;
-constexpr double CURRENT_INPUT_MAX = 20.0;
-}  // namespace
-
 MeterStatus Meter_ConfigureTempCompensation(MeterHandle handle, int state, int source,
                                             double referenceTemp, double manualTemp) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(state, 0, 1, -2)) return s;
-    if (MeterStatus s = checkInt(source, 0, 3, -3)) return s;
-    if (MeterStatus s = checkReal(referenceTemp, -TEMP_LIMIT, TEMP_LIMIT, -4)) return s;
+    if (MeterStatus s = checkSetting(Setting::TempCompState, state, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::TempSource, source, -3)) return s;
+    if (MeterStatus s = checkSetting(Setting::ReferenceTemperature, referenceTemp, -4)) return s;
     const CommandTables& t = Meter_CommandTables();
     if (MeterStatus s = sendAll(handle, {format("SENS:TCOM:STAT %d", state), t.tempSource[source],
                                          format("SENS:TCOM:TEMP:REF %f", referenceTemp)}))
         return s;
     if (source != TEMP_SOURCE_MANUAL) return 0;
     // The manual temperature is tested only now, with the first three sent.
-    if (MeterStatus s = checkReal(manualTemp, -TEMP_LIMIT, TEMP_LIMIT, -5)) return s;
+    if (MeterStatus s = checkSetting(Setting::ManualTemperature, manualTemp, -5)) return s;
     return Meter_WriteCommand(handle, format("SENS:TCOM:TEMP %f", manualTemp));
 }
 
@@ -47,9 +38,8 @@ MeterStatus Meter_GetTempCompensation(MeterHandle handle, int& state, int& sourc
                                       double& referenceTemp, double& manualTemp) {
     if (MeterStatus s = enter(handle)) return s;
     Replies replies(handle);
-    replies("SENS:TCOM:STAT?", asInt(state))(
-        "SENS:TCOM?", asKeyword(source, {"MAN", "PT100", "UINP", "IINP"}))("SENS:TCOM:TEMP:REF?",
-                                                                           asReal(referenceTemp));
+    replies("SENS:TCOM:STAT?", asInt(state))("SENS:TCOM?", asChoice(source, Setting::TempSource))(
+        "SENS:TCOM:TEMP:REF?", asReal(referenceTemp));
     // Decided by what the source output holds now (the caller's value when
     // the reply was not a known source).
     if (source == TEMP_SOURCE_MANUAL) replies("SENS:TCOM:TEMP?", asReal(manualTemp));
@@ -77,12 +67,12 @@ MeterStatus Meter_GetPt100Scaling(MeterHandle handle, double& a, double& b, doub
 MeterStatus Meter_SetInputScaling(MeterHandle handle, int input, double inputLow, double inputHigh,
                                   double tempLow, double tempHigh) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(input, 0, 1, -2)) return s;
-    if (MeterStatus s = checkReal(tempLow, SCALE_TEMP_LOW, SCALE_TEMP_HIGH, -5)) return s;
-    if (MeterStatus s = checkReal(tempHigh, SCALE_TEMP_LOW, SCALE_TEMP_HIGH, -6)) return s;
-    const double inputMax = input == INPUT_VOLTAGE ? VOLTAGE_INPUT_MAX : CURRENT_INPUT_MAX;
-    if (MeterStatus s = checkReal(inputLow, 0.0, inputMax, -3)) return s;
-    if (MeterStatus s = checkReal(inputHigh, 0.0, inputMax, -4)) return s;
+    if (MeterStatus s = cmd::checkInt(input, INPUT_VOLTAGE, INPUT_CURRENT, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::ScaledTemperature, tempLow, -5)) return s;
+    if (MeterStatus s = checkSetting(Setting::ScaledTemperature, tempHigh, -6)) return s;
+    const Setting signal = input == INPUT_VOLTAGE ? Setting::VoltageInput : Setting::CurrentInput;
+    if (MeterStatus s = checkSetting(signal, inputLow, -3)) return s;
+    if (MeterStatus s = checkSetting(signal, inputHigh, -4)) return s;
     const char* pattern =
         input == INPUT_VOLTAGE ? "SCAL:VOLT %f,%f,%f,%f" : "SCAL:CURR %fMA,%fMA,%f,%f";
     return Meter_WriteCommand(handle, format(pattern, inputLow, inputHigh, tempLow, tempHigh));
@@ -91,7 +81,7 @@ MeterStatus Meter_SetInputScaling(MeterHandle handle, int input, double inputLow
 MeterStatus Meter_GetInputScaling(MeterHandle handle, int input, double& inputLow,
                                   double& inputHigh, double& tempLow, double& tempHigh) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(input, 0, 1, -2)) return s;
+    if (MeterStatus s = cmd::checkInt(input, INPUT_VOLTAGE, INPUT_CURRENT, -2)) return s;
     return Replies(handle)(input == INPUT_VOLTAGE ? "SCAL:VOLT?" : "SCAL:CURR?",
                            asReals({&inputLow, &inputHigh, &tempLow, &tempHigh}))
         .status();
@@ -99,19 +89,19 @@ MeterStatus Meter_GetInputScaling(MeterHandle handle, int input, double& inputLo
 
 MeterStatus Meter_SetTempCoefficient(MeterHandle handle, int number, int value) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::CoefficientNumber, number, -2)) return s;
     return Meter_WriteCommand(handle, format("SENS:TCOM:TCO %i,%i", number, value));
 }
 
 MeterStatus Meter_GetTempCoefficient(MeterHandle handle, int number, int& value) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::CoefficientNumber, number, -2)) return s;
     return queryInt(handle, format("SENS:TCOM:TCO? %i", number), value);
 }
 
 MeterStatus Meter_SelectTempCoefficient(MeterHandle handle, int number) {
     if (MeterStatus s = enter(handle)) return s;
-    if (MeterStatus s = checkInt(number, 1, 10, -2)) return s;
+    if (MeterStatus s = checkSetting(Setting::CoefficientNumber, number, -2)) return s;
     return Meter_WriteCommand(handle, format("SENS:TCOM:TCO:SEL %i", number));
 }
 

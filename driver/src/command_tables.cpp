@@ -2,6 +2,7 @@
 #include "command_tables.h"
 
 #include "hv7418/ranges.h"
+#include "hv7418/settings.h"
 
 namespace hv7418 {
 
@@ -12,19 +13,25 @@ CommandTables& tables() {
     return instance;
 }
 
+// The set commands of a choice or worded switch of the settings table, by
+// value 0..N-1.
+template <std::size_t N>
+void fill(std::array<std::string, N>& table, Setting id) {
+    for (std::size_t i = 0; i < N; ++i) table[i] = Meter_SettingCommand(id, static_cast<int>(i));
+}
+
 }  // namespace
 
 void Meter_FillCommandTables() {
     CommandTables& t = tables();
 
-    t.averagingMode = {"SENSE:AVER:TCON MOV", "SENSE:AVER:TCON REP"};
-    t.loadType = {"sens:fres:load real", "sens:fres:load comp"};
-    t.continuous = {"init:cont off", "init:cont on"};
-    t.voltageLimit = {"sour:volt:lim:stat off", "sour:volt:lim:stat on"};
-    t.measuringMode = {"sens:fres:mode refc", "sens:fres:mode nonc", "sens:fres:mode onec",
-                       "sens:fres:mode stan"};
-    t.integrationTime = {"sens:fres:nplc min", "sens:fres:nplc med", "sens:fres:nplc max",
-                         "sens:fres:nplc stan"};
+    // The words of every enumerated setting from the table of the settings.
+    fill(t.averagingMode, Setting::AveragingMode);
+    fill(t.loadType, Setting::LoadType);
+    fill(t.continuous, Setting::Continuous);
+    fill(t.voltageLimit, Setting::VoltageLimit);
+    fill(t.measuringMode, Setting::MeasuringMode);
+    fill(t.integrationTime, Setting::IntegrationTime);
     // Every range keyword from the table of the ranges.
     t.range[0] = ":SENSE:FRES:RANG:AUTO ON";
     t.autoRangeLower[0].clear();
@@ -36,13 +43,15 @@ void Meter_FillCommandTables() {
         t.autoRangeUpper[i] = std::string(":SENSE:FRES:RANG:UPP ") + r.keyword;
         t.calibrationRange[i - 1] = std::string("CAL:FRES ") + r.keyword;
     }
-    t.mathFunction = {"calc:math:expr OHM", "calc:math:expr DELT", "calc:math:expr LIM"};
-    t.resolution = {"sens:fres:res 0.0005", "sens:fres:res 0.00005"};
+    fill(t.mathFunction, Setting::MathFunction);
+    fill(t.resolution, Setting::Resolution);
 
-    t.tempSource = {"sens:tcom MAN", "sens:tcom PT100", "sens:tcom UINP", "sens:tcom IINP"};
+    fill(t.tempSource, Setting::TempSource);
 
-    t.faultMode = {"calc:lim:faul none", "calc:lim:faul upp"};
-    t.filterKeyword = {"ALL", "NOFAIL", "FAIL", "XVAL", "YTIME", "DELTA"};
+    fill(t.faultMode, Setting::FaultMode);
+    // The filter keyword goes inside "DAT:FILT %i,%s": the word alone.
+    for (std::size_t i = 0; i < t.filterKeyword.size(); ++i)
+        t.filterKeyword[i] = Meter_SettingChoice(Setting::FilterType, static_cast<int>(i))->word;
 
     t.calibrationState = {"CAL:STAT OFF", "CAL:STAT ON"};
     t.calibration20mVPoint = {"CAL:20MV:LOW", "CAL:20MV:HIGH"};

@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "hv7418/settings.h"
+
 namespace hv7418::nametext {
 
-inline constexpr size_t MAX_NAME_LENGTH = 10;
+inline constexpr size_t MAX_NAME_LENGTH = METER_NAME_MAX;
 
 // True for a character that may stand in a name or label.
 bool isAcceptedChar(char c);
