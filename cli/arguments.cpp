@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "commands.h"
+#include "hv7418/link_constants.h"
+#include "hv7418/settings.h"
 #include "logger/readout.h"
 #include "platform/file_names.h"
 
@@ -28,13 +30,20 @@ struct OptionRule {
     const char* choices = nullptr;  // Choice: "yes|no"
 };
 
+// The limits of a setting of the meter (hv7418/settings.h).
+using hv7418::Setting;
+double Limit(Setting id, bool highest) {
+    const hv7418::MeterSetting& row = hv7418::Meter_Setting(id);
+    return highest ? row.highest : row.lowest;
+}
+
 const OptionRule OPTION_RULES[] = {
     {"com", Kind::Int, 1, 16},
     {"serial", Kind::Text},
-    {"baud", Kind::Int, 1200, 38400},
+    {"baud", Kind::Int, hv7418::LOWEST_BAUD_RATE, hv7418::HIGHEST_BAUD_RATE},
     {"gpib", Kind::Int, 0, 30},
     {"gpib-backend", Kind::Text},
-    {"timeout", Kind::Real, 0, 72000},
+    {"timeout", Kind::Real, 0, hv7418::MAX_SERIAL_TIMEOUT_SECONDS},
     {"reset", Kind::Flag},
     {"logger", Kind::Choice, 0, 0, "yes|no"},
     {"count", Kind::Int, 1, INT_MAX},
@@ -43,9 +52,9 @@ const OptionRule OPTION_RULES[] = {
     {"record", Kind::Text},
     {"format", Kind::Text},
     {"remark", Kind::OptionalText},
-    {"block", Kind::Int, 0, 31},
-    {"from", Kind::Int, 1, dlv::MEMORY_NUMBER_MAX},
-    {"to", Kind::Int, 1, dlv::MEMORY_NUMBER_MAX},
+    {"block", Kind::Int, Limit(Setting::LoggerBlock, false), Limit(Setting::LoggerBlock, true)},
+    {"from", Kind::Int, Limit(Setting::RecordNumber, false), Limit(Setting::RecordNumber, true)},
+    {"to", Kind::Int, Limit(Setting::RecordNumber, false), Limit(Setting::RecordNumber, true)},
     {"values-only", Kind::Flag},
     {"statistics", Kind::Flag},
 };

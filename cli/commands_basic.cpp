@@ -69,7 +69,7 @@ int cmdFetch(const QCommandLineParser& parser, const QStringList& args) {
     if (status != 0) return finish(connection, status, "initiate");
     // Poll until a value comes, as the measurement loop does, for at most the
     // session timeout plus the longest integration time.
-    const qint64 limitMs = static_cast<qint64>(parser.value("timeout").toDouble() * 1000) + 5000;
+    const qint64 limitMs = static_cast<qint64>(connection.timeoutSeconds * 1000) + 5000;
     QElapsedTimer timer;
     timer.start();
     std::string text;

@@ -22,6 +22,7 @@
 #include "commands.h"
 #include "config/transfer.h"
 #include "files/helpers.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/status.h"
 #include "platform/console_platform.h"
 #include "wait_notice.h"
@@ -51,7 +52,8 @@ void storeInterface(const QCommandLineParser& parser, const Connection& connecti
     app.interface.baudRate = parser.value("baud").toInt();
     app.interface.gpibAddress = parser.value("gpib").toInt();
     const double timeout = connection.timeoutSeconds;
-    dlv::Reconnector().setTimeouts(dlv::LinkTimeouts{timeout, gpibTimeoutCode(timeout)});
+    dlv::Reconnector().setTimeouts(
+        dlv::LinkTimeouts{timeout, hv7418::Meter_GpibTimeoutCode(timeout)});
 }
 
 // What stderr has said of the link: lost (and which loss, counted by the

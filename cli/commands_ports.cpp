@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/port_search.h"
 #include "hv7418/transport/port_info.h"
 
@@ -46,7 +47,8 @@ int cmdPorts(const QCommandLineParser& parser, const QStringList&) {
 
 int cmdFind(const QCommandLineParser& parser, const QStringList&) {
     applySerialOption(parser);
-    const double timeout = parser.isSet("timeout") ? parser.value("timeout").toDouble() : 0.3;
+    const double timeout = parser.isSet("timeout") ? parser.value("timeout").toDouble()
+                                                   : hv7418::SEARCH_TIMEOUT_SECONDS;
     const auto candidates = hv7418::SearchCandidates();
     if (candidates.empty()) {
         std::fprintf(stderr, "find: no serial port is present\n");

@@ -5,6 +5,7 @@
 
 #include "app/core/connection.h"
 #include "arguments.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/transport/gpib.h"
@@ -17,13 +18,20 @@ void addConnectionOptions(QCommandLineParser& parser) {
                       "Device path for the serial port (a pseudo-terminal, say); "
                       "maps the --com number to it.",
                       "PATH"});
-    parser.addOption({"baud", "Baud rate 1200..38400 (default 9600).", "RATE", "9600"});
+    parser.addOption({"baud",
+                      QString("Baud rate %1..%2 (default %3).")
+                          .arg(hv7418::LOWEST_BAUD_RATE)
+                          .arg(hv7418::HIGHEST_BAUD_RATE)
+                          .arg(hv7418::DEFAULT_BAUD_RATE),
+                      "RATE", QString::number(hv7418::DEFAULT_BAUD_RATE)});
     parser.addOption({"gpib", "Use GPIB at this primary address 0..30 instead of RS-232.", "ADDR"});
     parser.addOption({"gpib-backend",
                       "GPIB back end: ni488 or prologix://HOST:PORT (default: DLV7418_GPIB or "
                       "the ports.ini entry, else ni488).",
                       "URL"});
-    parser.addOption({"timeout", "Timeout in seconds (default 2).", "SECONDS", "2"});
+    parser.addOption({"timeout",
+                      QString("Timeout in seconds (default %1).").arg(hv7418::CLI_TIMEOUT_SECONDS),
+                      "SECONDS", QString::number(hv7418::CLI_TIMEOUT_SECONDS)});
     parser.addOption({"reset", "Reset the meter (*RST) when connecting."});
 }
 
@@ -46,14 +54,8 @@ void printStatus(const char* what, hv7418::MeterStatus status) {
 }
 
 double Connection::sessionTimeoutMs() const {
-    return gpib ? hv7418::gpib::timeoutCodeToMs(gpibTimeoutCode(timeoutSeconds))
+    return gpib ? hv7418::gpib::timeoutCodeToMs(hv7418::Meter_GpibTimeoutCode(timeoutSeconds))
                 : timeoutSeconds * 1000.0;
-}
-
-int gpibTimeoutCode(double seconds) {
-    for (int code = 1; code <= 17; ++code)
-        if (hv7418::gpib::timeoutCodeToMs(code) >= seconds * 1000.0) return code;
-    return 17;
 }
 
 hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection) {
@@ -78,8 +80,9 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
             }
             hv7418::gpib::Gpib_SetBackend(backend);
         }
-        status = hv7418::Meter_InitGpib(parser.value("gpib").toInt(), gpibTimeoutCode(timeout),
-                                        reset, connection.identification, connection.handle);
+        status = hv7418::Meter_InitGpib(parser.value("gpib").toInt(),
+                                        hv7418::Meter_GpibTimeoutCode(timeout), reset,
+                                        connection.identification, connection.handle);
     } else {
         const int port = parser.value("com").toInt();
         if (parser.isSet("serial") && port >= 1 && port <= 16) {

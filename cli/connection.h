@@ -26,9 +26,6 @@ struct Connection {
 hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection& connection);
 void closeConnection(Connection& connection);
 
-// The GPIB timeout code nearest above a number of seconds.
-int gpibTimeoutCode(double seconds);
-
 // "error 231: read from the meter failed or timed out" on stderr; over GPIB a
 // link failure the back end can name says that instead ("error 230: the
 // GPIB-Ethernet controller at 127.0.0.1:1234 closed the connection").

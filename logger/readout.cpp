@@ -10,6 +10,7 @@
 #include "config/value_text.h"
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
+#include "hv7418/ranges.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/textnum.h"
@@ -71,8 +72,11 @@ int AutoRangeDecimals(std::string_view text) {
     return hv7418::Meter_NaturalDecimals(text);
 }
 
+// One of the units the ranges write their values in (hv7418/ranges.h).
 bool IsOhmUnit(std::string_view unit) {
-    return unit == "MOHM" || unit == "OHM" || unit == "KOHM";
+    for (const hv7418::MeterRange& r : hv7418::Meter_Ranges())
+        if (unit == r.unit) return true;
+    return false;
 }
 
 // A number without its point or with another unit, or a text too long for

@@ -8,6 +8,7 @@
 #include "app/core/identification.h"
 #include "app/core/shell_view.h"
 #include "config/transfer.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/session.h"
 #include "hv7418/transport/gpib.h"
 #include "hv7418/transport/serial.h"
@@ -53,7 +54,8 @@ SetupResult ConnectRs232(int port, int baud) {
 
     std::string identification;
     hv7418::MeterHandle handle = 0;
-    const auto status = hv7418::Meter_InitSerial(port, baud, 10.0, identification, 0, handle);
+    const auto status = hv7418::Meter_InitSerial(port, baud, hv7418::PROGRAM_TIMEOUT_SECONDS,
+                                                 identification, 0, handle);
     if (status != hv7418::METER_SUCCESS) {
         if (app.view != nullptr) app.view->connectionChanged();
         platform.message(TITLE_ERROR, NoConnectionText(false));
@@ -68,8 +70,8 @@ SetupResult ConnectGpib(int address) {
     app.interface.gpibAddress = address;
     std::string identification;
     hv7418::MeterHandle handle = 0;
-    const auto status =
-        hv7418::Meter_InitGpib(address, hv7418::gpib::T10s, 0, identification, handle);
+    const auto status = hv7418::Meter_InitGpib(address, hv7418::PROGRAM_GPIB_TIMEOUT_CODE, 0,
+                                               identification, handle);
     app.interface.interfaceKind = INTERFACE_GPIB;
     if (status != hv7418::METER_SUCCESS) {
         platform.message(TITLE_ERROR, NoConnectionText(true));

@@ -4,6 +4,7 @@
 #include "app/core/connection.h"
 #include "app/core/measurement_session.h"
 #include "app/core/shell_view.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/textnum.h"
@@ -29,10 +30,7 @@ hv7418::MeterStatus openStored(double serialSeconds, int gpibTimeoutCode,
 // The shortest GPIB timeout code of at least the probe time, never longer
 // than the session's own.
 int probeTimeoutCode(int sessionCode) {
-    for (int code = 1; code < sessionCode; ++code) {
-        if (hv7418::gpib::timeoutCodeToMs(code) >= RECONNECT_PROBE_SECONDS * 1000.0) return code;
-    }
-    return sessionCode;
+    return std::min(hv7418::Meter_GpibTimeoutCode(RECONNECT_PROBE_SECONDS), sessionCode);
 }
 
 class Guard {

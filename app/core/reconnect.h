@@ -27,6 +27,7 @@
 #include <string>
 
 #include "files/helpers.h"
+#include "hv7418/link_constants.h"
 
 namespace dlv {
 
@@ -39,10 +40,10 @@ inline constexpr int RECONNECT_EVERY_TICKS = 30;
 inline constexpr double RECONNECT_PROBE_SECONDS = 1.0;
 
 // The timeouts of the session that an attempt opens: the program's are those
-// of start-up (10 s, GPIB code 13); dlv7418-cli gives its --timeout.
+// of start-up (hv7418/link_constants.h); dlv7418-cli gives its --timeout.
 struct LinkTimeouts {
-    double serialSeconds = 10.0;
-    int gpibTimeoutCode = 13;
+    double serialSeconds = hv7418::PROGRAM_TIMEOUT_SECONDS;
+    int gpibTimeoutCode = hv7418::PROGRAM_GPIB_TIMEOUT_CODE;
 };
 
 // An attempt to open the link again, as an observer hears of it: once when it

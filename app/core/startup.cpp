@@ -8,6 +8,7 @@
 #include "app/core/measurement_session.h"
 #include "app/core/shell_view.h"
 #include "files/file_paths.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/session.h"
 #include "hv7418/system.h"
@@ -36,11 +37,13 @@ bool openStoredSession() {
     platform.setBusyCursor(true);
     hv7418::MeterStatus status;
     if (app.interface.isGpib()) {
-        status = hv7418::Meter_InitGpib(app.interface.gpibAddress, hv7418::gpib::T10s, 0,
-                                        identification, handle);
+        status =
+            hv7418::Meter_InitGpib(app.interface.gpibAddress, hv7418::PROGRAM_GPIB_TIMEOUT_CODE, 0,
+                                   identification, handle);
     } else {
-        status = hv7418::Meter_InitSerial(app.interface.comPort, app.interface.baudRate, 10.0,
-                                          identification, 0, handle);
+        status =
+            hv7418::Meter_InitSerial(app.interface.comPort, app.interface.baudRate,
+                                     hv7418::PROGRAM_TIMEOUT_SECONDS, identification, 0, handle);
     }
     platform.pause(0.05);
     platform.setBusyCursor(false);

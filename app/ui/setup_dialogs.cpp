@@ -12,6 +12,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/port_search.h"
 #include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
@@ -22,7 +23,7 @@ namespace dlv {
 namespace {
 
 // Each attempt of the meter search waits this long for an answer.
-constexpr double SEARCH_TIMEOUT_SECONDS = 0.3;
+constexpr double SEARCH_TIMEOUT_SECONDS = hv7418::SEARCH_TIMEOUT_SECONDS;
 
 // OK and Cancel in a row under the form.
 void addButtons(QDialog* dialog, QVBoxLayout* layout, const QString& prefix, QPushButton*& ok,
@@ -42,7 +43,8 @@ void addButtons(QDialog* dialog, QVBoxLayout* layout, const QString& prefix, QPu
 }  // namespace
 
 const QList<int>& Rs232SetupDialog::baudRates() {
-    static const QList<int> rates = {1200, 2400, 4800, 9600, 19200, 38400};
+    static const QList<int> rates(hv7418::METER_BAUD_RATES.rbegin(),
+                                  hv7418::METER_BAUD_RATES.rend());
     return rates;
 }
 
@@ -64,7 +66,7 @@ Rs232SetupDialog::Rs232SetupDialog(QWidget* parent) : QDialog(parent) {
     const int portIndex = settings.comPort - 1;
     port_->setCurrentIndex(portIndex >= 0 && portIndex < port_->count() ? portIndex : 0);
     const int baudIndex = baud_->findData(settings.baudRate);
-    baud_->setCurrentIndex(baudIndex >= 0 ? baudIndex : baud_->findData(9600));
+    baud_->setCurrentIndex(baudIndex >= 0 ? baudIndex : baud_->findData(hv7418::DEFAULT_BAUD_RATE));
 
     detected_ = new QTreeWidget(this);
     detected_->setObjectName("RS232_SETUP_DETECTED");

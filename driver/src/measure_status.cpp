@@ -4,6 +4,8 @@
 #include "hv7418/ranges.h"
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 #include "cmd_common.h"
 #include "driver_state.h"
@@ -357,8 +359,14 @@ double Meter_ParseOhmValue(const std::string& text) {
     // The unit word counts only after the first character.
     const std::string_view rest =
         text.empty() ? std::string_view() : std::string_view(text).substr(1);
-    if (textnum::findNoCase(rest, "MOHM") != std::string_view::npos) return value / 1000.0;
-    if (textnum::findNoCase(rest, "KOHM") != std::string_view::npos) return value * 1000.0;
+    // The units of the ranges that are not plain ohms, the first found
+    // counting ("MOHM" before "KOHM").
+    for (const MeterRange& r : Meter_Ranges()) {
+        if (r.unitPower == 0 || textnum::findNoCase(rest, r.unit) == std::string_view::npos)
+            continue;
+        const double factor = std::pow(10.0, std::abs(r.unitPower));
+        return r.unitPower < 0 ? value / factor : value * factor;
+    }
     return value;
 }
 

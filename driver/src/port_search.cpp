@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "hv7418/link_constants.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/transport/port_info.h"
@@ -29,7 +30,7 @@ int freePortNumber() {
 }  // namespace
 
 const std::vector<int>& MeterBaudRates() {
-    static const std::vector<int> rates = {38400, 19200, 9600, 4800, 2400, 1200};
+    static const std::vector<int> rates(METER_BAUD_RATES.begin(), METER_BAUD_RATES.end());
     return rates;
 }
 

@@ -8,6 +8,7 @@
 
 #include "command_tables.h"
 #include "driver_state.h"
+#include "hv7418/link_constants.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/textnum.h"
 #include "hv7418/transport/gpib.h"
@@ -487,8 +488,9 @@ MeterStatus Meter_InitSerial(int port, int baud, double timeoutSeconds, std::str
     s.last = METER_SUCCESS;
     Meter_SetupTables();
     if (Meter_CheckIntRange(port, 1, 16, -1) != 0) return s.last;
-    if (Meter_CheckIntRange(baud, 1200, 38400, -2) != 0) return s.last;
-    if (Meter_CheckRealRange(timeoutSeconds, 0.0, 72000.0, -3) != 0) return s.last;
+    if (Meter_CheckIntRange(baud, LOWEST_BAUD_RATE, HIGHEST_BAUD_RATE, -2) != 0) return s.last;
+    if (Meter_CheckRealRange(timeoutSeconds, 0.0, MAX_SERIAL_TIMEOUT_SECONDS, -3) != 0)
+        return s.last;
     if (Meter_CheckIntRange(reset, 0, 1, -7) != 0) return s.last;
 
     const int slot = openSerialSlot(port, baud, timeoutSeconds);

@@ -13,6 +13,7 @@
 #include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
 #include "serial_qt_wait.h"
+#include "serial_tty_hold.h"
 
 namespace hv7418::serial {
 
@@ -62,6 +63,7 @@ class QtSerialPort final : public SerialPort {
     explicit QtSerialPort(const QString& path) : path_(path.toStdString()) {
         port_.setPortName(path);
     }
+    ~QtSerialPort() override { close(); }
 
     int open(int baud) {
         if (!port_.open(QIODevice::ReadWrite)) {
@@ -77,10 +79,15 @@ class QtSerialPort final : public SerialPort {
             Serial_SetOpenProblem(ports::openFailureText(path_, ports::OpenFailure::Permission));
             return SERIAL_ERR_OPEN_FAILED;
         }
+        // No other program may open the device while we hold it (Qt Serial
+        // Port asks the same; ours does not rest on that), and an adapter
+        // passes received bytes on at once instead of after its latency
+        // timer. Neither is an error where the device cannot do it.
+        tty_ = holdTty(static_cast<int>(port_.handle()));
         if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
             !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
             !port_.setFlowControl(QSerialPort::NoFlowControl)) {
-            port_.close();
+            close();
             return SERIAL_ERR_CONFIG;
         }
         return 0;
@@ -136,7 +143,10 @@ class QtSerialPort final : public SerialPort {
     }
 
     int close() override {
-        if (port_.isOpen()) port_.close();
+        if (!port_.isOpen()) return 0;
+        releaseTty(static_cast<int>(port_.handle()), tty_);
+        tty_ = {};
+        port_.close();
         return 0;
     }
 
@@ -170,6 +180,7 @@ class QtSerialPort final : public SerialPort {
     QSerialPort port_;
     int timeoutMs_ = 10000;
     bool gone_ = false;
+    TtyHold tty_;  // what the open asked of the device, put back at close
 };
 
 }  // namespace
