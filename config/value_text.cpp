@@ -49,13 +49,13 @@ double ValueTextToOhms(std::string& text) {
 }
 
 std::string FormatLimitValue(double v) {
-    if (v >= 100000.0) return tn::format("%.2f kOhm", v / 1000.0);
-    if (v >= 10000.0) return tn::format("%.3f kOhm", v / 1000.0);
-    if (v >= 1000.0) return tn::format("%.4f kOhm", v / 1000.0);
-    if (v >= 100.0) return tn::format("%.2f Ohm", v);
-    if (v >= 10.0) return tn::format("%.2f Ohm", v);
-    if (v >= 1.0) return tn::format("%.4f Ohm", v);
-    return tn::format("%.2f mOhm", v * 1000.0);
+    // The decade of the range that holds the value (from half its full scale
+    // up); below 1 Ohm, negative values included, that of the 200 mOhm range.
+    const hv7418::MeterRange* shown = &hv7418::Meter_Ranges().front();
+    for (const hv7418::MeterRange& r : hv7418::Meter_Ranges())
+        if (v >= r.fullScale / 2.0) shown = &r;
+    return tn::format("%.*f %s", shown->limitDecimals, LimitToDisplay(shown->index, v),
+                      shown->unitText);
 }
 
 void FormatLimitTexts(LimitSettings& limits) {
@@ -68,10 +68,15 @@ void FormatLimitTexts(LimitSettings& limits) {
 namespace {
 // Limits show in the unit of the measuring range's values (mOhm in the
 // 200 mOhm range, kOhm from 2 kOhm up, Ohm otherwise and for automatic
-// ranging).
+// ranging: the unit of the ranges in plain ohms).
+const hv7418::MeterRange& LimitRange(int range) {
+    if (const hv7418::MeterRange* r = hv7418::Meter_Range(range)) return *r;
+    for (const hv7418::MeterRange& r : hv7418::Meter_Ranges())
+        if (r.unitPower == 0) return r;
+    return hv7418::Meter_Ranges().front();
+}
 int UnitPowerOfRange(int range) {
-    const hv7418::MeterRange* r = hv7418::Meter_Range(range);
-    return r ? r->unitPower : 0;
+    return LimitRange(range).unitPower;
 }
 }  // namespace
 
@@ -94,8 +99,11 @@ double LimitFromDisplay(int range, double shown) {
 }
 
 const char* LimitUnit(int range) {
-    const hv7418::MeterRange* r = hv7418::Meter_Range(range);
-    return r ? r->unitText : "Ohm";
+    return LimitRange(range).unitText;
+}
+
+const char* LimitUnitLabel(int range) {
+    return LimitRange(range).unitLabel;
 }
 
 std::string LimitUnitText(int range) {

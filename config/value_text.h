@@ -44,6 +44,8 @@ double LimitFromDisplay(int range, double shown);
 std::string LimitUnitText(int range);
 // The unit alone: "mOhm", "Ohm" or "kOhm".
 const char* LimitUnit(int range);
+// The same on screen, UTF-8: "mΩ", "Ω" or "kΩ".
+const char* LimitUnitLabel(int range);
 
 // 1 when the limit values are in strict order for limitCount (four limits:
 // under < low < high < over; otherwise low < high); else shows the message

@@ -13,6 +13,7 @@
 #include "hv7418/limits_logger.h"
 #include "hv7418/measure_status.h"
 #include "hv7418/measurement.h"
+#include "hv7418/ranges.h"
 #include "hv7418/session.h"
 #include "hv7418/status.h"
 #include "hv7418/system.h"
@@ -106,30 +107,14 @@ std::string ComparatorVerdict(double ohms, const LimitSettings& limits) {
 }
 
 ChartAxis ChartAxisForRange(int range) {
-    switch (range) {
-        case 1:
-            return {"mOhm", 0.0, 200.0, true};
-        case 2:
-            return {"Ohm", 0.0, 2.0, true};
-        case 3:
-            return {"Ohm", 0.0, 20.0, true};
-        case 4:
-            return {"Ohm", 0.0, 200.0, true};
-        case 5:
-            return {"kOhm", 0.0, 2.0, true};
-        case 6:
-            return {"kOhm", 0.0, 20.0, true};
-        case 7:
-            return {"kOhm", 0.0, 200.0, true};
-        default:
-            return {"Ohm", 0.0, 0.0, false};
-    }
+    // From 0 to the range's full scale, in the unit of its values; automatic
+    // ranging in the unit of the comparator's limits then (Ohm).
+    if (hv7418::Meter_Range(range) == nullptr) return {LimitUnit(range), 0.0, 0.0, false};
+    return {LimitUnit(range), 0.0, LimitToDisplay(range, AutoRangeMaximum(range)), true};
 }
 
 double ChartScaleForRange(int range) {
-    if (range == 1) return 1000.0;
-    if (range >= 5 && range <= 7) return 1.0 / 1000.0;
-    return 1.0;
+    return LimitToDisplay(range, 1.0);
 }
 
 MeasurementView& MeasurementLoop::panel() {

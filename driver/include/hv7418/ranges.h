@@ -18,6 +18,10 @@ struct MeterRange {
     const char* unitLabel;  // that unit on screen, UTF-8: "mΩ", "Ω", "kΩ"
     int unitPower;          // ohms per unit as a power of ten: -3, 0, 3
     int decimals;           // decimals of its values at resolution 0 (one more at resolution 1)
+    // Decimals of a comparator limit text in its decade (from half its full
+    // scale up to half the next one's): those of its values, but two in the
+    // 20 Ohm decade.
+    int limitDecimals;
 };
 
 inline constexpr int METER_RANGE_COUNT = 7;
