@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "hv7418/settings.h"
 #include "hv7418/textnum.h"
 
 namespace dlv {
@@ -10,6 +11,7 @@ namespace dlv {
 namespace {
 
 namespace tn = hv7418::textnum;
+using hv7418::Setting;
 
 struct Rule {
     std::string name;
@@ -50,22 +52,22 @@ Rule MakeRule(std::string name, Field<T> at, std::function<bool(T)> holds) {
     return r;
 }
 
-Rule IntIn(std::string name, Field<int> at, int lowest, int highest, bool zeroToo = false) {
+// A field that holds a setting of the meter keeps what the setting's row of
+// the driver's table takes (its limits, the values of a choice, 0 or 1 of a
+// switch); zeroToo: 0 holds as well (no meaning before the first read-all).
+Rule Takes(std::string name, Field<int> at, Setting id, bool zeroToo = false) {
     return MakeRule<int>(std::move(name), std::move(at), [=](int v) {
-        return (zeroToo && v == 0) || (v >= lowest && v <= highest);
+        return (zeroToo && v == 0) || hv7418::Meter_SettingTakes(id, v);
     });
 }
-Rule Flag(std::string name, Field<int> at) {
-    return IntIn(std::move(name), std::move(at), 0, 1);
-}
-Rule RealIn(std::string name, Field<double> at, double lowest, double highest,
-            bool zeroToo = false) {
+Rule TakesReal(std::string name, Field<double> at, Setting id, bool zeroToo = false) {
     return MakeRule<double>(std::move(name), std::move(at), [=](double v) {
-        return std::isfinite(v) && ((zeroToo && v == 0.0) || (v >= lowest && v <= highest));
+        return std::isfinite(v) && ((zeroToo && v == 0.0) || hv7418::Meter_SettingTakes(id, v));
     });
 }
-Rule Real(std::string name, Field<double> at) {
-    return RealIn(std::move(name), std::move(at), -MAX_REAL_MAGNITUDE, MAX_REAL_MAGNITUDE);
+// A flag the program keeps for itself.
+Rule Flag(std::string name, Field<int> at) {
+    return MakeRule<int>(std::move(name), std::move(at), [](int v) { return v == 0 || v == 1; });
 }
 
 std::string Indexed(const char* name, int i) {
@@ -79,9 +81,11 @@ std::vector<Rule> BuildRules() {
 
     using M = MeasurementSettings;
     auto m = [](int M::*f) { return [f](DeviceConfig& c) -> int& { return c.measurement.*f; }; };
-    r.push_back(IntIn("measurement.range", m(&M::range), 0, 7));
-    r.push_back(IntIn("measurement.autoRangeLow", m(&M::autoRangeLow), 1, 7, true));
-    r.push_back(IntIn("measurement.autoRangeHigh", m(&M::autoRangeHigh), 1, 7, true));
+    r.push_back(Takes("measurement.range", m(&M::range), Setting::Range));
+    r.push_back(
+        Takes("measurement.autoRangeLow", m(&M::autoRangeLow), Setting::AutoRangeLow, true));
+    r.push_back(
+        Takes("measurement.autoRangeHigh", m(&M::autoRangeHigh), Setting::AutoRangeHigh, true));
     {
         // The upper automatic range lies above the lower one (once both are known).
         Rule pair = r.back();
@@ -92,19 +96,25 @@ std::vector<Rule> BuildRules() {
         pair.name = "measurement.autoRangeHigh (not above autoRangeLow)";
         r.push_back(pair);
     }
-    r.push_back(Flag("measurement.load", m(&M::load)));
-    r.push_back(Flag("measurement.continuous", m(&M::continuous)));
-    r.push_back(IntIn("measurement.averageCount", m(&M::averageCount), 0, 100));
-    r.push_back(Flag("measurement.averageMode", m(&M::averageMode)));
-    r.push_back(Flag("measurement.resolution", m(&M::resolution)));
-    r.push_back(Flag("measurement.voltageLimit20mV", m(&M::voltageLimit20mV)));
-    r.push_back(IntIn("measurement.nplcSetting", m(&M::nplcSetting), 0, 3));
-    r.push_back(IntIn("measurement.measureSequence", m(&M::measureSequence), 0, 3));
-    r.push_back(IntIn("measurement.mathExpression", m(&M::mathExpression), 0, 2));
-    r.push_back(Real("measurement.referenceValue",
-                     [](DeviceConfig& c) -> double& { return c.measurement.referenceValue; }));
+    r.push_back(Takes("measurement.load", m(&M::load), Setting::LoadType));
+    r.push_back(Takes("measurement.continuous", m(&M::continuous), Setting::Continuous));
+    r.push_back(Takes("measurement.averageCount", m(&M::averageCount), Setting::AveragingCount));
+    r.push_back(Takes("measurement.averageMode", m(&M::averageMode), Setting::AveragingMode));
+    r.push_back(Takes("measurement.resolution", m(&M::resolution), Setting::Resolution));
+    r.push_back(
+        Takes("measurement.voltageLimit20mV", m(&M::voltageLimit20mV), Setting::VoltageLimit));
+    r.push_back(Takes("measurement.nplcSetting", m(&M::nplcSetting), Setting::IntegrationTime));
+    r.push_back(
+        Takes("measurement.measureSequence", m(&M::measureSequence), Setting::MeasuringMode));
+    r.push_back(Takes("measurement.mathExpression", m(&M::mathExpression), Setting::MathFunction));
+    r.push_back(TakesReal(
+        "measurement.referenceValue",
+        [](DeviceConfig& c) -> double& { return c.measurement.referenceValue; },
+        Setting::ReferenceValue));
 
-    r.push_back(Flag("logger.loggerOn", [](DeviceConfig& c) -> int& { return c.logger.loggerOn; }));
+    r.push_back(Takes(
+        "logger.loggerOn", [](DeviceConfig& c) -> int& { return c.logger.loggerOn; },
+        Setting::LoggerState));
     using L = LoggerSettings;
     using IntBlocks = std::array<int, LOGGER_BLOCKS>;
     auto block = [](IntBlocks L::*f, int i) {
@@ -112,112 +122,121 @@ std::vector<Rule> BuildRules() {
             [f, i](DeviceConfig& c) -> int& { return (c.logger.*f)[static_cast<std::size_t>(i)]; };
     };
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
-        r.push_back(IntIn(Indexed("logger.filterType", i), block(&L::filterType, i), 0, 5));
         r.push_back(
-            IntIn(Indexed("logger.filterXval", i), block(&L::filterXval, i), 2, 9999, true));
-        r.push_back(
-            IntIn(Indexed("logger.filterYtimeHours", i), block(&L::filterYtimeHours, i), 0, 99));
-        r.push_back(IntIn(Indexed("logger.filterYtimeMinutes", i), block(&L::filterYtimeMinutes, i),
-                          0, 59));
-        r.push_back(IntIn(Indexed("logger.filterYtimeSeconds", i), block(&L::filterYtimeSeconds, i),
-                          0, 59));
-        r.push_back(RealIn(
+            Takes(Indexed("logger.filterType", i), block(&L::filterType, i), Setting::FilterType));
+        r.push_back(Takes(Indexed("logger.filterXval", i), block(&L::filterXval, i),
+                          Setting::FilterEveryN, true));
+        r.push_back(Takes(Indexed("logger.filterYtimeHours", i), block(&L::filterYtimeHours, i),
+                          Setting::FilterHours));
+        r.push_back(Takes(Indexed("logger.filterYtimeMinutes", i), block(&L::filterYtimeMinutes, i),
+                          Setting::FilterMinutes));
+        r.push_back(Takes(Indexed("logger.filterYtimeSeconds", i), block(&L::filterYtimeSeconds, i),
+                          Setting::FilterSeconds));
+        r.push_back(TakesReal(
             Indexed("logger.filterDelta", i),
             [i](DeviceConfig& c) -> double& {
                 return c.logger.filterDelta[static_cast<std::size_t>(i)];
             },
-            0.00001, 200000.0, true));
-        r.push_back(IntIn(Indexed("logger.blockSize", i), block(&L::blockSize, i), 0, 20000));
+            Setting::FilterDelta, true));
+        r.push_back(
+            Takes(Indexed("logger.blockSize", i), block(&L::blockSize, i), Setting::BlockSize));
     }
-    r.push_back(IntIn(
-        "logger.selectedBlock", [](DeviceConfig& c) -> int& { return c.logger.selectedBlock; }, 0,
-        LOGGER_BLOCKS - 1));
-    r.push_back(IntIn(
-        "logger.selectedCount", [](DeviceConfig& c) -> int& { return c.logger.selectedCount; }, 0,
-        20000));
+    r.push_back(Takes(
+        "logger.selectedBlock", [](DeviceConfig& c) -> int& { return c.logger.selectedBlock; },
+        Setting::LoggerBlock));
+    // The values stored in a block: at most a block's size.
+    r.push_back(Takes(
+        "logger.selectedCount", [](DeviceConfig& c) -> int& { return c.logger.selectedCount; },
+        Setting::BlockSize));
 
-    r.push_back(
-        Flag("envelope.envelopeOn", [](DeviceConfig& c) -> int& { return c.envelope.envelopeOn; }));
+    r.push_back(Takes(
+        "envelope.envelopeOn", [](DeviceConfig& c) -> int& { return c.envelope.envelopeOn; },
+        Setting::EnvelopeState));
 
     using Lim = LimitSettings;
     auto li = [](int Lim::*f) { return [f](DeviceConfig& c) -> int& { return c.limits.*f; }; };
     auto lr = [](double Lim::*f) {
         return [f](DeviceConfig& c) -> double& { return c.limits.*f; };
     };
-    r.push_back(Flag("limits.limitCheckOn", li(&Lim::limitCheckOn)));
-    r.push_back(Flag("limits.limitRel", li(&Lim::limitRel)));
-    r.push_back(Flag("limits.limitFault", li(&Lim::limitFault)));
-    r.push_back(MakeRule<int>("limits.limitCount", li(&Lim::limitCount),
-                              [](int v) { return v == 2 || v == 4; }));
-    r.push_back(Real("limits.overLimit", lr(&Lim::overLimit)));
-    r.push_back(Real("limits.highLimit", lr(&Lim::highLimit)));
-    r.push_back(Real("limits.lowLimit", lr(&Lim::lowLimit)));
-    r.push_back(Real("limits.underLimit", lr(&Lim::underLimit)));
+    r.push_back(Takes("limits.limitCheckOn", li(&Lim::limitCheckOn), Setting::LimitCheckState));
+    r.push_back(Takes("limits.limitRel", li(&Lim::limitRel), Setting::LimitRelative));
+    r.push_back(Takes("limits.limitFault", li(&Lim::limitFault), Setting::FaultMode));
+    r.push_back(Takes("limits.limitCount", li(&Lim::limitCount), Setting::LimitCount));
+    r.push_back(TakesReal("limits.overLimit", lr(&Lim::overLimit), Setting::LimitValue));
+    r.push_back(TakesReal("limits.highLimit", lr(&Lim::highLimit), Setting::LimitValue));
+    r.push_back(TakesReal("limits.lowLimit", lr(&Lim::lowLimit), Setting::LimitValue));
+    r.push_back(TakesReal("limits.underLimit", lr(&Lim::underLimit), Setting::LimitValue));
 
     using P = MeterPrinterSettings;
     auto p = [](int P::*f) { return [f](DeviceConfig& c) -> int& { return c.printer.*f; }; };
-    r.push_back(Flag("printer.printing", p(&P::printing)));
-    r.push_back(Flag("printer.printTime", p(&P::printTime)));
-    r.push_back(Flag("printer.printNumber", p(&P::printNumber)));
-    r.push_back(Flag("printer.printDate", p(&P::printDate)));
-    r.push_back(Flag("printer.printTemperature", p(&P::printTemperature)));
-    r.push_back(Flag("printer.printLabel", p(&P::printLabel)));
-    r.push_back(IntIn("printer.header", p(&P::header), 1, 1000, true));
-    r.push_back(IntIn("printer.tdstHours", p(&P::tdstHours), 0, 99));
-    r.push_back(IntIn("printer.tdstMinutes", p(&P::tdstMinutes), 0, 59));
-    r.push_back(IntIn("printer.tdstSeconds", p(&P::tdstSeconds), 0, 59));
+    r.push_back(Takes("printer.printing", p(&P::printing), Setting::Printing));
+    r.push_back(Takes("printer.printTime", p(&P::printTime), Setting::PrintItem));
+    r.push_back(Takes("printer.printNumber", p(&P::printNumber), Setting::PrintItem));
+    r.push_back(Takes("printer.printDate", p(&P::printDate), Setting::PrintItem));
+    r.push_back(Takes("printer.printTemperature", p(&P::printTemperature), Setting::PrintItem));
+    r.push_back(Takes("printer.printLabel", p(&P::printLabel), Setting::PrintItem));
+    r.push_back(Takes("printer.header", p(&P::header), Setting::PrintHeader, true));
+    r.push_back(Takes("printer.tdstHours", p(&P::tdstHours), Setting::PrintHours));
+    r.push_back(Takes("printer.tdstMinutes", p(&P::tdstMinutes), Setting::PrintMinutes));
+    r.push_back(Takes("printer.tdstSeconds", p(&P::tdstSeconds), Setting::PrintSeconds));
 
     using R = ReadoutSelection;
     auto ro = [](int R::*f) { return [f](DeviceConfig& c) -> int& { return c.readout.*f; }; };
     r.push_back(Flag("readout.allValues", ro(&R::allValues)));
     r.push_back(Flag("readout.valuesOnly", ro(&R::valuesOnly)));
     r.push_back(Flag("readout.statistics", ro(&R::statistics)));
-    r.push_back(IntIn("readout.fromMemory", ro(&R::fromMemory), 0, 20000));
-    r.push_back(IntIn("readout.toMemory", ro(&R::toMemory), 0, 20000));
+    r.push_back(Takes("readout.fromMemory", ro(&R::fromMemory), Setting::RecordNumber, true));
+    r.push_back(Takes("readout.toMemory", ro(&R::toMemory), Setting::RecordNumber, true));
 
     using T = TempCompSettings;
     auto ti = [](int T::*f) { return [f](DeviceConfig& c) -> int& { return c.tempComp.*f; }; };
     auto tr = [](double T::*f) {
         return [f](DeviceConfig& c) -> double& { return c.tempComp.*f; };
     };
-    r.push_back(Flag("tempComp.tcOn", ti(&T::tcOn)));
-    r.push_back(IntIn("tempComp.sensor", ti(&T::sensor), 0, 3));
-    r.push_back(
-        RealIn("tempComp.referenceTemperature", tr(&T::referenceTemperature), -9999.9, 9999.9));
-    r.push_back(RealIn("tempComp.manualTemperature", tr(&T::manualTemperature), -9999.9, 9999.9));
-    r.push_back(IntIn("tempComp.selectedCoefficient", ti(&T::selectedCoefficient), 1,
-                      TEMP_COEFFICIENTS, true));
+    r.push_back(Takes("tempComp.tcOn", ti(&T::tcOn), Setting::TempCompState));
+    r.push_back(Takes("tempComp.sensor", ti(&T::sensor), Setting::TempSource));
+    r.push_back(TakesReal("tempComp.referenceTemperature", tr(&T::referenceTemperature),
+                          Setting::ReferenceTemperature));
+    r.push_back(TakesReal("tempComp.manualTemperature", tr(&T::manualTemperature),
+                          Setting::ManualTemperature));
+    r.push_back(Takes("tempComp.selectedCoefficient", ti(&T::selectedCoefficient),
+                      Setting::CoefficientNumber, true));
     for (int n = 1; n <= TEMP_COEFFICIENTS; ++n)
-        r.push_back(IntIn(
+        r.push_back(Takes(
             Indexed("tempComp.coefficient", n),
             [n](DeviceConfig& c) -> int& {
                 return c.tempComp.coefficient[static_cast<std::size_t>(n)];
             },
-            -99999, 99999));
-    auto scaling = [&r](const char* name, std::array<double, 4> T::*f, double inputMax) {
+            Setting::CoefficientValue));
+    // Two signal values of the input, then the two temperatures they map to.
+    auto scaling = [&r](const char* name, std::array<double, 4> T::*f, Setting signal) {
         for (int k = 0; k < 4; ++k) {
             Field<double> at = [f, k](DeviceConfig& c) -> double& {
                 return (c.tempComp.*f)[static_cast<std::size_t>(k)];
             };
-            r.push_back(k < 2 ? RealIn(Indexed(name, k), at, 0.0, inputMax)
-                              : RealIn(Indexed(name, k), at, -200.0, 800.0));
+            r.push_back(
+                TakesReal(Indexed(name, k), at, k < 2 ? signal : Setting::ScaledTemperature));
         }
     };
-    scaling("tempComp.voltageScaling", &T::voltageScaling, 10.0);
-    scaling("tempComp.currentScaling", &T::currentScaling, 20.0);
+    scaling("tempComp.voltageScaling", &T::voltageScaling, Setting::VoltageInput);
+    scaling("tempComp.currentScaling", &T::currentScaling, Setting::CurrentInput);
     for (int k = 0; k < 3; ++k)
-        r.push_back(Real(Indexed("tempComp.pt100Scaling", k), [k](DeviceConfig& c) -> double& {
-            return c.tempComp.pt100Scaling[static_cast<std::size_t>(k)];
-        }));
+        r.push_back(TakesReal(
+            Indexed("tempComp.pt100Scaling", k),
+            [k](DeviceConfig& c) -> double& {
+                return c.tempComp.pt100Scaling[static_cast<std::size_t>(k)];
+            },
+            Setting::Pt100Scaling));
 
-    r.push_back(IntIn(
-        "stores.selectedStore", [](DeviceConfig& c) -> int& { return c.stores.selectedStore; }, 0,
-        STORE_NAME_COUNT - 1));
+    r.push_back(Takes(
+        "stores.selectedStore", [](DeviceConfig& c) -> int& { return c.stores.selectedStore; },
+        Setting::StoreNumber));
 
     for (const AccessFlagInfo& info : AccessFlagTable()) {
         const auto flag = info.flag;
-        r.push_back(Flag(std::string("access.") + info.keyword,
-                         [flag](DeviceConfig& c) -> int& { return c.access.*flag; }));
+        r.push_back(Takes(
+            std::string("access.") + info.keyword,
+            [flag](DeviceConfig& c) -> int& { return c.access.*flag; }, Setting::AccessRight));
     }
     return r;
 }

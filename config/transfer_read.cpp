@@ -14,6 +14,7 @@
 #include "config/transfer_steps.h"
 #include "config/value_text.h"
 #include "hv7418/hv7418.h"
+#include "hv7418/settings.h"
 #include "platform/platform.h"
 
 namespace dlv::transfer_detail {
@@ -110,11 +111,12 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
 
 namespace {
 
-// A limit the model cannot hold (beyond MAX_REAL_MAGNITUDE, which the driver's
-// reading lets through up to what it could send) is put back at once, so the
-// limit texts are never built from it, and named as the model's rules name it.
+// A limit the model cannot hold (beyond what the meter takes as a limit,
+// which the driver's reading lets through up to what it could send) is put
+// back at once, so the limit texts are never built from it, and named as the
+// model's rules name it.
 void KeepLimitInModel(Run& run, double& limit, double before, const char* name) {
-    if (std::fabs(limit) <= MAX_REAL_MAGNITUDE) return;
+    if (Meter_SettingTakes(Setting::LimitValue, limit)) return;
     NoteTrouble(run.c, run.c.unreadable, textnum::format("read limits.%s = %g", name, limit));
     limit = before;
 }
