@@ -68,6 +68,7 @@ struct Settings {
     QString servedPath;
     int baud = 0;
     bool strictBaud = false;
+    int latencyMs = 0;
     int prologixPort = -1;
     int address = -1;
     bool pty = true;
@@ -134,6 +135,11 @@ Settings parse(QCoreApplication& app) {
         {"strict-baud",
          "Understand only a client whose line is set to the --baud rate; bytes at another "
          "rate go unanswered, as on a real line."},
+        {"latency-ms",
+         "Hold each answer's bytes back as a USB-serial adapter's latency timer does: until "
+         "MS milliseconds passed since the first of them came in, or 62 of them wait "
+         "(0: at once).",
+         "ms", "0"},
         {"faults",
          "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
          "pull=N (pull the cable after N frames).",
@@ -214,6 +220,7 @@ Settings parse(QCoreApplication& app) {
     s.baud = static_cast<int>(intOption(p, "baud", 0, 1000000));
     s.strictBaud = p.isSet("strict-baud");
     if (s.strictBaud && s.baud == 0) fail("--strict-baud wants --baud");
+    s.latencyMs = static_cast<int>(intOption(p, "latency-ms", 0, 1000));
     if (p.isSet("faults") && !parseLinkFaults(p.value("faults").toStdString().c_str(), s.faults)) {
         fail("--faults: " + p.value("faults"));
     }
@@ -327,6 +334,7 @@ int main(int argc, char** argv) {
     if (s.pty) {
         pty = std::make_unique<app::PtyFrontEnd>(link, log, s.baud);
         pty->setStrictBaud(s.strictBaud);
+        pty->setLatencyMs(s.latencyMs);
         if (!pty->open(s.linkPath.toStdString())) return 1;
         std::printf("pty: %s\n", pty->slavePath().c_str());
         frontEnds.push_back(pty.get());

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace metersim::app {
 
@@ -172,6 +174,10 @@ void PtyFrontEnd::watch(std::vector<pollfd>& fds) {
 
 void PtyFrontEnd::tick() {
     keepRaw();
+    // A client that ended without closing the port (killed) leaves it
+    // taken for exclusive use on our open slave: the next client, unless
+    // root, could not open it.
+    if (slave_ >= 0) ::ioctl(slave_, TIOCNXCL);
 }
 
 void PtyFrontEnd::ready(const pollfd& fd) {
@@ -228,19 +234,36 @@ void PtyFrontEnd::ready(const pollfd& fd) {
 long long PtyFrontEnd::send(const std::string& bytes, long long after) {
     if (bytes.empty() || master_ < 0) return after;
     pacer_.startAnswer(bytes.size(), after);
+    // Behind an adapter's latency timer a byte reaches the client when the
+    // adapter lets it go, not when it has crossed the wire.
+    std::vector<std::int64_t> held;
+    if (latency_.holds()) {
+        std::vector<std::int64_t> crossed(bytes.size(), after);
+        if (pacer_.paced()) {
+            for (std::size_t k = 0; k < bytes.size(); ++k) crossed[k] = pacer_.dueNs(k);
+        }
+        held = latency_.deliveries(crossed);
+    }
+    const bool waits = pacer_.paced() || !held.empty();
+    auto dueAt = [&](std::size_t k) { return held.empty() ? pacer_.dueNs(k) : held[k]; };
+    auto dueBy = [&](long long now) {
+        if (held.empty()) return pacer_.dueBy(now, bytes.size());
+        return static_cast<std::size_t>(std::upper_bound(held.begin(), held.end(), now) -
+                                        held.begin());
+    };
     // Unpaced bytes are due at once, but never before the answer starts.
-    if (!pacer_.paced() && monotonicNs() < after) sleepUntilNs(after);
+    if (!waits && monotonicNs() < after) sleepUntilNs(after);
     std::size_t done = 0;
     long long progressAt = monotonicNs();
     while (done < bytes.size() && !stopRequested()) {
         // Sleep to the next byte's deadline, then write every byte that is
         // due by now (a late wake-up catches up instead of shifting the rest).
         long long now = monotonicNs();
-        if (pacer_.paced() && now < pacer_.dueNs(done)) {
-            sleepUntilNs(pacer_.dueNs(done));
+        if (waits && now < dueAt(done)) {
+            sleepUntilNs(dueAt(done));
             now = monotonicNs();
         }
-        const std::size_t due = std::max(pacer_.dueBy(now, bytes.size()), done + 1);
+        const std::size_t due = std::max(dueBy(now), done + 1);
         ssize_t w = ::write(master_, bytes.data() + done, due - done);
         if (w < 0) {
             // Nobody reads (or the line takes nothing for a second): the

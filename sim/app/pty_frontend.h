@@ -5,7 +5,9 @@
 // a deadline clock in nanoseconds: received bytes end at max(line free,
 // arrival) + n byte times, the meter answers at once, and answer byte k goes
 // out at that end + (k + 1) byte times (absolute monotonic sleeps with 1 ns
-// timer slack). The wire log is written after the answer is out.
+// timer slack). The wire log is written after the answer is out. With a
+// latency timer (--latency-ms) the answer's bytes reach the client as a
+// USB-serial adapter would let them go (AdapterLatency).
 //
 // A pulled cable looks to the PC as it does on a real line: its port stays
 // open, what it sends goes nowhere and nothing comes back, so every exchange
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "frontend.h"
+#include "metersim/adapter_latency.h"
 #include "metersim/rs232_link.h"
 #include "metersim/wire_pacer.h"
 #include "wire_log.h"
@@ -37,6 +40,9 @@ class PtyFrontEnd final : public FrontEnd {
     // Bytes that arrive while the client's line is set to another rate than
     // the pacing rate are not understood: the meter stays silent.
     void setStrictBaud(bool on) { strictBaud_ = on; }
+    // The meter's answers reach the client as through a USB-serial adapter
+    // with this latency timer (AdapterLatency); 0: at once.
+    void setLatencyMs(int ms) { latency_ = AdapterLatency(ms); }
     void pull() override {
         unplugged_ = true;
         log_.note("RS232", "cable pulled: the meter falls silent");
@@ -57,6 +63,7 @@ class PtyFrontEnd final : public FrontEnd {
     Rs232Link& link_;
     WireLog& log_;
     WirePacer pacer_;
+    AdapterLatency latency_;
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;

@@ -158,6 +158,24 @@ TEST(Frontends, BaudRatePacesEveryByte) {
     close(fd);
 }
 
+// Behind an adapter's latency timer each of the meter's three answers in a
+// query (ACK, reply, closing EOT) waits for the timer, and --latency-ms is
+// checked like every number.
+TEST(Frontends, ALatencyTimerHoldsEachAnswerBack) {
+    SimProcess sim({"--latency-ms", "40"});
+    int fd = openRaw(sim.line().substr(5));
+    ASSERT_GE(fd, 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(query(fd, "REG:OUTP?"), "0");
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 120);
+    close(fd);
+
+    SimProcess refused({"--latency-ms", "-1"});
+    EXPECT_EQ(refused.rest(), "");  // ends at once, printing nothing on stdout
+    EXPECT_EQ(refused.stop(), 2);
+}
+
 TEST(Frontends, APulledCableClosesThePty) {
     SimProcess sim({"--faults", "pull=1"});
     int fd = openRaw(sim.line().substr(5));
