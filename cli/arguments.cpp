@@ -201,6 +201,13 @@ const std::map<QString, Command>& commands() {
           "one line per meter found: COM number, device, baud, identification (--timeout: per "
           "attempt, default 0.3 s)",
           {"find", 0, "", {}, {}, {}}}},
+        {"doctor",
+         {cli::cmdDoctor,
+          "check this PC for what stands between a meter on a serial port and the program "
+          "(the user's group, ModemManager, brltty, adapters' latency timers, phantom ports, "
+          "ports other programs hold); one line per finding with its remedy, exit 1 when "
+          "something stands in the way; changes nothing",
+          {"doctor", 0, "", {}, {}, {}}}},
         {"send", {cli::cmdSend, "send TEXT: send a command", {"send", 1, "TEXT", {}, {}, {}}}},
         {"fetch",
          {cli::cmdFetch,

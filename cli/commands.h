@@ -36,5 +36,8 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args);
 // ports: the COM mapping and the detected serial ports; find: the meter search.
 int cmdPorts(const QCommandLineParser& parser, const QStringList& args);
 int cmdFind(const QCommandLineParser& parser, const QStringList& args);
+// doctor: the check of this PC for a meter on a serial port (exit 1 when
+// something stands in the way).
+int cmdDoctor(const QCommandLineParser& parser, const QStringList& args);
 
 }  // namespace cli

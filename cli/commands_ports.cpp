@@ -35,13 +35,17 @@ std::string comName(int number) {
 int cmdPorts(const QCommandLineParser& parser, const QStringList&) {
     applySerialOption(parser);
     for (const hv7418::ports::ComMapping& mapping : hv7418::ports::comMappings()) {
+        const char* state = mapping.phantom ? "phantom" : mapping.present ? "present" : "missing";
         std::printf("%s\t%s\t%s\t%s\n", comName(mapping.number).c_str(), orDash(mapping.device),
-                    mapping.sourceText(), mapping.present ? "present" : "missing");
+                    mapping.sourceText(), state);
     }
     for (const hv7418::ports::DetectedPort& port : hv7418::ports::portInfo().detectedPorts()) {
         std::printf("detected\t%s\t%s\t%s\t%s\t%s\n", orDash(port.device), orDash(port.byId),
                     orDash(port.description), orDash(port.manufacturer), orDash(port.serialNumber));
     }
+    std::fflush(stdout);
+    const std::string skipped = hv7418::ports::skippedPortsText();
+    if (!skipped.empty()) std::fprintf(stderr, "ports: %s\n", skipped.c_str());
     return 0;
 }
 
@@ -50,6 +54,8 @@ int cmdFind(const QCommandLineParser& parser, const QStringList&) {
     const double timeout = parser.isSet("timeout") ? parser.value("timeout").toDouble()
                                                    : hv7418::SEARCH_TIMEOUT_SECONDS;
     const auto candidates = hv7418::SearchCandidates();
+    const std::string skipped = hv7418::ports::skippedPortsText();
+    if (!skipped.empty()) std::fprintf(stderr, "find: %s\n", skipped.c_str());
     if (candidates.empty()) {
         std::fprintf(stderr, "find: no serial port is present\n");
         return 1;

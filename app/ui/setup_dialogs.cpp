@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include "app/core/connection.h"
 #include "hv7418/link_constants.h"
 #include "hv7418/port_search.h"
+#include "hv7418/transport/host_check.h"
 #include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
 #include "platform/platform.h"
@@ -83,6 +85,15 @@ Rs232SetupDialog::Rs232SetupDialog(QWidget* parent) : QDialog(parent) {
     auto* search = new QPushButton("&Search for the meter", this);
     search->setObjectName("RS232_SETUP_SEARCH");
     connect(search, &QPushButton::clicked, this, &Rs232SetupDialog::searchForMeter);
+    auto* check = new QPushButton("&Check this PC", this);
+    check->setObjectName("RS232_SETUP_CHECK");
+    connect(check, &QPushButton::clicked, this, &Rs232SetupDialog::checkThisPc);
+    // Phantom ports (listed by the kernel, no hardware behind them) are left
+    // out of the list and the search; how many is said under the list.
+    auto* skipped = new QLabel(QString::fromStdString(hv7418::ports::skippedPortsText()), this);
+    skipped->setObjectName("RS232_SETUP_SKIPPED");
+    skipped->setWordWrap(true);
+    skipped->setVisible(!skipped->text().isEmpty());
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -92,9 +103,11 @@ Rs232SetupDialog::Rs232SetupDialog(QWidget* parent) : QDialog(parent) {
     auto* ports = new QGroupBox("Serial ports the system reports", this);
     auto* portsLayout = new QVBoxLayout(ports);
     portsLayout->addWidget(detected_);
+    portsLayout->addWidget(skipped);
     auto* portButtons = new QHBoxLayout;
     portButtons->addWidget(assign);
     portButtons->addWidget(search);
+    portButtons->addWidget(check);
     portButtons->addStretch();
     portsLayout->addLayout(portButtons);
     layout->addWidget(ports);
@@ -115,7 +128,9 @@ void Rs232SetupDialog::showComPorts() {
         port_->addItem(QString("COM%1  (%2)  %3")
                            .arg(mapping.number)
                            .arg(device)
-                           .arg(mapping.present ? "present" : "missing"),
+                           .arg(mapping.phantom   ? "no hardware"
+                                : mapping.present ? "present"
+                                                  : "missing"),
                        mapping.number);
     }
     if (chosen >= 0) port_->setCurrentIndex(chosen);
@@ -196,6 +211,18 @@ void Rs232SetupDialog::searchForMeter() {
                      [](const hv7418::SearchOutcome& o) { return o.found; })) {
         platform.message(TITLE_MESSAGE, "No meter answered." + notes);
     }
+}
+
+void Rs232SetupDialog::checkThisPc() {
+    const std::vector<hv7418::host::Finding> findings =
+        hv7418::host::checkHost(hv7418::host::currentHost());
+    std::string text = hv7418::host::anyProblem(findings)
+                           ? "Something on this PC stands in the way of a meter on a serial port:"
+                           : "Nothing on this PC stands in the way of a meter on a serial port.";
+    for (const hv7418::host::Finding& finding : findings) {
+        text += "\n" + hv7418::host::findingLine(finding);
+    }
+    AppPlatform().message(TITLE_MESSAGE, text);
 }
 
 void Rs232SetupDialog::onOk() {

@@ -10,6 +10,8 @@
 // "ports.ini" (its /dev/serial/by-id name where there is one), and
 // RS232_SETUP_SEARCH searches every free port for the meter (with progress
 // and cancel) and offers to use the port and baud rate where it answered.
+// Phantom ports are left out and counted (RS232_SETUP_SKIPPED);
+// RS232_SETUP_CHECK shows the check of this PC, one line per finding.
 
 #include <QDialog>
 
@@ -35,6 +37,8 @@ class Rs232SetupDialog final : public QDialog {
     void showDetectedPorts();
     void assignDetectedPort();
     void searchForMeter();
+    // Shows the check of this PC (hv7418::host): one line per finding.
+    void checkThisPc();
     // Maps COM (ring index + 1) to the device in "ports.ini"; false with the
     // message shown when the file cannot be written.
     bool mapChosenCom(const std::string& device);

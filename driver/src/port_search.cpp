@@ -45,11 +45,13 @@ std::vector<SearchCandidate> SearchCandidates() {
         seen.push_back(real);
         result.push_back({device, comNumber});
     };
+    // Phantom ports (no hardware behind them) are never tried.
     for (const ports::ComMapping& mapping : ports::comMappings()) {
-        if (mapping.present) add(mapping.device, mapping.number);
+        if (mapping.present && !mapping.phantom) add(mapping.device, mapping.number);
     }
+    const std::vector<std::string> phantoms = ports::portInfo().phantomPorts();
     for (const ports::DetectedPort& port : ports::portInfo().detectedPorts()) {
-        add(port.stableName(), 0);
+        if (!ports::isPhantom(port.device, phantoms)) add(port.stableName(), 0);
     }
     return result;
 }

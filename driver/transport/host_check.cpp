@@ -152,11 +152,40 @@ const AdapterKind* kindOf(const std::string& vendor) {
     return nullptr;
 }
 
-bool coveredByPackageRule(const SerialDevice& device) {
-    const AdapterKind* kind = kindOf(device.vendorId);
-    if (kind == nullptr) return false;
-    return std::any_of(kind->products.begin(), kind->products.end(),
-                       [&](const char* p) { return device.productId == p; });
+// The value of KEY=="..." in a rule line, or empty.
+std::string matchValue(const std::string& line, const std::string& key) {
+    const auto at = line.find(key + "==\"");
+    if (at == std::string::npos) return {};
+    const auto begin = at + key.size() + 3;
+    const auto end = line.find('"', begin);
+    return end == std::string::npos ? std::string() : line.substr(begin, end - begin);
+}
+
+bool onePattern(const std::string& alternatives, const std::string& value) {
+    std::istringstream parts(alternatives);
+    for (std::string part; std::getline(parts, part, '|');) {
+        if (lowerHex(part) == value || part == "*") return true;
+    }
+    return false;
+}
+
+// Whether a rule file tells ModemManager to leave the adapter alone: a line
+// that sets ID_MM_DEVICE_IGNORE and matches its vendor and product (any
+// product when it names none).
+bool ruleIgnores(const std::string& ruleText, const SerialDevice& device) {
+    std::istringstream lines(ruleText);
+    for (std::string line; std::getline(lines, line);) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#') continue;
+        if (line.find("ENV{ID_MM_DEVICE_IGNORE}=\"1\"") == std::string::npos) continue;
+        const std::string vendor = matchValue(line, "ATTRS{idVendor}");
+        const std::string product = matchValue(line, "ATTRS{idProduct}");
+        if (!vendor.empty() && onePattern(vendor, device.vendorId) &&
+            (product.empty() || onePattern(product, device.productId))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string usbId(const SerialDevice& device) {
@@ -326,50 +355,67 @@ void groupAccess(const HostView& view, const std::vector<SerialDevice>& devices,
     }
     const std::vector<Group> known = groups(view.root);
     const std::string user = userName(who);
+    // The group this system gives serial ports: what an adapter plugged in gets.
+    const Group* serialGroup = findGroup(known, "dialout");
+    if (serialGroup == nullptr) serialGroup = findGroup(known, "uucp");
     // One line per group: the ports that belong to it.
-    std::vector<std::pair<struct stat, std::string>> byGroup;
+    struct PortGroup {
+        struct stat st;
+        std::string ports;
+        bool usb;
+    };
+    std::vector<PortGroup> byGroup;
+    bool anyUsb = false;
     for (const SerialDevice& d : devices) {
         struct stat st {};
         if (::stat(under(view.root, d.device).c_str(), &st) != 0) continue;
-        const auto same = std::find_if(byGroup.begin(), byGroup.end(),
-                                       [&](const auto& g) { return g.first.st_gid == st.st_gid; });
+        anyUsb = anyUsb || d.usb;
+        const auto same = std::find_if(byGroup.begin(), byGroup.end(), [&](const PortGroup& g) {
+            return g.st.st_gid == st.st_gid;
+        });
         if (same == byGroup.end()) {
-            byGroup.emplace_back(st, d.device);
+            byGroup.push_back({st, d.device, d.usb});
         } else {
-            same->second += ", " + d.device;
+            same->ports += ", " + d.device;
+            same->usb = same->usb || d.usb;
         }
     }
-    for (const auto& [st, ports] : byGroup) {
-        const std::string group = groupName(view.root, known, st.st_gid);
-        const bool several = ports.find(',') != std::string::npos;
+    bool serialGroupSaid = false;
+    for (const PortGroup& g : byGroup) {
+        const std::string group = groupName(view.root, known, g.st.st_gid);
+        const bool several = g.ports.find(',') != std::string::npos;
         const std::string belong = several ? " belong to" : " belongs to";
-        if (mayOpen(who, st)) {
-            out.push_back(
-                {Verdict::Ok, "group", user + " may open " + ports + " (group " + group + ")", ""});
-        } else if (st.st_gid == 0) {
+        // A built-in port the user may not open is in the way only when an
+        // adapter would be too (its group is the one adapters get, and no
+        // adapter is plugged in to say so itself).
+        const bool adapterGroup =
+            !anyUsb && serialGroup != nullptr && serialGroup->gid == g.st.st_gid;
+        serialGroupSaid = serialGroupSaid || adapterGroup;
+        const Verdict failed = g.usb || adapterGroup ? Verdict::Problem : Verdict::Advice;
+        if (mayOpen(who, g.st)) {
+            out.push_back({Verdict::Ok, "group",
+                           user + " may open " + g.ports + " (group " + group + ")", ""});
+        } else if (g.st.st_gid == 0) {
             char mode[8];
-            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-            out.push_back({Verdict::Problem, "group",
-                           "only root may open " + ports + " (group root, mode " + mode + ")",
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(g.st.st_mode & 07777));
+            out.push_back({failed, "group",
+                           "only root may open " + g.ports + " (group root, mode " + mode + ")",
                            "give such ports a group made for them with a udev rule "
                            "(GROUP=\"dialout\", MODE=\"0660\"); joining the group root is no "
                            "remedy"});
-        } else if (listedIn(view.root, findGroup(known, st.st_gid), who)) {
-            out.push_back({Verdict::Problem, "group",
-                           user + " was added to the group " + group + ", which " + ports + belong +
-                               ", but this login began before and does not have it",
+        } else if (listedIn(view.root, findGroup(known, g.st.st_gid), who)) {
+            out.push_back({failed, "group",
+                           user + " was added to the group " + group + ", which " + g.ports +
+                               belong + ", but this login began before and does not have it",
                            "log out and in again"});
         } else {
-            out.push_back({Verdict::Problem, "group",
-                           user + " is not in the group " + group + ", which " + ports + belong,
+            out.push_back({failed, "group",
+                           user + " is not in the group " + group + ", which " + g.ports + belong,
                            joinRemedy(group, who)});
         }
     }
-    if (!byGroup.empty()) return;
-    // No port to look at: the group this system gives serial ports.
-    const Group* serialGroup = findGroup(known, "dialout");
-    if (serialGroup == nullptr) serialGroup = findGroup(known, "uucp");
-    if (serialGroup == nullptr) return;
+    if (anyUsb || serialGroupSaid || serialGroup == nullptr) return;
+    // No adapter to look at: the group an adapter plugged in would get.
     const std::string& group = serialGroup->name;
     if (hasGid(who, serialGroup->gid)) {
         out.push_back({Verdict::Ok, "group",
@@ -419,7 +465,8 @@ void modemManager(const HostView& view, const std::vector<Process>& all,
                      "FTDI, CH340, CP210x and PL2303 adapters alone), then plug the adapter in "
                      "again, " +
                      stop;
-        } else if (coveredByPackageRule(d)) {
+        } else if (std::string text;
+                   readFile(under(view.root, rule), text) && ruleIgnores(text, d)) {
             remedy = "plug the adapter in again: the udev rule " + rule +
                      " applies to adapters plugged in after it was installed";
         } else {
@@ -658,8 +705,21 @@ Identity currentIdentity() {
     return who;
 }
 
+namespace {
+
+std::string& currentRoot() {
+    static std::string root = "/";
+    return root;
+}
+
+}  // namespace
+
 HostView currentHost() {
-    return HostView{"/", currentIdentity(), static_cast<int>(::getpid())};
+    return HostView{currentRoot(), currentIdentity(), static_cast<int>(::getpid())};
+}
+
+void setCurrentRoot(const std::string& root) {
+    currentRoot() = root.empty() ? std::string("/") : root;
 }
 
 std::vector<SerialDevice> serialDevices(const std::string& root) {

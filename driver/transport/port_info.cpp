@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "hv7418/transport/host_check.h"
 #include "hv7418/transport/port_map.h"
 
 namespace hv7418::ports {
@@ -32,9 +33,11 @@ class SystemPortInfo final : public PortInfoSource {
             links.emplace_back(link.canonicalFilePath(), link.absoluteFilePath());
         }
         std::vector<DetectedPort> result;
+        const std::vector<std::string> phantoms = phantomPorts();
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
             DetectedPort port;
             port.device = info.systemLocation().toStdString();
+            if (isPhantom(port.device, phantoms)) continue;
             const QString canonical = QFileInfo(info.systemLocation()).canonicalFilePath();
             for (const auto& [target, name] : links) {
                 if (target == canonical) port.byId = name.toStdString();
@@ -46,6 +49,8 @@ class SystemPortInfo final : public PortInfoSource {
         }
         return result;
     }
+
+    std::vector<std::string> phantomPorts() override { return host::phantomPorts("/"); }
 
     DeviceAccess access(const std::string& path) override {
         DeviceAccess result;
@@ -99,6 +104,7 @@ const char* ComMapping::sourceText() const {
 
 std::vector<ComMapping> comMappings() {
     std::vector<ComMapping> result;
+    const std::vector<std::string> phantoms = portInfo().phantomPorts();
     for (int number = FIRST_PORT; number <= LAST_PORT; ++number) {
         ComMapping mapping;
         mapping.number = number;
@@ -110,9 +116,24 @@ std::vector<ComMapping> comMappings() {
             mapping.source = MappingSource::PortsFile;
         }
         mapping.present = !mapping.device.empty() && portInfo().access(mapping.device).exists;
+        mapping.phantom = mapping.present && isPhantom(mapping.device, phantoms);
         result.push_back(std::move(mapping));
     }
     return result;
+}
+
+bool isPhantom(const std::string& device, const std::vector<std::string>& phantoms) {
+    if (phantoms.empty() || device.empty()) return false;
+    const QString canonical = QFileInfo(QString::fromStdString(device)).canonicalFilePath();
+    const std::string real = canonical.isEmpty() ? device : canonical.toStdString();
+    for (const std::string& phantom : phantoms) {
+        if (phantom == device || phantom == real) return true;
+    }
+    return false;
+}
+
+std::string skippedPortsText() {
+    return host::phantomSummary(portInfo().phantomPorts());
 }
 
 bool writeComMapping(int portNumber, const std::string& device) {

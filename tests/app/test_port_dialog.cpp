@@ -4,6 +4,7 @@
 // search for the meter.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "app/ui/setup_dialogs.h"
 #include "hv7418/status.h"
+#include "hv7418/transport/host_check.h"
 #include "hv7418/transport/port_info.h"
 #include "hv7418/transport/port_map.h"
 #include "scripted_serial.h"
@@ -30,7 +32,9 @@ class FakePortInfo final : public hv7418::ports::PortInfoSource {
   public:
     std::vector<hv7418::ports::DetectedPort> detected;
     std::map<std::string, hv7418::ports::DeviceAccess> devices;
+    std::vector<std::string> phantoms;
     std::vector<hv7418::ports::DetectedPort> detectedPorts() override { return detected; }
+    std::vector<std::string> phantomPorts() override { return phantoms; }
     hv7418::ports::DeviceAccess access(const std::string& path) override {
         const auto it = devices.find(path);
         return it == devices.end() ? hv7418::ports::DeviceAccess{} : it->second;
@@ -195,6 +199,53 @@ TEST_F(PortDialogTest, APortRefusedForLackOfPermissionSaysWhyAndWhatToDo) {
               "settings?\nData transmission cable  OK ?\n\nNo permission to open /dev/ttyUSB0, "
               "which belongs to the group \"dialout\". Join that group (on Debian: dialout; "
               "sudo adduser $USER dialout) and log in again.");
+}
+
+// Phantom ports: said as such in the COM ring, and counted under the list.
+TEST_F(PortDialogTest, PhantomPortsAreMarkedAndCounted) {
+    fake->phantoms = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+    inDialog([](QWidget* dialog) {
+        auto* port = dlvtest::control<QComboBox>(dialog, "RS232_SETUP_PORT");
+        EXPECT_EQ(port->itemText(0), "COM1  (/dev/ttyS0)  no hardware");
+        EXPECT_EQ(port->itemText(1), "COM2  (/dev/ttyS1)  missing");
+        auto* skipped = dlvtest::control<QLabel>(dialog, "RS232_SETUP_SKIPPED");
+        EXPECT_FALSE(skipped->isHidden());
+        EXPECT_EQ(skipped->text(),
+                  "4 phantom serial ports skipped (ttyS0..ttyS3: listed by the kernel, no "
+                  "hardware behind them)");
+    });
+    fake->phantoms.clear();
+    inDialog([](QWidget* dialog) {
+        EXPECT_TRUE(dlvtest::control<QLabel>(dialog, "RS232_SETUP_SKIPPED")->isHidden());
+    });
+}
+
+// "Check this PC" shows the check of a fake PC, one line per finding.
+TEST_F(PortDialogTest, CheckThisPcShowsEachFindingWithItsRemedy) {
+    const fs::path root = data / "fake-pc";
+    fs::create_directories(root / "proc/812");
+    std::ofstream(root / "proc/812/comm") << "ModemManager\n";
+    fs::create_directories(root / "usr/lib/udev/rules.d");
+    std::ofstream(root / "usr/lib/udev/rules.d/85-brltty.rules")
+        << "ENV{PRODUCT}==\"10c4/ea60/*\", GOTO=\"run\"\n";
+    hv7418::host::setCurrentRoot(root.string());
+    inDialog([](QWidget* dialog) { dlvtest::click(dialog, "RS232_SETUP_CHECK"); });
+    hv7418::host::setCurrentRoot({});
+
+    ASSERT_EQ(platform.shown.size(), 1u);
+    const std::string& text = platform.shown[0].text;
+    EXPECT_EQ(text.rfind("Something on this PC stands in the way of a meter on a serial port:\n"
+                         "[ok] no USB-serial adapter is plugged in",
+                         0),
+              0u)
+        << text;
+    for (const char* line :
+         {"\n[advice] ModemManager (pid 812) runs and may send AT commands to an adapter plugged "
+          "in. Remedy: install this program's package",
+          "\n[problem] brltty's udev rules (/usr/lib/udev/rules.d/85-brltty.rules) claim "
+          "USB-serial adapters as braille displays (CP210x 10c4:ea60)"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+    }
 }
 
 }  // namespace

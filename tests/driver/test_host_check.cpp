@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,11 @@ class FakeHost {
             link("proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd++), target);
         }
     }
+    // The rule the package ships, installed in that folder.
     void packageRule(const std::string& folder = "usr/lib/udev/rules.d") {
-        file(folder + "/" + PACKAGE_RULE_NAME, "ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n");
+        std::ifstream in(std::string(DLV_SOURCE_DIR) + "/data/" + PACKAGE_RULE_NAME);
+        EXPECT_TRUE(in.good());
+        file(folder + "/" + PACKAGE_RULE_NAME, std::string(std::istreambuf_iterator<char>(in), {}));
     }
 
     std::vector<Finding> check(const Identity& who) {
@@ -227,11 +231,18 @@ TEST(HostCheck, TheUsersGroupAndAPendingLogin) {
          "log out and in again"},
         {"no adapter, member", true, "", 0, Verdict::Ok,
          "alice is in the group dialout, which serial ports belong to here", ""},
+        // A built-in port of the group adapters get speaks for them.
+        {"built-in port only, not a member", false, "", 0660, Verdict::Problem,
+         "alice is not in the group dialout, which /dev/ttyS0 belongs to",
+         "sudo usermod -aG dialout alice"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         FakeHost pc;
-        if (row.mode != 0) {
+        const bool builtIn = std::string(row.label).rfind("built-in", 0) == 0;
+        if (row.mode != 0 && builtIn) {
+            pc.builtIn("ttyS0", 4);
+        } else if (row.mode != 0) {
             pc.adapter("ttyUSB0", "0403", "6001", "ftdi_sio", "188:0");
             pc.device("ttyUSB0", row.mode);
         }
@@ -243,6 +254,25 @@ TEST(HostCheck, TheUsersGroupAndAPendingLogin) {
                   *row.remedy != '\0' ? std::vector<std::string>{row.remedy}
                                       : std::vector<std::string>{});
     }
+}
+
+// A built-in port of another group is advice; the group adapters get is
+// what stands in the way.
+TEST(HostCheck, ABuiltInPortOfAnotherGroupIsAdvice) {
+    FakeHost pc;
+    pc.builtIn("ttyS0", 4);
+    pc.groupFile = "uucp:x:" + std::to_string(pc.deviceGid) +
+                   ":\ndialout:x:" + std::to_string(pc.deviceGid + 1) + ":\n";
+    const std::vector<Finding> group = about(pc.check(ALICE), "group");
+    ASSERT_EQ(group.size(), 2u);
+    EXPECT_EQ(findingLine(group[0]),
+              "[advice] alice is not in the group uucp, which /dev/ttyS0 belongs to. Remedy: sudo "
+              "usermod -aG uucp alice, then log out and in again (the new group counts from the "
+              "next login)");
+    EXPECT_EQ(group[1].verdict, Verdict::Problem);
+    EXPECT_EQ(group[1].text,
+              "alice is not in the group dialout, which serial ports belong to here: an adapter "
+              "plugged in could not be opened");
 }
 
 TEST(HostCheck, TheGroupIsTheOneThisSystemUsesAndRootNeedsNone) {
@@ -355,6 +385,27 @@ TEST(HostCheck, ModemManagerMustBeToldToLeaveTheAdapterAlone) {
         }
         if (row.running) pc.process(812, "ModemManager");
         expectOne(pc.check(ALICE), "ModemManager", row.verdict, {row.text}, row.remedy);
+    }
+
+    // The package's own rule covers the common adapters (FTDI, CH340, CP210x,
+    // PL2303) and no other.
+    const struct {
+        const char* vendor;
+        const char* product;
+        bool covered;
+    } adapters[] = {{"0403", "6001", true},  {"0403", "6015", true}, {"1a86", "7523", true},
+                    {"10c4", "ea60", true},  {"067b", "2303", true}, {"067b", "23a3", true},
+                    {"2341", "0043", false}, {"0403", "1234", false}};
+    for (const auto& adapter : adapters) {
+        SCOPED_TRACE(std::string(adapter.vendor) + ":" + adapter.product);
+        FakeHost pc;
+        pc.adapter("ttyUSB0", adapter.vendor, adapter.product, "usbserial", "188:0");
+        pc.packageRule();
+        pc.process(812, "ModemManager");
+        const std::vector<Finding> found = about(pc.check(ALICE), "ModemManager");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].remedy.rfind("plug the adapter in again", 0) == 0, adapter.covered)
+            << found[0].remedy;
     }
 
     // No adapter yet: the rule keeps the next one safe, or its lack is advice.

@@ -22,7 +22,8 @@ struct SearchCandidate {
 };
 
 // The present devices: those COM1..16 map to, then the ports the system
-// reports that no COM number maps to (each device once, by its real path).
+// reports that no COM number maps to (each device once, by its real path);
+// phantom ports (no hardware behind them) are left out.
 std::vector<SearchCandidate> SearchCandidates();
 
 struct SearchOutcome {

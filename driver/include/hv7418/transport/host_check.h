@@ -28,8 +28,11 @@ struct HostView {
     Identity identity;
     int selfPid = 0;  // this process: its own open port is not another program's
 };
-// This PC as the process sees it.
+// This PC as the process sees it: the root set with setCurrentRoot ("/"
+// until then; tests point the program's check at a fake tree), this
+// process's identity.
 HostView currentHost();
+void setCurrentRoot(const std::string& root);
 
 // A serial port with hardware behind it.
 struct SerialDevice {

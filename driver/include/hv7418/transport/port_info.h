@@ -38,8 +38,12 @@ struct DeviceAccess {
 class PortInfoSource {
   public:
     virtual ~PortInfoSource() = default;
+    // The ports with hardware behind them (phantom ports left out).
     virtual std::vector<DetectedPort> detectedPorts() = 0;
     virtual DeviceAccess access(const std::string& path) = 0;
+    // The phantom ports the system lists (device paths): ttyS ports with no
+    // hardware behind them, which the port list and the search skip.
+    virtual std::vector<std::string> phantomPorts() { return {}; }
 };
 
 // nullptr restores the system's source (Qt's port information, the by-id
@@ -55,11 +59,17 @@ struct ComMapping {
     std::string device;  // empty: no device path
     MappingSource source = MappingSource::Default;
     bool present = false;            // the device path exists
+    bool phantom = false;            // present, but a phantom port: no hardware behind it
     const char* sourceText() const;  // "environment", "ports.ini", "default"
 };
 
 // COM1..COM16 in order.
 std::vector<ComMapping> comMappings();
+
+// True when the device (or the device it leads to) is one of the phantom
+// ports; "N phantom serial ports skipped (...)" for the list, or empty.
+bool isPhantom(const std::string& device, const std::vector<std::string>& phantoms);
+std::string skippedPortsText();
 
 // Writes "COMn=DEVICE" into "ports.ini" (replacing the line of that number,
 // keeping every other line as it was; the folder is created when missing).
