@@ -93,12 +93,9 @@ hv7418::MeterStatus openConnection(const QCommandLineParser& parser, Connection&
                                           connection.identification, reset, connection.handle);
     }
     if (status != hv7418::METER_SUCCESS) {
-        // The link's layer says why when it knows: over GPIB in place of the
-        // status text, over RS-232 on a line of its own.
-        const std::string problem = dlv::LinkProblemText(connection.gpib);
-        printProblem("connect", status, connection.gpib ? problem : std::string());
-        if (!connection.gpib && !problem.empty())
-            std::fprintf(stderr, "connect: %s\n", problem.c_str());
+        // The link's layer says why when it knows, in place of the status
+        // text: one cause, the one the system reported.
+        printProblem("connect", status, dlv::LinkProblemText(connection.gpib));
     }
     return status;
 }

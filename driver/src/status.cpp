@@ -43,7 +43,7 @@ const char* Meter_StatusText(MeterStatus status) {
         case SERIAL_ERR_BAD_PORT:
             return "the serial port number has no device";
         case SERIAL_ERR_OPEN_FAILED:
-            return "the serial port is busy or missing (it could not be opened)";
+            return "the serial port could not be opened";
         case SERIAL_ERR_CONFIG:
             return "the serial port refused the baud rate or line settings";
         case SERIAL_ERR_TIMEOUT:

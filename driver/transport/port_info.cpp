@@ -1,8 +1,11 @@
 #include "hv7418/transport/port_info.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,9 @@
 #include <QSerialPortInfo>
 #include <QStringList>
 #include <QTextStream>
+
+#include <algorithm>
+#include <iterator>
 
 #include "hv7418/transport/host_check.h"
 #include "hv7418/transport/port_map.h"
@@ -63,6 +69,16 @@ class SystemPortInfo final : public PortInfoSource {
         } else {
             result.group = std::to_string(status.st_gid);
         }
+        if (const passwd* owner = ::getpwuid(status.st_uid); owner != nullptr) {
+            result.owner = owner->pw_name;
+        } else {
+            result.owner = std::to_string(status.st_uid);
+        }
+        result.mode = static_cast<unsigned>(status.st_mode) & 07777U;
+        if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+            result.target = real;
+            std::free(real);
+        }
         return result;
     }
 };
@@ -70,6 +86,62 @@ class SystemPortInfo final : public PortInfoSource {
 std::shared_ptr<PortInfoSource>& currentSource() {
     static std::shared_ptr<PortInfoSource> source;
     return source;
+}
+
+// Groups that hand a member far more than a device: never advised.
+constexpr const char* ADMIN_GROUPS[] = {"root", "wheel", "sudo", "admin", "adm"};
+// Groups made for reaching serial and USB devices.
+constexpr const char* DEVICE_GROUPS[] = {"dialout", "uucp", "plugdev"};
+
+bool oneOf(const std::string& name, const auto& names) {
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* n) { return name == n; });
+}
+
+bool isNumber(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A group a user may be told to join to reach the device: one made for
+// device access, or the group of a tty device, unless it is an
+// administrators' group (or has no name).
+bool isDeviceAccessGroup(const std::string& device, const DeviceAccess& access) {
+    const std::string& group = access.group;
+    if (group.empty() || isNumber(group) || oneOf(group, ADMIN_GROUPS)) return false;
+    if (oneOf(group, DEVICE_GROUPS)) return true;
+    const std::string& real = access.target.empty() ? device : access.target;
+    return real.rfind("/dev/tty", 0) == 0;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Why a device this user may not open refuses them, and what helps.
+std::string noPermissionText(const std::string& device, const DeviceAccess& access) {
+    const std::string head = "No permission to open " + device;
+    const bool groupMay = (access.mode & 060U) == 060U;
+    if ((access.mode & 006U) == 006U) {
+        // The permission bits let everyone in: something else refuses.
+        return head +
+               ": the system refuses it although its permission bits let every user open it.";
+    }
+    if (groupMay && isDeviceAccessGroup(device, access)) {
+        return head + ": members of the group " + quoted(access.group) +
+               " may open it. Join that group (sudo adduser $USER " + access.group +
+               ") and log in again.";
+    }
+    const std::string owner =
+        access.owner.empty() ? "its owner" : "its owner " + quoted(access.owner);
+    const std::string who = groupMay && !access.group.empty()
+                                ? owner + " and the group " + quoted(access.group) +
+                                      " (a group not made for device access)"
+                                : owner;
+    return head + ": only " + who +
+           " may open it. Give the device a group made for serial ports with a udev rule "
+           "(GROUP=\"dialout\", MODE=\"0660\") or by hand (that group, with read and write), "
+           "then join that group.";
 }
 
 bool sameKey(const QString& line, const QString& key) {
@@ -180,10 +252,7 @@ std::string openFailureText(const std::string& device, OpenFailure failure) {
         return device + " does not exist: is the adapter plugged in, or is another port meant?";
     }
     if (failure == OpenFailure::Permission && !access.readWrite) {
-        const std::string group = access.group.empty() ? "dialout" : access.group;
-        return "No permission to open " + device + ", which belongs to the group \"" + group +
-               "\". Join that group (on Debian: dialout; sudo adduser $USER " + group +
-               ") and log in again.";
+        return noPermissionText(device, access);
     }
     if (failure == OpenFailure::Permission) {
         return device + " is busy: " + BUSY_TEXT + ". Close that program or choose another port.";

@@ -183,7 +183,7 @@ class DeniedSerialBackend final : public hv7418::serial::SerialBackend {
 };
 
 TEST_F(PortDialogTest, APortRefusedForLackOfPermissionSaysWhyAndWhatToDo) {
-    fake->devices["/dev/ttyUSB0"] = {true, false, "dialout"};
+    fake->devices["/dev/ttyUSB0"] = {true, false, "dialout", "root", 0660, ""};
     hv7418::serial::Serial_SetBackend(std::make_shared<DeniedSerialBackend>());
 
     dlvtest::whenModal([](QWidget* dialog) {
@@ -196,9 +196,9 @@ TEST_F(PortDialogTest, APortRefusedForLackOfPermissionSaysWhyAndWhatToDo) {
     EXPECT_EQ(platform.shown[0].title, "Error-Message :");
     EXPECT_EQ(platform.shown[0].text,
               "No connection to Delvametra Type 7418.\nPossible error at interface "
-              "settings?\nData transmission cable  OK ?\n\nNo permission to open /dev/ttyUSB0, "
-              "which belongs to the group \"dialout\". Join that group (on Debian: dialout; "
-              "sudo adduser $USER dialout) and log in again.");
+              "settings?\nData transmission cable  OK ?\n\nNo permission to open /dev/ttyUSB0: "
+              "members of the group \"dialout\" may open it. Join that group (sudo adduser "
+              "$USER dialout) and log in again.");
 }
 
 // Phantom ports: said as such in the COM ring, and counted under the list.

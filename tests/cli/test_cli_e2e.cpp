@@ -113,9 +113,12 @@ TEST_F(CliE2e, FailuresPrintTheStatusAndExitNonZero) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("300")) << r.err.toStdString();
 
+    // A port that cannot be opened: one line with the one cause.
     r = cli({"identify", "--serial", file("no-such-tty"), "--timeout", "0.2"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("connect: error")) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(), "connect: error -104: " + file("no-such-tty").toStdString() +
+                                       " does not exist: is the adapter plugged in, or is "
+                                       "another port meant?\n");
 
     r = cli({"frobnicate"});
     EXPECT_EQ(r.exitCode, 2);

@@ -1,8 +1,8 @@
 // The port information the program shows: the COM mapping against a fake
 // port-information source, mappings written into "ports.ini", and why an
-// open failed (no permission with the device's group, busy, missing), both
-// through the fake source and with a real device opened as a user who may
-// not open it.
+// open failed (no permission, with the group to join or the owner who alone
+// may open it; busy; missing), both through the fake source and with a real
+// device opened as a user who may not open it.
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
@@ -140,76 +140,220 @@ TEST_F(PortInfoTest, AMappingIsWrittenIntoAMissingFolderAndBadOnesAreRefused) {
     EXPECT_FALSE(writeComMapping(2, "/dev/ttyACM0"));
 }
 
-TEST_F(PortInfoTest, AFailedOpenSaysWhyFromTheDevicesAccess) {
-    fake->devices["/dev/ttyUSB0"] = {true, false, "uucp"};
-    fake->devices["/dev/ttyUSB1"] = {true, true, "dialout"};
+// The causes a failed open can have; each text names exactly one.
+const char* const CAUSES[] = {"No permission", "is busy", "does not exist"};
+// Groups a text must never tell to join.
+const char* const ADMIN_GROUPS[] = {"root", "wheel", "sudo", "admin", "adm"};
 
-    const std::string denied = openFailureText("/dev/ttyUSB0", OpenFailure::Permission);
-    for (const char* part : {"No permission", "/dev/ttyUSB0", "\"uucp\"", "Join that group",
-                             "on Debian: dialout", "log in again"}) {
-        EXPECT_NE(denied.find(part), std::string::npos) << part << " in: " << denied;
+// Checks one failure text: the one cause it names, what it must and must not
+// say, and that it never advises joining an administrators' group.
+void expectOneCause(const std::string& text, const char* cause,
+                    const std::vector<std::string>& says,
+                    const std::vector<std::string>& neverSays) {
+    for (const char* other : CAUSES) {
+        EXPECT_EQ(text.find(other) != std::string::npos, std::string(other) == cause)
+            << other << " in: " << text;
     }
-    EXPECT_FALSE(isBusyText(denied));
-
-    // Qt reports a port another program holds as a permission error too.
-    const std::string busy = openFailureText("/dev/ttyUSB1", OpenFailure::Permission);
-    EXPECT_NE(busy.find("/dev/ttyUSB1"), std::string::npos) << busy;
-    EXPECT_TRUE(isBusyText(busy)) << busy;
-
-    for (OpenFailure failure : {OpenFailure::Missing, OpenFailure::Permission}) {
-        const std::string missing = openFailureText("/dev/ttyUSB7", failure);
-        EXPECT_NE(missing.find("/dev/ttyUSB7 does not exist"), std::string::npos) << missing;
+    for (const std::string& part : says) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+    }
+    for (const std::string& part : neverSays) {
+        EXPECT_EQ(text.find(part), std::string::npos) << part << " in: " << text;
+    }
+    for (const char* group : ADMIN_GROUPS) {
+        EXPECT_EQ(text.find(std::string("adduser $USER ") + group + ")"), std::string::npos)
+            << text;
     }
 }
 
-// The real open, as a user outside the device's group: the device is a
-// pseudo-terminal given to root:dialout with mode 0660, opened by a child
-// that has become nobody.
-TEST_F(PortInfoTest, ARealDeviceTheUserMayNotOpenNamesItsGroup) {
+// Why an open failed, from a fake description of the device (owner, group,
+// permission bits, the device a link leads to): the group is named to join
+// only when it may read and write the device and is made for device access.
+TEST_F(PortInfoTest, AFailedOpenSaysOneCauseFromTheDevicesAccess) {
+    const std::vector<std::string> noJoin = {"Join", "adduser"};
+    const std::vector<std::string> ownerOnly = {"only its owner", "udev rule", "GROUP=\"dialout\""};
+    struct Case {
+        const char* name;
+        std::string device;
+        DeviceAccess access;  // exists, readWrite, group, owner, mode, target
+        OpenFailure failure;
+        const char* cause;
+        std::vector<std::string> says;
+        std::vector<std::string> neverSays;
+    };
+    const Case cases[] = {
+        {"serial group",
+         "/dev/ttyUSB0",
+         {true, false, "dialout", "root", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"/dev/ttyUSB0", "group \"dialout\"", "sudo adduser $USER dialout", "log in again"},
+         {"only its owner"}},
+        {"uucp",
+         "/dev/ttyACM0",
+         {true, false, "uucp", "root", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"sudo adduser $USER uucp"},
+         {}},
+        {"plugdev on a USB device node",
+         "/dev/bus/usb/001/004",
+         {true, false, "plugdev", "root", 0664, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"sudo adduser $USER plugdev"},
+         {}},
+        {"the group of a tty device, reached by its by-id link",
+         "/dev/serial/by-id/usb-FTDI-if00",
+         {true, false, "serial", "root", 0660, "/dev/ttyUSB0"},
+         OpenFailure::Permission,
+         "No permission",
+         {"/dev/serial/by-id/usb-FTDI-if00", "sudo adduser $USER serial"},
+         {}},
+        {"a pseudo-terminal made by root",
+         "/dev/pts/0",
+         {true, false, "root", "root", 0600, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"/dev/pts/0", "only its owner \"root\" may open it", "udev rule"},
+         {"Join", "adduser", "group \"root\""}},
+        {"root's group may read and write",
+         "/dev/ttyUSB0",
+         {true, false, "root", "root", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         ownerOnly,
+         noJoin},
+        {"an administrators' group",
+         "/dev/ttyUSB0",
+         {true, false, "sudo", "root", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         ownerOnly,
+         noJoin},
+        {"a serial group that may only read",
+         "/dev/ttyUSB0",
+         {true, false, "dialout", "root", 0640, ""},
+         OpenFailure::Permission,
+         "No permission",
+         ownerOnly,
+         noJoin},
+        {"a group of no name",
+         "/dev/ttyUSB0",
+         {true, false, "1234", "root", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         ownerOnly,
+         noJoin},
+        {"another user's terminal group on a device that is no tty",
+         "/dev/pts/3",
+         {true, false, "tty", "alice", 0660, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"only its owner \"alice\" and the group \"tty\""},
+         noJoin},
+        {"open to everyone, refused all the same",
+         "/dev/ttyUSB0",
+         {true, false, "dialout", "root", 0666, ""},
+         OpenFailure::Permission,
+         "No permission",
+         {"every user"},
+         noJoin},
+        // Qt reports a port another program holds as a permission error too.
+        {"held by another program",
+         "/dev/ttyUSB1",
+         {true, true, "dialout", "root", 0660, ""},
+         OpenFailure::Permission,
+         "is busy",
+         {"/dev/ttyUSB1", "another program holds it"},
+         {}},
+        {"missing",
+         "/dev/ttyUSB7",
+         {},
+         OpenFailure::Missing,
+         "does not exist",
+         {"/dev/ttyUSB7"},
+         {}},
+        {"gone between the failure and the look",
+         "/dev/ttyUSB7",
+         {},
+         OpenFailure::Permission,
+         "does not exist",
+         {"/dev/ttyUSB7"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->devices.clear();
+        if (c.access.exists) fake->devices[c.device] = c.access;
+        const std::string text = openFailureText(c.device, c.failure);
+        expectOneCause(text, c.cause, c.says, c.neverSays);
+        EXPECT_EQ(isBusyText(text), std::string(c.cause) == "is busy") << text;
+    }
+}
+
+// The real open, as a user who may not open the device: a pseudo-terminal
+// given to root:dialout with mode 0660 (join "dialout"), and one left to
+// root:root with mode 0600 (only its owner may; never join "root"), each
+// opened by a child that has become nobody.
+TEST_F(PortInfoTest, ARealDeviceTheUserMayNotOpenSaysWhoMay) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another user";
     const group* dialout = ::getgrnam("dialout");
     ASSERT_NE(dialout, nullptr);
     setPortInfoSource(nullptr);  // the system's
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const std::string device = ::ptsname(master);
-    ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
-    ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
-    ::setenv("DLV7418_COM2", device.c_str(), 1);
+    struct Case {
+        gid_t group;
+        mode_t mode;
+        std::vector<std::string> says;
+        std::vector<std::string> neverSays;
+    };
+    const Case cases[] = {
+        {dialout->gr_gid, 0660, {"group \"dialout\"", "log in again"}, {"only its owner"}},
+        {0, 0600, {"only its owner \"root\"", "udev rule"}, {"Join", "adduser"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const std::string device = ::ptsname(master);
+        ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(device.c_str(), c.mode), 0);
+        ::setenv("DLV7418_COM2", device.c_str(), 1);
 
-    int pipes[2];
-    ASSERT_EQ(::pipe(pipes), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipes[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(3);
+        int pipes[2];
+        ASSERT_EQ(::pipe(pipes), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipes[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(3);
+            }
+            const int status = serial::Serial_Open(2, 9600);
+            const std::string text = serial::Serial_OpenProblem();
+            const std::string report = std::to_string(status) + "\n" + text;
+            if (::write(pipes[1], report.data(), report.size()) < 0) ::_exit(4);
+            ::_exit(0);
         }
-        const int status = serial::Serial_Open(2, 9600);
-        const std::string text = serial::Serial_OpenProblem();
-        const std::string report = std::to_string(status) + "\n" + text;
-        if (::write(pipes[1], report.data(), report.size()) < 0) ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(pipes[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(pipes[0], buffer, sizeof buffer)) > 0) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipes[0]);
-    int exitStatus = 0;
-    ::waitpid(child, &exitStatus, 0);
-    ::close(master);
-    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
+        ::close(pipes[1]);
+        std::string report;
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(pipes[0], buffer, sizeof buffer)) > 0) {
+            report.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(pipes[0]);
+        int exitStatus = 0;
+        ::waitpid(child, &exitStatus, 0);
+        ::close(master);
+        ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
 
-    EXPECT_EQ(report.substr(0, report.find('\n')), std::to_string(SERIAL_ERR_OPEN_FAILED));
-    for (const std::string& part : {std::string("No permission to open ") + device,
-                                    std::string("\"dialout\""), std::string("log in again")}) {
-        EXPECT_NE(report.find(part), std::string::npos) << part << " in: " << report;
+        const std::size_t end = report.find('\n');
+        EXPECT_EQ(report.substr(0, end), std::to_string(SERIAL_ERR_OPEN_FAILED));
+        std::vector<std::string> says = c.says;
+        says.push_back("No permission to open " + device);
+        expectOneCause(report.substr(end + 1), "No permission", says, c.neverSays);
     }
 }
 

@@ -698,7 +698,7 @@ TEST(StatusTexts, EveryFailureSaysWhatHappened) {
         {METER_ERR_COMMAND_CONTROL, "control character"},
         {METER_ERR_COMMAND_LENGTH, "longer than the command buffer"},
         {METER_ERR_REPLY_UNREADABLE, "could not be read"},
-        {SERIAL_ERR_OPEN_FAILED, "busy or missing"},
+        {SERIAL_ERR_OPEN_FAILED, "could not be opened"},
         {SERIAL_ERR_BAD_PORT, "no device"},
         {SERIAL_ERR_CONFIG, "baud rate"},
         {SERIAL_ERR_TIMEOUT, "in time"},
@@ -734,16 +734,17 @@ TEST(StatusTexts, EveryFailureSaysWhatHappened) {
     }
 }
 
-// A port that cannot be opened (busy or missing) fails the open with the
-// serial error of its own, which reads as such.
-TEST_F(SerialSession, BusyPortFailsTheOpenWithItsOwnText) {
+// A port that cannot be opened fails the open with the serial error of its
+// own, which reads as such and guesses at no cause (the serial layer's open
+// problem names the one the system reported).
+TEST_F(SerialSession, APortThatCannotBeOpenedFailsTheOpenWithItsOwnText) {
     backend->openError = SERIAL_ERR_OPEN_FAILED;
     std::string idn;
     MeterHandle handle = 0;
     const MeterStatus status = Meter_InitSerial(2, 9600, 1.0, idn, 0, handle);
     EXPECT_EQ(status, SERIAL_ERR_OPEN_FAILED);
     EXPECT_LT(status, -20);
-    EXPECT_THAT(Meter_StatusText(status), ::testing::HasSubstr("busy or missing"));
+    EXPECT_STREQ(Meter_StatusText(status), "the serial port could not be opened");
     EXPECT_EQ(backend->written, 0u);
 }
 

@@ -32,7 +32,10 @@ struct DetectedPort {
 struct DeviceAccess {
     bool exists = false;
     bool readWrite = false;  // this user may open it for reading and writing
-    std::string group;       // the group that owns it (e.g. "dialout"), or empty
+    std::string group{};     // the group that owns it (e.g. "dialout"), or empty
+    std::string owner{};     // the user that owns it (e.g. "root"), or empty
+    unsigned mode = 0;       // its permission bits (e.g. 0660)
+    std::string target{};    // the device the path leads to (links followed); empty: the path
 };
 
 class PortInfoSource {
@@ -79,8 +82,16 @@ bool writeComMapping(int portNumber, const std::string& device);
 
 // Why an open of the device failed, in words for the user, from what the
 // serial library reported (Permission: no permission or busy, Missing: no
-// such device) and the device's access: no permission (naming the device,
-// its group, and how to join it), held by another program, or missing.
+// such device) and the device's access; one cause only:
+// - missing;
+// - held by another program (a permission failure on a device this user may
+//   open);
+// - no permission, when the device's group may read and write it and is one
+//   made for device access (dialout, uucp, plugdev, or the group of a tty
+//   device that is no administrators' group): join that group;
+// - no permission, else: only its owner (and a group that is not for device
+//   access) may open it, and a udev rule or the device's group is the remedy.
+//   No text ever advises joining an administrators' group such as root.
 enum class OpenFailure { Permission, Missing, Other };
 std::string openFailureText(const std::string& device, OpenFailure failure);
 // True when that text is the one for a port that another program holds.
