@@ -90,7 +90,7 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
     // The export format first: a missing format file connects to nothing.
     const std::string formatFile = exportFormatFile(parser, platform);
     dlv::ExportFormat format;
-    if (formatFile.empty() || dlv::ReadFormatFile(platform, dlv::ProgramFormatFolder(platform),
+    if (formatFile.empty() || dlv::ReadFormatFile(platform, dlv::ProgramFormatFolders(platform),
                                                   formatFile, format) != 1) {
         return 1;
     }

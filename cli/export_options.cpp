@@ -24,7 +24,7 @@ void addExportOptions(QCommandLineParser& parser) {
 std::string exportFormatFile(const QCommandLineParser& parser, dlv::Platform& platform) {
     if (parser.isSet("format")) return argBytes(parser.value("format"));
     const std::vector<dlv::ExportType> types =
-        dlv::LoadExportTypes(platform, dlv::ProgramFormatFolder(platform));
+        dlv::LoadExportTypes(platform, dlv::ProgramFormatFolders(platform));
     if (types.empty()) {
         std::fprintf(stderr, "no export type in \"export.exp\" of %s\n",
                      dlv::ProgramFormatFolder(platform).c_str());

@@ -1,9 +1,11 @@
 #include "files/export_format.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cctype>
 #include <cstdlib>
 
+#include "files/file_paths.h"
 #include "platform/file_names.h"
 #include "platform/platform.h"
 
@@ -67,6 +69,12 @@ std::string FormatFolder(const std::string& programDirectory) {
     return joinPath(programDirectory, FORMAT_FOLDER_NAME);
 }
 
+std::string FolderHolding(const FormatFolders& folders, const std::string& fileName) {
+    if (!IsPlainFormatFileName(fileName)) return folders.shipped;
+    const QFileInfo inUsers(DecodeFileName(joinPath(folders.user, fileName)));
+    return inUsers.isFile() ? folders.user : folders.shipped;
+}
+
 bool IsPlainFormatFileName(const std::string& name) {
     if (name.empty() || name.size() > decltype(ExportType::formatFile)::capacity) return false;
     if (name.find_first_of("/\\:") != std::string::npos) return false;
@@ -103,6 +111,15 @@ std::vector<ExportType> LoadExportTypes(Platform& platform, const std::string& f
         }
     }
     return types;
+}
+
+std::vector<ExportType> LoadExportTypes(Platform& platform, const FormatFolders& folders) {
+    return LoadExportTypes(platform, FolderHolding(folders, EXPORT_TYPES_FILE_NAME));
+}
+
+int ReadFormatFile(Platform& platform, const FormatFolders& folders, const std::string& fileName,
+                   ExportFormat& format) {
+    return ReadFormatFile(platform, FolderHolding(folders, fileName), fileName, format);
 }
 
 int ReadFormatFile(Platform& platform, const std::string& formatFolder, const std::string& fileName,
@@ -154,6 +171,12 @@ int SaveUserFormat(Platform& platform, const std::string& formatFolder,
         return -1;
     }
     return 1;
+}
+
+int SaveUserFormat(Platform& platform, const FormatFolders& folders, const ExportFormat& format) {
+    // A folder that cannot be made fails the save below, with its message.
+    EnsureDirectory(folders.user);
+    return SaveUserFormat(platform, folders.user, format);
 }
 
 }  // namespace dlv

@@ -3,6 +3,11 @@
 // (such as "user.for") in the format folder "format.for" of the program
 // directory, and the program's current format, format file name and remark.
 //
+// The program reads its formats from two folders: the user's, where
+// "user.for" is saved and which is read first, and the shipped one, read
+// after; so the shipped files are the defaults and are written only when the
+// shipped folder is the user's as well (a program run from its build folder).
+//
 // A format file holds four lines; each value is followed by a comment:
 //   1  max lines (a decimal integer; kept and written back, never applied)
 //   2  the file extension with its dot, at most 4 characters (".txt")
@@ -66,6 +71,15 @@ void ResetExportStateForTests();
 // "<programDirectory>/format.for".
 std::string FormatFolder(const std::string& programDirectory);
 
+struct FormatFolders {
+    std::string user;     // "user.for" is saved here; read first
+    std::string shipped;  // the formats the program came with; read after
+};
+
+// The folder of the two to read the named file from: the user's when the
+// file is there, else the shipped one.
+std::string FolderHolding(const FormatFolders& folders, const std::string& fileName);
+
 // True for a name that stays inside the format folder when joined to it: not
 // empty, at most 14 characters, no "/", "\\" or ":" and no "..".
 bool IsPlainFormatFileName(const std::string& name);
@@ -81,6 +95,8 @@ bool IsValidExtension(const std::string& extension);
 // export types" is shown and reading stops. Every message titled
 // "Error-Message :".
 std::vector<ExportType> LoadExportTypes(Platform& platform, const std::string& formatFolder);
+// The same from the folder of the two that holds "export.exp".
+std::vector<ExportType> LoadExportTypes(Platform& platform, const FormatFolders& folders);
 
 // Reads the named format file of the folder into format. On failure (missing,
 // or not a plain name) shows "Can not open File : <name>", leaves format as it
@@ -88,6 +104,9 @@ std::vector<ExportType> LoadExportTypes(Platform& platform, const std::string& f
 // a max-lines line without a number, or an extension beginning with a zero
 // byte) keeps its previous content.
 int ReadFormatFile(Platform& platform, const std::string& formatFolder, const std::string& fileName,
+                   ExportFormat& format);
+// The same from the folder of the two that holds the file.
+int ReadFormatFile(Platform& platform, const FormatFolders& folders, const std::string& fileName,
                    ExportFormat& format);
 
 // The bytes of "user.for" for the format: four lines with their fixed comments,
@@ -97,5 +116,8 @@ std::string UserFormatText(const ExportFormat& format);
 // Writes "user.for" in the folder, replacing an existing file. On failure
 // shows "Can not open File : user.for", saves nothing and returns -1.
 int SaveUserFormat(Platform& platform, const std::string& formatFolder, const ExportFormat& format);
+// The same into the user's folder, created first when missing; the shipped
+// folder is left as it is.
+int SaveUserFormat(Platform& platform, const FormatFolders& folders, const ExportFormat& format);
 
 }  // namespace dlv

@@ -80,6 +80,9 @@ class Platform {
 
     // The folder of the program file.
     virtual std::string programDirectory() = 0;
+    // Whether this user may write in that folder (a build tree, a copy of
+    // the program of the user's own). By default the file system's answer.
+    virtual bool programDirectoryWritable();
 
     // Printing: the set-up for the next print (see ApplyPrintSettings), then
     // the picture of a chart or graph widget after the print dialog. Returns

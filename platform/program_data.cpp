@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 
 #include "platform/file_names.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
@@ -23,6 +25,13 @@ std::string ProgramDataFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return EncodeFileName(documents + "/halvorn/Delvametra 7418");
 #endif
+}
+
+bool Platform::programDirectoryWritable() {
+    const std::string directory = programDirectory();
+    if (directory.empty()) return false;
+    const QFileInfo info(DecodeFileName(directory));
+    return info.isDir() && info.isWritable();
 }
 
 }  // namespace dlv

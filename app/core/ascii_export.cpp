@@ -10,6 +10,7 @@
 #include "files/file_paths.h"
 #include "files/helpers.h"
 #include "platform/platform.h"
+#include "platform/program_data.h"
 
 namespace dlv {
 
@@ -20,6 +21,17 @@ std::string ProgramFormatFolder(Platform& platform) {
     const std::filesystem::path installed =
         std::filesystem::path(directory).parent_path() / "share" / "dlv7418" / FORMAT_FOLDER_NAME;
     return std::filesystem::is_directory(installed) ? installed.string() : beside;
+}
+
+FormatFolders ProgramFormatFolders(Platform& platform) {
+    FormatFolders folders;
+    folders.shipped = ProgramFormatFolder(platform);
+    const std::string directory = platform.programDirectory();
+    const bool ownFolder = !directory.empty() && folders.shipped == FormatFolder(directory) &&
+                           std::filesystem::is_directory(folders.shipped) &&
+                           platform.programDirectoryWritable();
+    folders.user = ownFolder ? folders.shipped : ProgramDataFolder();
+    return folders;
 }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
@@ -36,7 +48,7 @@ std::string ChooseExportFile(Platform& platform, const std::string& formatFileNa
                              int folderIndex) {
     ExportState& state = CurrentExport();
     state.formatFileName = formatFileName;
-    if (ReadFormatFile(platform, ProgramFormatFolder(platform), formatFileName, state.format) !=
+    if (ReadFormatFile(platform, ProgramFormatFolders(platform), formatFileName, state.format) !=
         1) {
         return {};
     }

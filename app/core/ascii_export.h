@@ -11,6 +11,7 @@
 
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
+#include "files/export_format.h"
 
 namespace dlv {
 
@@ -24,6 +25,13 @@ inline constexpr const char* REMARK_TEXT = "Please enter the remark";
 // beside the executable (the build tree), else the installed one in
 // "../share/dlv7418" from it; the one beside when neither is there.
 std::string ProgramFormatFolder(Platform& platform);
+
+// The program's two format folders: the shipped one is ProgramFormatFolder;
+// the user's is the one beside the executable when that is there and the
+// platform says the program may write in its folder (the build tree, the
+// demo), else the program data folder (platform/program_data.h), so an
+// installed program never writes into its own or its shared folder.
+FormatFolders ProgramFormatFolders(Platform& platform);
 
 // The path with the extension appended when it does not already end with it
 // (letter case ignored); an empty extension leaves the path as it is.

@@ -77,7 +77,7 @@ int StartRecordingTo(Platform& platform, const std::string& formatFileName, cons
     recordPath().clear();
     ExportState& state = CurrentExport();
     state.formatFileName = formatFileName;
-    if (ReadFormatFile(platform, ProgramFormatFolder(platform), formatFileName, state.format) !=
+    if (ReadFormatFile(platform, ProgramFormatFolders(platform), formatFileName, state.format) !=
         1) {
         return -1;
     }

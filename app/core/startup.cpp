@@ -21,11 +21,13 @@ namespace dlv {
 
 namespace {
 
+// The export folder goes with the user's files into the program data folder,
+// never beside the executable (an installed program's folder is not the
+// user's). An existing folder stays as it is.
 void createExportFolder() {
-    const std::string base = App().programDirectory;
+    const std::string base = ProgramDataFolder();
     if (base.empty()) return;
-    std::error_code ignored;  // an existing folder stays as it is
-    std::filesystem::create_directory(std::filesystem::path(base) / "EXPORT", ignored);
+    EnsureDirectory((std::filesystem::path(base) / "EXPORT").string());
 }
 
 // Steps 6 and 7: open the session with the stored settings.

@@ -33,7 +33,7 @@ inline constexpr const char* QUIT_QUESTION_TEXT = "Do you want to quit the progr
 StartupResult RunStartup(const std::vector<std::string>& args);
 
 // The first-run interface choice; RunEventLoop to go on, End after "Abort".
-// Creates "EXPORT" in the program directory in every case.
+// Creates "EXPORT" in the program data folder in every case.
 StartupResult FirstRunChoice();
 
 // Abort a running measurement and poll "STAT:OPER?" until bit 4 clears (bounded).

@@ -12,13 +12,16 @@
 #include <QListWidget>
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <regex>
 
 #include "app/core/ascii_export.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
+#include "app/core/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/ascii_export_panel.h"
+#include "app/ui/panels/user_export_panel.h"
 #include "file_size_limit.h"
 #include "files/export_format.h"
 #include "files/file_paths.h"
@@ -195,7 +198,9 @@ TEST_F(ExportPanels, RecordingThatDoesNotStartLeavesRecordingOff) {
 TEST_F(ExportPanels, AFailedRecordWriteEndsRecordingAndTellsOnce) {
     if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_EQ(StartRecordingTo(platform, "csv_semi.for", "/dev/full", "", App().config.limits), -1);
-    EXPECT_EQ(platform.shown.back().text, "Can not open File : /dev/full");
+    // The open worked; the header's write did not: said so, with why.
+    EXPECT_EQ(platform.shown.back().text,
+              "Can not write File : /dev/full (No space left on device)");
     EXPECT_FALSE(Session().recording());
 
     // A recording whose file goes bad after its start.
@@ -214,7 +219,7 @@ TEST_F(ExportPanels, AFailedRecordWriteEndsRecordingAndTellsOnce) {
     EXPECT_EQ(announced, std::vector<bool>{false});
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].title, "Error-Message :");
-    EXPECT_EQ(platform.shown[0].text, "Can not write File : /dev/full");
+    EXPECT_EQ(platform.shown[0].text, "Can not write File : /dev/full (No space left on device)");
 }
 
 ReadoutBuffer twoValues() {
@@ -321,6 +326,73 @@ TEST_F(ExportPanels, UserFormatPanelFromTheMenu) {
     EXPECT_EQ(CurrentExport().format.extension, ".dat");
 }
 
+// Every entry below a folder with the bytes of each file.
+std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        tree[name] = entry.is_regular_file() ? contentOf(entry.path()) : "<folder>";
+    }
+    return tree;
+}
+
+// An installed program: its folder (with the shipped formats beside it) is
+// one the platform says it may not write, whoever runs the test. The first
+// run's folder and the user's format go to the program data folder, the
+// format is read back from there (by the panel and by a recording), and
+// nothing beside the executable changes.
+TEST_F(ExportPanels, AProgramFolderThatCannotBeWrittenKeepsTheUsersFilesInTheDataFolder) {
+    platform.programDirWritable = false;
+    const std::string shippedUserFormat = "0 \r\n.txt\r\n.\r\n;";
+    dlvtest::writeBytes(formats / "user.for", shippedUserFormat);
+    const auto before = treeOf(programDir);
+
+    ASSERT_EQ(RunStartup({}), StartupResult::End);  // first run, Abort
+    EXPECT_TRUE(std::filesystem::is_directory(data / "EXPORT"));
+    platform.shown.clear();
+
+    // The panel shows the shipped format and saves the edited one.
+    auto editOnce = [&](const char* extension, std::string* shown) {
+        dlvtest::whenModal([=](QWidget* panel) {
+            auto* edit = dlvtest::control<QLineEdit>(panel, "USER_EXPORT_EXTENSION");
+            *shown = edit->text().toStdString();
+            if (extension == nullptr) {
+                dlvtest::click(panel, "USER_EXPORT_CANCEL");
+                return;
+            }
+            edit->setText(extension);
+            auto* column = dlvtest::control<QComboBox>(panel, "USER_EXPORT_COLUMN_SEPARATOR");
+            column->setCurrentIndex(column->findData(int('\t')));
+            dlvtest::click(panel, "USER_EXPORT_OK");
+        });
+        OpenUserExportPanel(nullptr);
+    };
+    std::string shown;
+    editOnce(".dat", &shown);
+    EXPECT_EQ(shown, ".txt");
+    EXPECT_EQ(contentOf(data / "user.for"),
+              "0 \t\t   Max Anzahl der Zeilen\r\n"
+              ".dat        Datei Extension\r\n"
+              ".         Dezimal Trenner\r\n"
+              "\t         SpaltenTrenner");
+
+    // Found again after a restart of the program: the panel and a recording
+    // read the user's format, not the shipped one.
+    ResetExportStateForTests();
+    editOnce(nullptr, &shown);
+    EXPECT_EQ(shown, ".dat");
+    ResetExportStateForTests();
+    ASSERT_EQ(StartRecordingTo(platform, "user.for", (measured / "run.dat").string(), "r",
+                               LimitSettings{}),
+              1);
+    StopRecording();
+    EXPECT_EQ(CurrentExport().format.extension, ".dat");
+    EXPECT_EQ(CurrentExport().format.columnSeparator, '\t');
+    EXPECT_TRUE(platform.shown.empty());
+
+    EXPECT_EQ(treeOf(programDir), before);
+}
+
 std::string digitsMasked(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\d)"), "#");
 }
@@ -364,8 +436,7 @@ TEST_F(ExportPanels, ARecordWriteFailingAtAnyByteLeavesOnlyWholeLines) {
         ASSERT_EQ(std::max(valueLines, 0), recorded);
         ASSERT_FALSE(Session().recording());
         ASSERT_EQ(platform.shown.size(), 1u);
-        EXPECT_EQ(platform.shown[0].text,
-                  (started == 1 ? "Can not write File : " : "Can not open File : ") + path);
+        EXPECT_EQ(platform.shown[0].text, "Can not write File : " + path + " (File too large)");
     }
 }
 

@@ -1,5 +1,7 @@
 // Where the program finds its export format folder: beside the executable
-// (the build tree) or, installed, in ../share/dlv7418.
+// (the build tree) or, installed, in ../share/dlv7418; and where the user's
+// formats go: beside the executable only when the program may write there,
+// else the program data folder.
 
 #include <filesystem>
 
@@ -19,13 +21,18 @@ TEST(ProgramFormatFolder, BesideTheExecutableFirstThenTheInstalledShareFolder) {
         const char* name;
         bool beside;
         bool installed;
+        bool writable;         // what the platform says of the program's folder
         const char* expected;  // below the test's root
+        const char* user;      // where "user.for" goes, below the test's root
     };
     const Case cases[] = {
-        {"build tree", true, false, "bin/format.for"},
-        {"both: beside wins", true, true, "bin/format.for"},
-        {"installed", false, true, "share/dlv7418/format.for"},
-        {"neither: the one beside", false, false, "bin/format.for"},
+        {"build tree", true, false, true, "bin/format.for", "bin/format.for"},
+        {"build tree not writable", true, false, false, "bin/format.for", "data"},
+        {"both: beside wins", true, true, true, "bin/format.for", "bin/format.for"},
+        {"installed", false, true, false, "share/dlv7418/format.for", "data"},
+        {"installed, run by who may write there", false, true, true, "share/dlv7418/format.for",
+         "data"},
+        {"neither: the one beside", false, false, true, "bin/format.for", "data"},
     };
     const fs::path root = dlvtest::usePrivateDataDir().parent_path();
     for (const Case& c : cases) {
@@ -37,8 +44,13 @@ TEST(ProgramFormatFolder, BesideTheExecutableFirstThenTheInstalledShareFolder) {
         if (c.installed) fs::create_directories(root / "share" / "dlv7418" / "format.for");
         ScriptedPlatform platform;
         platform.programDir = (root / "bin").string();
+        platform.programDirWritable = c.writable;
         EXPECT_EQ(fs::path(ProgramFormatFolder(platform)).lexically_normal(),
                   (root / c.expected).lexically_normal());
+        const FormatFolders folders = ProgramFormatFolders(platform);
+        EXPECT_EQ(fs::path(folders.shipped).lexically_normal(),
+                  (root / c.expected).lexically_normal());
+        EXPECT_EQ(fs::path(folders.user).lexically_normal(), (root / c.user).lexically_normal());
     }
 }
 

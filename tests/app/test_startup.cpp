@@ -153,17 +153,19 @@ TEST_F(StartupTest, FirstRunAbortEndsAndStillCreatesExport) {
               (std::vector<std::string>{"Serial (RS232)", "GPIB   (488.2)", "Abort"}));
     EXPECT_EQ(choice.activeButton, 1);
     EXPECT_EQ(choice.escapeButton, 3);
-    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    // Created with the user's files, never beside the executable.
+    EXPECT_TRUE(fs::is_directory(data / "EXPORT"));
+    EXPECT_FALSE(fs::exists(programDir / "EXPORT"));
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_FALSE(fs::exists(data / "Com.stp"));
 }
 
 TEST_F(StartupTest, FirstRunKeepsAnExistingExportFolder) {
-    fs::create_directories(programDir / "EXPORT");
-    dlvtest::writeBytes(programDir / "EXPORT" / "old.txt", "kept");
+    fs::create_directories(data / "EXPORT");
+    dlvtest::writeBytes(data / "EXPORT" / "old.txt", "kept");
     platform.buttonAnswers = {3};
     ASSERT_EQ(RunStartup({}), StartupResult::End);
-    EXPECT_EQ(dlvtest::readBytes(programDir / "EXPORT" / "old.txt").size(), 4u);
+    EXPECT_EQ(dlvtest::readBytes(data / "EXPORT" / "old.txt").size(), 4u);
 }
 
 TEST_F(StartupTest, FirstRunSerialThenCancelEntersTheLoopUnconnected) {
@@ -178,7 +180,7 @@ TEST_F(StartupTest, FirstRunSerialThenCancelEntersTheLoopUnconnected) {
 
     EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(App().session, 0);
-    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    EXPECT_TRUE(fs::is_directory(data / "EXPORT"));
     EXPECT_FALSE(fs::exists(data / "Com.stp"));
     EXPECT_NE(mainWindow(), nullptr);
     EXPECT_FALSE(checked("MAINMENU_RS232"));
@@ -204,7 +206,7 @@ TEST_F(StartupTest, FirstRunGpibConnectsReadsAndComputesTheFirmware) {
     ASSERT_EQ(stored.size(), 56u);
     EXPECT_EQ(stored[0], 0);  // GPIB
     EXPECT_EQ(stored[4], 4);  // address
-    EXPECT_TRUE(fs::is_directory(programDir / "EXPORT"));
+    EXPECT_TRUE(fs::is_directory(data / "EXPORT"));
     // The first run neither aborts nor polls nor stops the printer.
     EXPECT_TRUE(meter->only({"AB", "STAT:OPER?", "HCOP:ABOR"}).empty());
     EXPECT_GT(meter->lines.size(), 20u);  // the device state was read

@@ -327,6 +327,53 @@ TEST_F(ExportFiles, UserFormatThatCannotBeCreatedIsReported) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Can not open File : user.for"});
 }
 
+// Two format folders: each file is read from the user's folder when it is
+// there, else from the shipped one; "user.for" is saved into the user's
+// folder (created when missing) and the shipped folder is never written.
+TEST_F(ExportFiles, TheUsersFolderIsReadFirstAndTheOnlyOneWritten) {
+    const std::filesystem::path users = folder.parent_path() / "data" / "new" / "level";
+    const FormatFolders folders{users.string(), folder.string()};
+    put("user.for", UserFormatText(formatOf('.', ';', ".txt")));
+    put("csv.for", UserFormatText(formatOf(',', ';', ".csv")));
+    put("export.exp", "Shipped user.for\r\n");
+    const std::string shippedUserFormat = read("user.for");
+
+    // Nothing of the user's yet: the shipped files.
+    ExportFormat f;
+    ASSERT_EQ(ReadFormatFile(platform, folders, "user.for", f), 1);
+    EXPECT_EQ(f, formatOf('.', ';', ".txt"));
+    ASSERT_EQ(LoadExportTypes(platform, folders).size(), 1u);
+
+    ASSERT_EQ(SaveUserFormat(platform, folders, formatOf(',', '\t', ".dat")), 1);
+    EXPECT_EQ(read("user.for"), shippedUserFormat);
+    const auto saved = dlvtest::readBytes(users / "user.for");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), UserFormatText(formatOf(',', '\t', ".dat")));
+
+    // The user's "user.for" wins; a file only shipped is still found, and so
+    // is a type list of the user's own.
+    dlvtest::writeBytes(users / "export.exp", "Mine user.for\r\nCSV csv.for\r\n");
+    struct Case {
+        const char* file;
+        ExportFormat expected;
+    };
+    for (const Case& c : {Case{"user.for", formatOf(',', '\t', ".dat")},
+                          Case{"csv.for", formatOf(',', ';', ".csv")}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(FolderHolding(folders, c.file),
+                  std::string(c.file) == "user.for" ? folders.user : folders.shipped);
+        ExportFormat back;
+        ASSERT_EQ(ReadFormatFile(platform, folders, c.file, back), 1);
+        EXPECT_EQ(back, c.expected);
+    }
+    const std::vector<ExportType> types = LoadExportTypes(platform, folders);
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0].displayName.str(), "Mine");
+    // A name that is no plain file name is not looked up in the user's folder.
+    dlvtest::writeBytes(users.parent_path() / "outside.for", "1\r\n.bad\r\n,\r\n;");
+    EXPECT_EQ(ReadFormatFile(platform, folders, "../outside.for", f), -1);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Can not open File : ../outside.for"});
+}
+
 TEST_F(ExportFiles, ExportTypeList) {
     auto names = [](const std::vector<ExportType>& types) {
         std::string out;

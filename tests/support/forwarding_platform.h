@@ -43,6 +43,7 @@ class ForwardingPlatform : public dlv::Platform {
     void progressHide() override { inner_.progressHide(); }
     bool progressCancelRequested() override { return inner_.progressCancelRequested(); }
     std::string programDirectory() override { return inner_.programDirectory(); }
+    bool programDirectoryWritable() override { return inner_.programDirectoryWritable(); }
     void setPrintSettings(const dlv::PrintSettings& p) override { inner_.setPrintSettings(p); }
     bool printWidget(QWidget* w) override { return inner_.printWidget(w); }
 

@@ -74,6 +74,9 @@ class ScriptedPlatform final : public Platform {
     bool printAnswer = true;
 
     std::string programDir;
+    // What the platform says of writing in programDir (a test stands for an
+    // installed program's folder with false, whoever runs it).
+    bool programDirWritable = true;
 
     void message(const std::string& title, const std::string& text) override;
     bool confirm(const std::string& title, const std::string& text) override;
@@ -93,6 +96,7 @@ class ScriptedPlatform final : public Platform {
     void progressHide() override;
     bool progressCancelRequested() override;
     std::string programDirectory() override { return programDir; }
+    bool programDirectoryWritable() override { return programDirWritable; }
     void setPrintSettings(const PrintSettings& settings) override;
     bool printWidget(QWidget* picture) override;
 

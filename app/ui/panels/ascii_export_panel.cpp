@@ -45,7 +45,7 @@ AsciiExportPanel::AsciiExportPanel(QWidget* parent) : QDialog(parent) {
 void AsciiExportPanel::CB_AsciiExport() {
     types_->clear();
     const std::vector<ExportType> types =
-        LoadExportTypes(AppPlatform(), ProgramFormatFolder(AppPlatform()));
+        LoadExportTypes(AppPlatform(), ProgramFormatFolders(AppPlatform()));
     for (const ExportType& type : types) {
         auto* item = new QListWidgetItem(QString::fromLocal8Bit(type.displayName.c_str()), types_);
         item->setData(Qt::UserRole, QString::fromLocal8Bit(type.formatFile.c_str()));

@@ -108,12 +108,14 @@ void OpenUserExportPanel(QWidget* parent) {
     Platform& platform = AppPlatform();
     ExportState& state = CurrentExport();
     state.formatFileName = USER_FORMAT_FILE_NAME;
-    const std::string folder = ProgramFormatFolder(platform);
-    ReadFormatFile(platform, folder, USER_FORMAT_FILE_NAME, state.format);
+    // Read from the user's folder, else the shipped one; saved into the
+    // user's folder only.
+    const FormatFolders folders = ProgramFormatFolders(platform);
+    ReadFormatFile(platform, folders, USER_FORMAT_FILE_NAME, state.format);
     UserExportPanel panel(state.format, parent);
     if (panel.exec() != QDialog::Accepted) return;
     state.format = panel.values();
-    SaveUserFormat(platform, folder, state.format);
+    SaveUserFormat(platform, folders, state.format);
 }
 
 }  // namespace dlv
