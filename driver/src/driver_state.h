@@ -8,16 +8,6 @@
 
 namespace hv7418 {
 
-// The shape of the live value a fetch delivered last: its unit and decimals,
-// and the decimals beyond those of the range that holds it at resolution 0
-// (0 or 1, the resolution; -1 when it is not written in that range: a range
-// set by hand, a math function's text).
-struct LiveValueShape {
-    std::string unit;
-    int decimals = -1;
-    int extra = -1;
-};
-
 // A slot serves one link at a time: a GPIB open never takes a slot that holds
 // a serial port, and a serial open never takes one that holds a GPIB device.
 struct Slot {
@@ -28,12 +18,9 @@ struct Slot {
     // The link of the last open on this slot; kept after a close, so that a
     // second close is judged by it. Empty until the slot is first opened.
     std::optional<InterfaceKind> link;
-    // RS-232: the meter had a value ready and its "FE?" failed on the wire.
-    // The meter cleared its value-ready bit when it took the query, so the
-    // next fetch asks "FE?" at once instead of polling for that bit.
-    bool valueOwed = false;
-    // Forgotten at a new start or a stop, as the value owed.
-    std::optional<LiveValueShape> liveShape;
+    // RS-232: the last fetch lost its "FE?" on the wire (no answer in time,
+    // a broken answer). Cleared by an answer, a new start or a stop.
+    bool fetchLostBefore = false;
 };
 
 struct DriverState {

@@ -12,7 +12,6 @@
 #include "hv7418/session.h"
 #include "hv7418/textnum.h"
 #include "hv7418/transport/gpib.h"
-#include "hv7418/value_shape.h"
 
 namespace hv7418 {
 
@@ -42,70 +41,15 @@ struct FetchSink {
     }
 };
 
-// The live shape memory of a session; a number outside 1..10 gets a scratch
-// one.
-std::optional<LiveValueShape>& liveShapeOf(MeterHandle handle) {
-    static std::optional<LiveValueShape> scratch;
+// Whether the last fetch of a session lost its "FE?" on the wire; a number
+// outside 1..10 gets a scratch flag.
+bool& fetchLostBeforeOf(MeterHandle handle) {
+    static bool scratch = false;
     if (handle < 1 || handle > METER_MAX_SESSIONS) {
-        scratch.reset();
+        scratch = false;
         return scratch;
     }
-    return driverState().slots[handle].liveShape;
-}
-
-LiveValueShape shapeOf(const std::string& text) {
-    const MeterValueShape s = Meter_ValueShapeOf(text);
-    LiveValueShape shape;
-    shape.unit = std::string(s.unit);
-    shape.decimals = s.decimals;
-    if (!Meter_FitsNaturalRange(text, &shape.extra)) shape.extra = -1;
-    return shape;
-}
-
-bool sameShape(const LiveValueShape& a, const LiveValueShape& b) {
-    return a.unit == b.unit && a.decimals == b.decimals;
-}
-
-// The meter writes a value in the unit of its range with the decimals the
-// range and the resolution give. A live value reads as written when it has
-// the shape of the range that holds it at the resolution the values before
-// showed, or the shape of the value before (a range set by hand keeps one
-// shape). A text that is no number (a comparator class word) has no shape
-// to judge.
-bool readsAsWritten(const std::string& text, const std::optional<LiveValueShape>& last) {
-    if (!Meter_ValueShapeOf(text).number) return true;
-    const LiveValueShape now = shapeOf(text);
-    if (last && sameShape(*last, now)) return true;
-    return now.extra >= 0 && (!last || last->extra < 0 || last->extra == now.extra);
-}
-
-enum class Judged { Take, NoValue };
-
-// A "FE?" reply that does not read as written lost a byte on the wire
-// ("1.2345OHM" arriving as "1.235OHM"): "FE?" is asked once more (the meter
-// answers its newest value again, or a newer one) by `ask`. The second reply
-// is taken when it reads as written, or when it is the first one again (the
-// meter did write it so: a range set by hand, another resolution); otherwise
-// there is no value this time. The shape taken is remembered.
-template <typename Ask>
-MeterStatus judgeReply(MeterHandle handle, std::string& reply, Ask ask, Judged& judged) {
-    std::optional<LiveValueShape>& last = liveShapeOf(handle);
-    judged = Judged::Take;
-    if (reply.find(">>>") != std::string::npos) return METER_SUCCESS;
-    if (!readsAsWritten(reply, last)) {
-        std::string again;
-        const MeterStatus status = ask(again);
-        if (status != METER_SUCCESS) return status;
-        if (again.find(">>>") == std::string::npos && !readsAsWritten(again, last) &&
-            again != reply) {
-            judged = Judged::NoValue;
-            return METER_SUCCESS;
-        }
-        reply = again;
-        if (reply.find(">>>") != std::string::npos) return METER_SUCCESS;
-    }
-    if (Meter_ValueShapeOf(reply).number) last = shapeOf(reply);
-    return METER_SUCCESS;
+    return driverState().slots[handle].fetchLostBefore;
 }
 
 MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
@@ -147,81 +91,74 @@ MeterStatus fetchGpib(MeterHandle handle, const FetchSink& sink) {
         }
         // Any other status byte, or 0 while measuring: wait again.
     }
+    // The value goes out as the meter wrote it: the layout of a value beyond
+    // its number and unit word is the meter's.
     std::string reply;
-    MeterStatus status = Meter_Query(handle, "FE?", reply);
+    const MeterStatus status = Meter_Query(handle, "FE?", reply);
     if (status != METER_SUCCESS) return status;
-    Judged judged = Judged::Take;
-    status = judgeReply(
-        handle, reply, [&](std::string& again) { return Meter_Query(handle, "FE?", again); },
-        judged);
-    if (status != METER_SUCCESS || judged == Judged::NoValue) return status;
     sink.deliver(reply);
     return METER_SUCCESS;
 }
 
+// A "FE?" refused with NAK or answered with bytes that do not frame is asked
+// once more; the poll goes first again.
+bool askAgain(MeterStatus status) {
+    return status == METER_ERR_NAK || Meter_IsFramingError(status);
+}
+
+// Over RS-232 the meter cannot ask for service, so the fetch polls: "FE?"
+// goes out only after "S:O:C?" showed a value ready, each time. A meter that
+// hands each value out once has nothing more to send for a value it took,
+// and one that repeats its newest value would give that value twice; either
+// way a "FE?" without the poll could deliver the next value in place of the
+// one it was asked for. The reply is delivered as the meter wrote it.
 MeterStatus fetchSerial(MeterHandle handle, const FetchSink& sink) {
-    bool unused = false;
-    bool& owed = handle >= 1 && handle <= METER_MAX_SESSIONS ? driverState().slots[handle].valueOwed
-                                                             : unused;
-    MeterStatus status = METER_SUCCESS;
-    if (!owed) {
+    bool& lostBefore = fetchLostBeforeOf(handle);
+    std::string reply;
+    MeterStatus failure = METER_SUCCESS;  // of the last "FE?" sent
+    bool ready = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         int condition = 0;
-        status = queryInt(handle, "S:O:C?", condition);
-        if (status != METER_SUCCESS) return status;
-        if (!(condition & METER_OPER_VALUE_READY)) {
-            Meter_SetLastStatus(METER_ERR_EOT);
-            return METER_ERR_EOT;
-        }
+        const MeterStatus polled = queryInt(handle, "S:O:C?", condition);
+        if (polled != METER_SUCCESS) return polled;
+        ready = (condition & METER_OPER_VALUE_READY) != 0;
+        if (!ready) break;
+        reply.clear();
+        failure = Meter_Query(handle, "FE?", reply);
+        if (!askAgain(failure)) break;
     }
-    // A "FE?" refused with NAK or answered with a framing error is sent once
-    // more; a timeout or a failed transport is not. The meter answers every
-    // "FE?" with its newest completed value, so the repeated query gets the
-    // value the failed one would have delivered (or a newer one): a retry
-    // never repeats a value, and a failed query never delivered one.
-    auto ask = [handle](std::string& reply) {
-        MeterStatus asked = Meter_Query(handle, "FE?", reply);
-        if (asked == METER_ERR_NAK || asked == METER_ERR_FRAME_ANSWER ||
-            asked == METER_ERR_REPLY_FRAMING) {
-            reply.clear();
-            asked = Meter_Query(handle, "FE?", reply);
+    if (!ready && failure == METER_SUCCESS) {
+        Meter_SetLastStatus(METER_ERR_EOT);
+        return METER_ERR_EOT;
+    }
+    if (failure == METER_SUCCESS) {
+        lostBefore = false;
+        if (reply.find(">>>") != std::string::npos) {
+            sink.empty();
+            int reg = 0;
+            const MeterStatus status = Meter_GetResistanceStatus(handle, reg);
+            if (status != METER_SUCCESS) return status;
+            Meter_SetLastStatus(METER_ERR_OVERRANGE);
+            return METER_ERR_OVERRANGE;
         }
-        return asked;
-    };
-    // The first failure: no value this time. When the meter may have taken
-    // the query (no answer in time, a broken answer), the next fetch asks
-    // "FE?" again at once (a single measurement would otherwise never show
-    // its value); a failure of that one is the caller's to see. A NAK or an
-    // EOT says the meter kept its value.
-    auto failed = [&owed](MeterStatus failure) {
-        const bool wasOwed = owed;
-        owed = failure == METER_ERR_READ || failure == METER_ERR_FRAME_ANSWER ||
-               failure == METER_ERR_REPLY_FRAMING;
-        if (wasOwed) return failure;
+        sink.deliver(reply);
+        return METER_SUCCESS;
+    }
+    // EOT: the meter has nothing to send, no value this time. A refusal is
+    // the caller's to see: a meter that refuses every "FE?" never delivers.
+    if (failure == METER_ERR_EOT || failure == METER_ERR_NAK) {
+        lostBefore = false;
+        if (failure == METER_ERR_NAK) return failure;
         Meter_SetLastStatus(METER_SUCCESS);
         return METER_SUCCESS;
-    };
-    std::string reply;
-    status = ask(reply);
-    if (status != METER_SUCCESS) return failed(status);
-    owed = false;
-    Judged judged = Judged::Take;
-    status = judgeReply(handle, reply, ask, judged);
-    if (status != METER_SUCCESS) return failed(status);
-    if (judged == Judged::NoValue) {
-        // Two replies that do not read as written: the meter still has its
-        // value, the next fetch asks for it at once.
-        owed = true;
-        return METER_SUCCESS;
     }
-    if (reply.find(">>>") != std::string::npos) {
-        sink.empty();
-        int reg = 0;
-        status = Meter_GetResistanceStatus(handle, reg);
-        if (status != METER_SUCCESS) return status;
-        Meter_SetLastStatus(METER_ERR_OVERRANGE);
-        return METER_ERR_OVERRANGE;
-    }
-    sink.deliver(reply);
+    // The "FE?" was lost on the wire (no answer in time, a broken answer):
+    // no value this time; the next fetch polls again. When the fetch before
+    // lost its "FE?" as well, the failure is the caller's to see.
+    const bool wasLost = lostBefore;
+    lostBefore = true;
+    if (wasLost) return failure;
+    Meter_SetLastStatus(METER_SUCCESS);
     return METER_SUCCESS;
 }
 
@@ -231,19 +168,17 @@ MeterStatus fetch(MeterHandle handle, const FetchSink& sink) {
                                                        : fetchSerial(handle, sink);
 }
 
-// A value still owed from before a new start or a stop is not the one the
-// caller waits for now.
-void forgetOwedValue(MeterHandle handle) {
+// A new start or a stop begins the count of lost fetches anew.
+void forgetLostFetch(MeterHandle handle) {
     if (handle < 1 || handle > METER_MAX_SESSIONS) return;
-    driverState().slots[handle].valueOwed = false;
-    driverState().slots[handle].liveShape.reset();
+    driverState().slots[handle].fetchLostBefore = false;
 }
 
 }  // namespace
 
 MeterStatus Meter_Initiate(MeterHandle handle) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
-    forgetOwedValue(handle);
+    forgetLostFetch(handle);
     return Meter_WriteCommand(handle, "IN");
 }
 
@@ -262,7 +197,7 @@ MeterStatus Meter_FetchValue(MeterHandle handle, double& value, std::string& uni
 
 MeterStatus Meter_Abort(MeterHandle handle) {
     if (MeterStatus entry = cmd::enter(handle)) return entry;
-    forgetOwedValue(handle);
+    forgetLostFetch(handle);
     MeterStatus status = Meter_WriteCommand(handle, "AB");
     if (status != METER_SUCCESS || linkOfHandle(handle) == InterfaceKind::Rs232) return status;
     int discarded = 0;

@@ -281,7 +281,7 @@ int openSerialSlot(int port, int baud, double timeoutSeconds) {
     }
     Slot& slot = s.slots[found];
     slot.link = InterfaceKind::Rs232;
-    slot.valueOwed = false;
+    slot.fetchLostBefore = false;
     if (slot.serialPort == 0) {
         if (s.openCounter > 0) {
             int err = serial::Serial_Close(port);

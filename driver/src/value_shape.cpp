@@ -57,15 +57,4 @@ int Meter_NaturalDecimals(std::string_view text) {
     return Meter_Range(naturalRange(text))->decimals;
 }
 
-bool Meter_FitsNaturalRange(std::string_view text, int* extra) {
-    const MeterValueShape shape = Meter_ValueShapeOf(text);
-    if (!shape.number || shape.decimals < 1) return false;
-    const int range = naturalRange(text);
-    if (shape.unit != Meter_Range(range)->unit) return false;
-    const int beyond = shape.decimals - Meter_NaturalDecimals(text);
-    if (beyond != 0 && beyond != 1) return false;
-    if (extra) *extra = beyond;
-    return true;
-}
-
 }  // namespace hv7418

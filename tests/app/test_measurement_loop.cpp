@@ -83,6 +83,7 @@ class LoopTest : public ::testing::Test {
                dlvtest::SimLink link = dlvtest::SimLink::Gpib, int measurementTimeMs = -1) {
         metersim::MeterOptions options;
         options.measurementTimeMs = measurementTimeMs;
+        options.fetch = fetchMode;
         if (!samples.empty()) options.resistance.sequence = metersim::parseSampleList(samples);
         sim = std::make_unique<dlvtest::SimulatedMeter>(options);
         sim->install();
@@ -115,7 +116,16 @@ class LoopTest : public ::testing::Test {
     ScriptedPlatform platform;
     FakeView view;
     std::unique_ptr<dlvtest::SimulatedMeter> sim;
+    // What the next meter answers to a repeated "FE?".
+    metersim::FetchMode fetchMode = metersim::FetchMode::Newest;
 };
+
+// The live tests run against a meter that repeats its newest value and one
+// that hands each value out once.
+const metersim::FetchMode FETCH_MODES[] = {metersim::FetchMode::Newest, metersim::FetchMode::Once};
+const char* FetchModeName(metersim::FetchMode mode) {
+    return mode == metersim::FetchMode::Once ? "once" : "newest";
+}
 
 TEST_F(LoopTest, StartTicksAndStopOnTheWire) {
     meter("", {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"});
@@ -166,6 +176,26 @@ TEST_F(LoopTest, SingleMeasurementStopsAfterTheFirstValueNotBefore) {
     EXPECT_EQ(view.startStopOff, 1);
     EXPECT_FALSE(Session().measuring());
     EXPECT_EQ(view.working.back(), false);
+}
+
+// Values of several ranges and digits, as a meter with a layout of its own
+// writes them: over either link, from a meter that repeats its newest value
+// or hands each out once, every value is shown once, in order, as written.
+TEST_F(LoopTest, EveryValueIsShownOnceAsTheMeterWroteIt) {
+    for (const dlvtest::SimLink link : {dlvtest::SimLink::Rs232, dlvtest::SimLink::Gpib})
+        for (const metersim::FetchMode mode : FETCH_MODES) {
+            SCOPED_TRACE(link == dlvtest::SimLink::Rs232 ? "RS-232" : "GPIB");
+            SCOPED_TRACE(FetchModeName(mode));
+            TearDown();
+            SetUp();
+            fetchMode = mode;
+            meter("12.345MOHM,1.2000OHM,20.000KOHM", {"init:cont on", ":SENSE:FRES:RANG:AUTO ON"},
+                  link, 500);
+            Loop().CB_STARTorSTOP(true, false);
+            tickUntilValues(3);
+            EXPECT_EQ(view.values,
+                      (std::vector<std::string>{"12.345 mOhm", "1.2000 Ohm", "20.000 kOhm"}));
+        }
 }
 
 TEST_F(LoopTest, OutputCyclingSendsPatternsOneToFiveAndCarriesOn) {
@@ -760,10 +790,13 @@ TEST_F(EmptyFetchTest, ATemperatureThatDoesNotReadShowsAsUnreadable) {
 }
 
 // One random fault class at a time on a "FE?" of a continuous measurement
-// over RS-232. A NAK or junk before the acknowledge is asked again and the
-// tick still delivers; a timeout is not asked again and the tick delivers
-// nothing. Whatever the class, the values delivered are exactly the values
-// the meter served (acknowledged fetches), each once, in the meter's order.
+// over RS-232. A NAK is asked again after a poll and the tick still
+// delivers; junk before the acknowledge is asked again only while the poll
+// shows the value ready (the meter took it: not); a timeout is not asked
+// again and the tick delivers nothing. Whatever the class and the meter, the
+// values delivered are exactly the values the meter served (acknowledged
+// fetches), each once, in the meter's order, and no "FE?" goes out without a
+// poll before it.
 TEST_F(LoopTest, TheLiveFetchRetryRulePerFaultClass) {
     using metersim::ChaosFault;
     struct Case {
@@ -772,7 +805,7 @@ TEST_F(LoopTest, TheLiveFetchRetryRulePerFaultClass) {
         bool delivered;  // that tick delivered a value
     };
     const Case cases[] = {
-        {ChaosFault::Nak, 2, true},          {ChaosFault::JunkByte, 2, true},
+        {ChaosFault::Nak, 2, true},          {ChaosFault::JunkByte, 1, false},
         {ChaosFault::LateReply, 1, true},    {ChaosFault::MissingAck, 1, false},
         {ChaosFault::CutReply, 1, false},    {ChaosFault::Stall, 1, false},
         {ChaosFault::PulledCable, 1, false},
@@ -781,90 +814,109 @@ TEST_F(LoopTest, TheLiveFetchRetryRulePerFaultClass) {
     std::string samples;
     for (int i = 1; i <= 60; ++i)
         samples += hv7418::textnum::format("%s1.%02d", i > 1 ? "," : "", i);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(metersim::chaosFaultName(c.fault));
-        TearDown();
-        SetUp();
-        meter(samples, {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
-              dlvtest::SimLink::Rs232);
-        sim->rs232().chaos().timeoutMs = 1000;  // the session's timeout
-        std::vector<double> delivered;
-        auto tick = [&] {
-            sim->clock().advance(MEAS_TICK_MS);
-            const TickResult r = Loop().CB_TimerInterrupt();
-            if (r.ohms) delivered.push_back(*r.ohms);
-            return r;
-        };
-        Loop().CB_STARTorSTOP(true, false);
-        for (int i = 0; i < 20 && delivered.empty(); ++i) tick();
-        ASSERT_EQ(delivered.size(), 1u);
+    for (const metersim::FetchMode mode : FETCH_MODES)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(metersim::chaosFaultName(c.fault));
+            SCOPED_TRACE(FetchModeName(mode));
+            TearDown();
+            SetUp();
+            fetchMode = mode;
+            meter(samples,
+                  {"init:cont on", ":SENSE:FRES:RANG:AUTO OFF", ":SENSE:FRES:RANG:MAN 2OHM"},
+                  dlvtest::SimLink::Rs232);
+            sim->rs232().chaos().timeoutMs = 1000;  // the session's timeout
+            std::vector<double> delivered;
+            auto tick = [&] {
+                sim->clock().advance(MEAS_TICK_MS);
+                const TickResult r = Loop().CB_TimerInterrupt();
+                if (r.ohms) delivered.push_back(*r.ohms);
+                return r;
+            };
+            Loop().CB_STARTorSTOP(true, false);
+            for (int i = 0; i < 20 && delivered.empty(); ++i) tick();
+            ASSERT_EQ(delivered.size(), 1u);
 
-        sim->rs232().chaos().next = c.fault;
-        sim->rs232().chaos().nextOn = "FE?";
-        sim->clearLog();
-        // The ticks before the next value is ready send no "FE?".
-        auto fetches = [&] {
-            return std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?");
-        };
-        std::size_t before = delivered.size();
-        for (int i = 0; i < 20 && fetches() == 0; ++i) {
-            before = delivered.size();
-            tick();
-        }
-        EXPECT_EQ(std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?"),
-                  c.fetches);
-        EXPECT_EQ(delivered.size() > before, c.delivered);
-        EXPECT_EQ(sim->rs232().chaos().total(), 1);
-        // A pulled cable comes back after its replug time.
-        if (c.fault == ChaosFault::PulledCable) sim->clock().advance(sim->rs232().chaos().replugMs);
-        for (int i = 0; i < 40 && delivered.size() < before + 4; ++i) tick();
-        ASSERT_GE(delivered.size(), before + 4);
+            sim->rs232().chaos().next = c.fault;
+            sim->rs232().chaos().nextOn = "FE?";
+            sim->clearLog();
+            // The ticks before the next value is ready send no "FE?".
+            auto fetches = [&] {
+                return std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?");
+            };
+            std::size_t before = delivered.size();
+            for (int i = 0; i < 20 && fetches() == 0; ++i) {
+                before = delivered.size();
+                tick();
+            }
+            EXPECT_EQ(std::count(sim->serialLines().begin(), sim->serialLines().end(), "FE?"),
+                      c.fetches);
+            EXPECT_EQ(delivered.size() > before, c.delivered);
+            EXPECT_EQ(sim->rs232().chaos().total(), 1);
+            // A pulled cable comes back after its replug time.
+            if (c.fault == ChaosFault::PulledCable)
+                sim->clock().advance(sim->rs232().chaos().replugMs);
+            for (int i = 0; i < 40 && delivered.size() < before + 4; ++i) tick();
+            ASSERT_GE(delivered.size(), before + 4);
 
-        std::vector<double> served;
-        for (metersim::ServedValue& v : sim->rs232().takeServed()) {
-            ASSERT_TRUE(v.fetch);
-            served.push_back(ValueTextToOhms(v.value));
-        }
-        ASSERT_EQ(delivered.size(), served.size());
-        for (std::size_t i = 0; i < served.size(); ++i) {
-            EXPECT_NEAR(delivered[i], served[i], 1e-9) << i;
-            if (i > 0) {
-                EXPECT_GT(delivered[i], delivered[i - 1]) << i;  // none twice
+            std::vector<double> served;
+            for (metersim::ServedValue& v : sim->rs232().takeServed()) {
+                ASSERT_TRUE(v.fetch);
+                served.push_back(ValueTextToOhms(v.value));
+            }
+            ASSERT_EQ(delivered.size(), served.size());
+            for (std::size_t i = 0; i < served.size(); ++i) {
+                EXPECT_NEAR(delivered[i], served[i], 1e-9) << i;
+                if (i > 0) {
+                    EXPECT_GT(delivered[i], delivered[i - 1]) << i;  // none twice
+                }
+            }
+            const auto& lines = sim->serialLines();
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i] == "FE?") {
+                    EXPECT_TRUE(i > 0 && lines[i - 1] == "S:O:C?") << i;
+                }
             }
         }
-    }
 }
 
 // A single measurement whose "FE?" answer is lost on the wire: the meter has
-// cleared its value-ready bit, so polling for it would wait for ever. The next
-// tick asks "FE?" at once and shows the value the meter took.
-TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsAskedForAgain) {
+// taken the value and cleared its value-ready bit, and a "FE?" without a
+// poll could fetch another value in its place. The poll finds the meter
+// idle, the loop starts it again, and the next value is shown; the single
+// measurement then ends.
+TEST_F(LoopTest, ASingleMeasurementsValueLostOnTheWireIsMeasuredAgain) {
     using metersim::ChaosFault;
-    for (ChaosFault fault : {ChaosFault::CutReply, ChaosFault::MissingAck, ChaosFault::Stall}) {
-        SCOPED_TRACE(metersim::chaosFaultName(fault));
-        TearDown();
-        SetUp();
-        meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
-        sim->rs232().chaos().timeoutMs = 1000;
-        sim->rs232().chaos().next = fault;
-        sim->rs232().chaos().nextOn = "FE?";
-        Loop().CB_STARTorSTOP(true, false);
-        std::vector<TickResult> ticks;
-        for (int i = 0; i < 20 && (ticks.empty() || !ticks.back().ohms); ++i) {
-            sim->clock().advance(MEAS_TICK_MS);
-            ticks.push_back(Loop().CB_TimerInterrupt());
+    for (const metersim::FetchMode mode : FETCH_MODES)
+        for (ChaosFault fault : {ChaosFault::CutReply, ChaosFault::MissingAck, ChaosFault::Stall,
+                                 ChaosFault::JunkByte}) {
+            SCOPED_TRACE(metersim::chaosFaultName(fault));
+            SCOPED_TRACE(FetchModeName(mode));
+            TearDown();
+            SetUp();
+            fetchMode = mode;
+            meter("1.25,1.5", {"init:cont off"}, dlvtest::SimLink::Rs232);
+            sim->rs232().chaos().timeoutMs = 1000;
+            sim->rs232().chaos().next = fault;
+            sim->rs232().chaos().nextOn = "FE?";
+            Loop().CB_STARTorSTOP(true, false);
+            std::vector<TickResult> ticks;
+            for (int i = 0; i < 40 && (ticks.empty() || !ticks.back().ohms); ++i) {
+                sim->clock().advance(MEAS_TICK_MS);
+                ticks.push_back(Loop().CB_TimerInterrupt());
+            }
+            ASSERT_TRUE(ticks.back().ohms);
+            // A missing acknowledge: the meter never saw the "FE?" and still
+            // holds the first value.
+            EXPECT_NEAR(*ticks.back().ohms, fault == ChaosFault::MissingAck ? 1.25 : 1.5, 1e-9);
+            for (const TickResult& t : ticks) EXPECT_NE(t.status, hv7418::METER_ERR_READ);
+            const auto& lines = sim->serialLines();
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i] == "FE?") {
+                    EXPECT_TRUE(i > 0 && lines[i - 1] == "S:O:C?") << i;
+                }
+            }
+            EXPECT_FALSE(Loop().measuring());  // one value, then the single measurement ends
         }
-        ASSERT_TRUE(ticks.back().ohms);
-        EXPECT_NEAR(*ticks.back().ohms, 1.25, 1e-9);
-        for (const TickResult& t : ticks) EXPECT_NE(t.status, hv7418::METER_ERR_READ);
-        // The failed "FE?" and the one after it, with no poll between.
-        const auto& lines = sim->serialLines();
-        const auto first = std::find(lines.begin(), lines.end(), "FE?");
-        ASSERT_NE(first, lines.end());
-        ASSERT_NE(first + 1, lines.end());
-        EXPECT_EQ(*(first + 1), "FE?");
-        EXPECT_FALSE(Loop().measuring());  // one value, then the single measurement ends
-    }
 }
 
 // A single measurement whose "IN" the meter refused, did not acknowledge or

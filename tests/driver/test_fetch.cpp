@@ -10,8 +10,10 @@
 #include "hv7418/session.h"
 #include "scripted_meter.h"
 #include "scripted_serial.h"
+#include "simulated_meter.h"
 
 using namespace hv7418;
+using dlvtest::SimLink;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -60,13 +62,13 @@ TEST_F(GpibFetch, ActsOnTheStatusByte) {
          METER_ERR_OVERLOAD,
          {"S:O:C?", ":STAT:QUES?", ":STAT:QUES:FRES?"},
          ""},
-        {"a value that lost a byte is fetched again",
+        {"a value of another layout is taken as written",
          {0xC0},
          1,
-         {"256", "1.235OHM", "1.2345OHM"},
+         {"256", "1.2OHM"},
          0,
-         {"S:O:C?", "FE?", "FE?"},
-         "1.2345OHM"},
+         {"S:O:C?", "FE?"},
+         "1.2OHM"},
         {"status byte 0 before any condition", {0x00}, 1, {}, METER_ERR_SRQ_NOT_MEASURING, {}, "-"},
         {"status byte 0 while measuring waits",
          {0xC0, 0x00},
@@ -223,12 +225,17 @@ TEST_F(SerialFetch, PollsTheConditionAndFetchesWhenReady) {
     }
 }
 
-// The meter writes each value with the decimals its range and resolution
-// give; a reply that does not read so lost a byte on the wire and is fetched
-// again. Each row is one measurement: its fetches in turn.
-TEST_F(SerialFetch, AValueThatDoesNotReadAsWrittenIsFetchedAgain) {
+// A "FE?" refused with NAK or answered with bytes that do not frame is asked
+// once more, after a poll that shows the value still ready. Each row is one
+// measurement: its fetches in turn.
+TEST_F(SerialFetch, ARefusedOrGarbledFetchIsAskedAgainAfterThePoll) {
+    constexpr char ACK = '\x06';
+    constexpr char NAK = '\x15';
+    constexpr char JUNK = 'X';
     struct Fetch {
+        std::vector<char> frameAnswers;
         std::vector<std::string> replies;
+        MeterStatus expected;
         std::vector<std::string> lines;
         const char* text;  // "-": no value this time
     };
@@ -236,45 +243,89 @@ TEST_F(SerialFetch, AValueThatDoesNotReadAsWrittenIsFetchedAgain) {
         const char* name;
         std::vector<Fetch> fetches;
     };
-    const std::vector<std::string> polled = {"S:O:C?", "FE?"};
-    const std::vector<std::string> again = {"S:O:C?", "FE?", "FE?"};
+    const std::vector<std::string> twice = {"S:O:C?", "FE?", "S:O:C?", "FE?"};
     const Row rows[] = {
-        {"a decimal lost", {{{"256", "1.235OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
-        {"the point lost", {{{"256", "12345OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
-        {"the first digit lost", {{{"256", ".2345OHM", "1.2345OHM"}, again, "1.2345OHM"}}},
-        {"a unit letter lost", {{{"256", "1.2345HM", "1.2346OHM"}, again, "1.2346OHM"}}},
-        {"values of every range at either resolution are taken at once",
-         {{{"256", "150.00MOHM"}, polled, "150.00MOHM"},
-          {{"256", "1.2345OHM"}, polled, "1.2345OHM"},
-          {{"256", "19.999KOHM"}, polled, "19.999KOHM"},
-          {{"256", "+0.12MOHM"}, polled, "+0.12MOHM"},
-          {{"256", "PASS"}, polled, "PASS"}}},
-        {"at resolution 1 a lost decimal leaves the decimals of resolution 0",
-         {{{"256", "1.23456OHM"}, polled, "1.23456OHM"},
-          {{"256", "1.2346OHM", "1.23457OHM"}, again, "1.23457OHM"}}},
-        {"a range set by hand: a text read twice is taken, then its shape at once",
-         {{{"256", "1.23OHM", "1.23OHM"}, again, "1.23OHM"},
-          {{"256", "1.25OHM"}, polled, "1.25OHM"},
-          {{"256", "1.2OHM", "1.26OHM"}, again, "1.26OHM"}}},
-        {"two replies that lost bytes: no value, the next fetch asks at once",
-         {{{"256", "1.235OHM", "1.245OHM"}, again, "-"}, {{"1.2345OHM"}, {"FE?"}, "1.2345OHM"}}},
-        {"another shape of a range set by hand, read twice, is taken",
-         {{{"256", "1.23OHM", "1.23OHM"}, again, "1.23OHM"},
-          {{"256", "0.0012KOHM", "0.0012KOHM"}, again, "0.0012KOHM"}}},
+        {"refused once", {{{ACK, NAK}, {"256", "256", "1.2000OHM"}, 0, twice, "1.2000OHM"}}},
+        {"refused twice: the caller sees the refusal",
+         {{{ACK, NAK, ACK, NAK}, {"256", "256"}, METER_ERR_NAK, twice, "-"}}},
+        {"garbled, and the value is gone: not asked for without a value ready",
+         {{{ACK, JUNK}, {"256", "16"}, 0, {"S:O:C?", "FE?", "S:O:C?"}, "-"},
+          {{}, {"272", "1.2001OHM"}, 0, {"S:O:C?", "FE?"}, "1.2001OHM"}}},
+        {"lost on the wire in two fetches in a row: the second is the caller's to see",
+         {{{ACK, JUNK, ACK, JUNK}, {"256", "256"}, 0, twice, "-"},
+          {{ACK, JUNK, ACK, JUNK}, {"256", "256"}, METER_ERR_FRAME_ANSWER, twice, "-"}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(Meter_Initiate(handle), 0);
         for (const Fetch& f : r.fetches) {
             peer->lines.clear();
+            peer->frameAnswers.assign(f.frameAnswers.begin(), f.frameAnswers.end());
             peer->replies.assign(f.replies.begin(), f.replies.end());
             std::string text = "-";
-            EXPECT_EQ(Meter_FetchValueText(handle, text), 0);
+            EXPECT_EQ(Meter_FetchValueText(handle, text), f.expected);
             EXPECT_THAT(peer->lines, ElementsAreArray(f.lines));
             EXPECT_EQ(text, f.text);
         }
     }
 }
+
+// The live fetch against the simulated meter over both links, one that
+// repeats its newest value and one that hands each value out once, with
+// values of several ranges and layouts: each comes as the meter wrote it,
+// once, in order; over RS-232 every "FE?" follows a poll.
+struct LiveCase {
+    SimLink link;
+    metersim::FetchMode fetch;
+};
+
+class LiveFetch : public dlvtest::SimulatedMeterFixture,
+                  public ::testing::WithParamInterface<LiveCase> {
+  protected:
+    metersim::MeterOptions meterOptions() const override {
+        metersim::MeterOptions options = SimulatedMeterFixture::meterOptions();
+        options.fetch = GetParam().fetch;
+        options.measurementTimeMs = 1000;
+        options.resistance.sequence = metersim::parseSampleList(
+            "12.345MOHM,1.2000OHM,20.000KOHM,-1.5000OHM,19.000KOHM,150.00MOHM");
+        return options;
+    }
+    SimLink link() const override { return GetParam().link; }
+};
+
+TEST_P(LiveFetch, EveryValueAsWrittenOnceInOrder) {
+    const std::vector<std::string> written = {"12.345MOHM", "1.2000OHM",  "20.000KOHM",
+                                              "-1.5000OHM", "19.000KOHM", "150.00MOHM"};
+    ASSERT_TRUE(sim->meter().execute("init:cont on"));
+    ASSERT_EQ(Meter_Initiate(handle), 0);
+    std::vector<std::string> delivered;
+    for (int i = 0; i < 200 && delivered.size() < written.size(); ++i) {
+        std::string text;
+        const MeterStatus status = Meter_FetchValueText(handle, text);
+        ASSERT_TRUE(status == 0 || status == METER_ERR_EOT) << status;
+        if (!text.empty()) delivered.push_back(text);
+        sim->clock().advance(100);
+    }
+    EXPECT_EQ(delivered, written);
+    const std::vector<std::string>& lines = sim->serialLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "FE?") {
+            EXPECT_TRUE(i > 0 && lines[i - 1] == "S:O:C?") << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinksAndMeters, LiveFetch,
+                         ::testing::Values(LiveCase{SimLink::Rs232, metersim::FetchMode::Once},
+                                           LiveCase{SimLink::Rs232, metersim::FetchMode::Newest},
+                                           LiveCase{SimLink::Gpib, metersim::FetchMode::Once},
+                                           LiveCase{SimLink::Gpib, metersim::FetchMode::Newest}),
+                         [](const ::testing::TestParamInfo<LiveCase>& row) {
+                             return std::string(row.param.link == SimLink::Rs232 ? "Rs232"
+                                                                                 : "Gpib") +
+                                    (row.param.fetch == metersim::FetchMode::Once ? "Once"
+                                                                                  : "Newest");
+                         });
 
 TEST_F(SerialFetch, AbortOverRs232SendsOnlyAb) {
     EXPECT_EQ(Meter_Abort(handle), 0);

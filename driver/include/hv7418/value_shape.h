@@ -4,7 +4,10 @@
 // the range and the resolution give. RS-232 replies carry no check, so a byte
 // lost inside a value text leaves a well-framed reply with another number
 // ("1.2345OHM" arriving as "1.235OHM" or "12345OHM"); its shape gives it
-// away. The live fetch and the logger read-out judge values by it.
+// away. The logger read-out judges the values of a chunk by it, where a
+// record can be asked for again by its number. A live value is not judged:
+// the meter's next answer may be another value, and the layout of a live
+// value beyond its number and unit word is the meter's.
 
 #include <string_view>
 
@@ -28,10 +31,5 @@ double Meter_RangeFullScale(int rangeIndex);
 // range that holds it (the one automatic ranging picks) at resolution 0;
 // resolution 1 writes one more.
 int Meter_NaturalDecimals(std::string_view text);
-
-// True when the text is a value the meter writes in the range that holds it:
-// a point, the unit of that range, and the decimals of that range at
-// resolution 0 or 1 (extra receives which: 0 or 1).
-bool Meter_FitsNaturalRange(std::string_view text, int* extra = nullptr);
 
 }  // namespace hv7418
