@@ -142,7 +142,8 @@ Settings parse(QCoreApplication& app) {
          "ms", "0"},
         {"faults",
          "Link faults: nak=N,eot=N,silence=N,garbage=N,cut=N,drop=N (after N frames),"
-         "pull=N (pull the cable after N frames).",
+         "pull=N (pull the cable after N frames), nak-on=COMMAND (RS-232: every frame of "
+         "that command, e.g. FE?, answered with NAK).",
          "spec"},
         {"chaos",
          "Random link faults from SEED, about one per RATE frames or messages (default 50). "

@@ -358,6 +358,10 @@ void Rs232Link::onFrame(std::string& out) {
         out += NAK;
         return;
     }
+    if (!faults_.nakCommand.empty() && upper(lineOf(frame_)) == faults_.nakCommand) {
+        out += NAK;
+        return;
+    }
     if (faults_.eot > 0) {
         --faults_.eot;
         out += EOT;

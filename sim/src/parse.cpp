@@ -90,6 +90,13 @@ bool parseLinkFaults(const char* text, LinkFaults& faults) {
         if (item.empty()) continue;
         std::size_t eq = item.find('=');
         std::string_view name = item.substr(0, eq);
+        if (name == "nak-on") {
+            if (eq == std::string_view::npos || eq + 1 == item.size()) return false;
+            faults.nakCommand = std::string(item.substr(eq + 1));
+            for (char& ch : faults.nakCommand)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            continue;
+        }
         int value = 1;
         if (eq != std::string_view::npos && !number(item.substr(eq + 1), value)) return false;
         if (value < 0) return false;

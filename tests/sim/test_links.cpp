@@ -100,6 +100,13 @@ TEST_F(Rs232, InjectedFaults) {
     EXPECT_TRUE(link->faults().dropped);
     link->faults().reset();
     EXPECT_EQ(link->receive(frame("REG:OUTP?") + EOT), ACK + replyFrame("2"));
+
+    // One command refused for as long as the fault is set, the others taken.
+    ASSERT_TRUE(metersim::parseLinkFaults("nak-on=reg:outp?", link->faults()));
+    EXPECT_EQ(link->receive(frame("REG:OUTP?")), NAK);
+    EXPECT_EQ(link->receive(frame("reg:outp?")), NAK);
+    EXPECT_EQ(link->receive(frame("REG:OUTP 4")), ACK);
+    EXPECT_FALSE(metersim::parseLinkFaults("nak-on=", link->faults()));
 }
 
 TEST_F(Rs232, PolledFetchAsTheDriverDoesIt) {

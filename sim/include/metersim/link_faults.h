@@ -37,6 +37,9 @@ struct LinkFaults {
     int cut = 0;         // the next replies stop half way (no end byte / no END)
     int dropAfter = -1;  // after this many more frames the meter falls silent for good
     int pullAfter = -1;  // after this many more frames the cable is pulled (front end closes)
+    // RS-232: every frame of this command ("FE?", upper case) is answered with
+    // NAK (not executed), for as long as it is set.
+    std::string nakCommand;
 
     bool dropped = false;  // fallen silent (dropAfter reached)
     bool pulled = false;   // cable pulled (pullAfter reached)
@@ -49,8 +52,8 @@ struct LinkFaults {
 void noteServedReply(const std::string& command, const std::string& reply, long& fetched,
                      std::int64_t meterMs, std::vector<ServedValue>& out);
 
-// Parses "nak=2,eot=1,silence=1,garbage=1,cut=1,drop=10,pull=20"; false on
-// an unknown name or a bad number.
+// Parses "nak=2,eot=1,silence=1,garbage=1,cut=1,drop=10,pull=20,nak-on=FE?";
+// false on an unknown name or a bad number.
 bool parseLinkFaults(const char* text, LinkFaults& faults);
 
 // The dice of seeded random faults: about one fault per `rate` transactions
