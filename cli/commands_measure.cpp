@@ -221,7 +221,8 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     }
 
     dlv::MeasurementLoop& loop = dlv::Loop();
-    long values = 0;
+    long values = 0;   // lines with a value
+    long results = 0;  // lines --count counts: values and the meter's fault results
     int exitCode = 0;
     LinkSaid linkSaid;
     // A wait is said after the session's timeout, at least 1 s.
@@ -249,10 +250,17 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         const qint64 tickStart = clock.elapsed();
         dlv::TickResult tick;
         watched([&] { tick = loop.CB_TimerInterrupt(); });
+        // A tick the meter answered in (a value, "not ready", a refusal) was
+        // no silence.
+        if (tick.ran && !hv7418::Meter_IsLinkFailure(tick.status)) waiting.answered();
         // The link lost is told on stderr, not as a value.
         if (tick.delivered && !tick.idle && !hv7418::Meter_IsLinkFailure(tick.status)) {
             printValue(tick);
             heard();
+            // A fault result ("Overload", "Error 318") is a measurement's
+            // result and counts toward --count; a refused or garbled fetch
+            // does not (three in a row end the run).
+            if (tick.refusedInRow == 0) ++results;
         }
         if (tick.delivered && tick.status == 0) ++values;
         if (!reconnect && dlv::Session().linkLost()) {
@@ -288,7 +296,7 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             exitCode = 1;
             break;
         }
-        if (count > 0 && values >= static_cast<long>(count)) break;
+        if (count > 0 && results >= static_cast<long>(count)) break;
         if (durationOver()) break;
         if (!loop.measuring()) {
             // A fault with an inductive load stops the measurement for good;

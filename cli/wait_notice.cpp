@@ -19,6 +19,11 @@ void WaitNotice::tickEnds(Clock::time_point now) {
     inTick_ = false;
 }
 
+void WaitNotice::answered() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    waited_ = Clock::duration::zero();
+}
+
 void WaitNotice::heard(Clock::time_point now, const QDateTime& at) {
     const std::lock_guard<std::mutex> lock(mutex_);
     waited_ = Clock::duration::zero();

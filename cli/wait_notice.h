@@ -18,9 +18,11 @@ namespace cli {
 // driver's second asking would otherwise keep the terminal silent for two or
 // three timeouts before the loss is said. "measure: waiting for the meter
 // since 10:15:02.345" (the last line's time), again after each further
-// timeout. Only time inside the ticks counts: a slow measurement whose meter
-// answers "not ready" at once owes nothing. While the link is lost the
-// attempt lines speak: the loop ends the count while one is open.
+// timeout. Only silence counts: the time inside the ticks since the meter
+// last answered. A slow measurement whose meter answers "not ready" at once
+// owes nothing, nor does a meter that answers at once with a refusal. While
+// the link is lost the attempt lines speak: the loop ends the count while
+// one is open.
 class WaitNotice {
   public:
     using Clock = std::chrono::steady_clock;
@@ -30,6 +32,9 @@ class WaitNotice {
 
     void tickBegins(Clock::time_point now);
     void tickEnds(Clock::time_point now);
+    // The meter answered in the tick that ended: the wait so far was no
+    // silence, the count starts again.
+    void answered();
     // A line went out at wall time `at`: the wait so far is told.
     void heard(Clock::time_point now, const QDateTime& at);
     // Says the wait when it is due; true when it did.

@@ -279,24 +279,29 @@ TEST_F(CliE2e, ShortConfigurationFileSendsNothing) {
     EXPECT_EQ(cli({"write-config", file("a.cfg"), "--logger", "maybe"}).exitCode, 2);
 }
 
-// One line per value: ISO 8601 local time, display text, ohms in C notation.
+// One line per value: ISO 8601 local time, display text, ohms in C notation;
+// from a meter that repeats its newest value and one that hands each value
+// out once.
 TEST_F(CliE2e, MeasurePrintsOneLinePerValueOverBothLinks) {
-    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
-    for (const QStringList& link : {serial(), gpib()}) {
-        SCOPED_TRACE(link.join(' ').toStdString());
-        const CliResult r = cli(QStringList{"measure", "--count", "3"} + link);
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
-        for (const QString& line : lines) {
-            const QStringList fields = line.split('\t');
-            ASSERT_EQ(fields.size(), 3) << line.toStdString();
-            EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid())
-                << fields[0].toStdString();
-            EXPECT_TRUE(fields[1].endsWith("Ohm")) << fields[1].toStdString();
-            bool ok = false;
-            EXPECT_GT(fields[2].toDouble(&ok), 0.0);
-            EXPECT_TRUE(ok) << fields[2].toStdString();
+    for (const QStringList& meter : {QStringList{}, QStringList{"--fetch", "once"}}) {
+        startSim(meter);
+        ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+        for (const QStringList& link : {serial(), gpib()}) {
+            SCOPED_TRACE((meter + link).join(' ').toStdString());
+            const CliResult r = cli(QStringList{"measure", "--count", "3"} + link);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+            for (const QString& line : lines) {
+                const QStringList fields = line.split('\t');
+                ASSERT_EQ(fields.size(), 3) << line.toStdString();
+                EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODateWithMs).isValid())
+                    << fields[0].toStdString();
+                EXPECT_TRUE(fields[1].endsWith("Ohm")) << fields[1].toStdString();
+                bool ok = false;
+                EXPECT_GT(fields[2].toDouble(&ok), 0.0);
+                EXPECT_TRUE(ok) << fields[2].toStdString();
+            }
         }
     }
     // A meter measuring singly is started again for each value.
@@ -520,6 +525,45 @@ TEST_F(CliE2e, MeasureExitsOneWhenNoValueCame) {
     EXPECT_EQ(silent.exitCode, 1);
     EXPECT_TRUE(silent.out.isEmpty());
     EXPECT_LT(took.elapsed(), 8000);
+}
+
+// Runs that would never end: a meter that shows a value ready and refuses
+// every "FE?" ends the run at the third refused tick with a message, and
+// the wait notice stays quiet (the meter answers at once); with every value
+// a fault, the fault lines count toward --count and the run ends saying that
+// no value came.
+TEST_F(CliE2e, MeasureEndsWhenEveryFetchIsRefusedOrEveryValueIsAFault) {
+    struct Case {
+        const char* what;
+        QStringList meter;
+        const char* line;  // each printed line holds it
+        int lines;         // printed
+        const char* stderrText;
+    };
+    const Case cases[] = {
+        {"every FE? refused",
+         {"--faults", "nak-on=FE?"},
+         "\tError 300\t",
+         3,
+         "refuses or garbles every fetch"},
+        {"open sense leads", {"--fault", "40"}, "\tU-CableError\t", 4, "no value"},
+        {"overrange", {"--resistance", "300000"}, "\tError 318\t", 4, "no value"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        startSim(k.meter);
+        ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+        QElapsedTimer took;
+        took.start();
+        const CliResult r = cli(QStringList{"measure", "--count", "4"} + serial());
+        EXPECT_LT(took.elapsed(), 30000);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), k.lines) << r.out.toStdString();
+        for (const QString& line : lines) EXPECT_TRUE(line.contains(k.line)) << line.toStdString();
+        EXPECT_TRUE(r.err.contains(k.stderrText)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("waiting for the meter")) << r.err.toStdString();
+    }
 }
 
 // Another client aborts the running measurement: the meter neither measures

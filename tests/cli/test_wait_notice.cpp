@@ -1,6 +1,7 @@
 // measure's word while it waits for the meter: only the time inside the
-// loop's exchanges counts, a printed line starts the count again, and a long
-// wait is told once per session timeout. Times are made up, nothing sleeps.
+// loop's exchanges since the meter last answered counts, a printed line
+// starts the count again, and a long wait is told once per session timeout.
+// Times are made up, nothing sleeps.
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -19,11 +20,13 @@ using Clock = WaitNotice::Clock;
 using std::chrono::milliseconds;
 
 // One step of the loop: a tick of `tickMs` in exchanges, then `restMs`
-// asleep until the next; `line` when the tick printed a line.
+// asleep until the next; `line` when the tick printed a line, `answered`
+// when the meter answered in it.
 struct Step {
     int tickMs;
     int restMs;
     bool line;
+    bool answered = false;
 };
 
 struct Case {
@@ -46,6 +49,7 @@ TEST_P(WaitNoticeTest, SaysAWaitOfATimeoutInTheExchanges) {
         for (int ms = 100; ms <= step.tickMs; ms += 100) notice.check(now + milliseconds(ms));
         now += milliseconds(step.tickMs);
         notice.tickEnds(now);
+        if (step.answered) notice.answered();
         if (step.line) notice.heard(now, lastLine);
         for (int ms = 100; ms <= step.restMs; ms += 100) notice.check(now + milliseconds(ms));
         now += milliseconds(step.restMs);
@@ -69,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Each tick slow but printing a value: the count starts anew.
         Case{"a line starts anew", std::vector<Step>(10, Step{900, 100, true}), 0},
         // A tick of 3.5 s: told at 1, 2 and 3 s.
-        Case{"again each timeout", {{3500, 0, false}}, 3}),
+        Case{"again each timeout", {{3500, 0, false}}, 3},
+        // A meter that refuses every fetch at once: no line for 4 s, yet no
+        // silence.
+        Case{"refusals answered at once", std::vector<Step>(40, Step{60, 40, false, true}), 0},
+        // Answered ticks before a silent one: only the silence counts.
+        Case{"silence after answers",
+             {{600, 0, false, true}, {600, 0, false, true}, {1000, 0, false, false}},
+             1}),
     [](const ::testing::TestParamInfo<Case>& row) {
         std::string name = row.param.what;
         for (char& ch : name)
