@@ -17,6 +17,7 @@
 #include "files/export_writer.h"
 #include "files/helpers.h"
 #include "hv7418/limits_logger.h"
+#include "logger/block_ops.h"
 #include "logger/readout.h"
 #include "platform/console_platform.h"
 #include "platform/file_names.h"
@@ -107,10 +108,18 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         return code;
     };
 
-    // The block's count bounds the range: numbers past it name no values.
+    // The block's count bounds the range: numbers past it name no values. A
+    // count reply that does not read (noise, ",,,,") fails as a refused count
+    // does: only a meter that says 0 has an empty block.
     int count = 0;
+    std::string countReply;
     const hv7418::MeterStatus status =
-        hv7418::Meter_GetLoggerCount(connection.handle, block, count);
+        dlv::ReadBlockCount(connection.handle, block, count, countReply);
+    if (hv7418::Meter_IsReplyUnreadable(status)) {
+        std::fprintf(stderr, "logger-readout: the count of block %d does not read (\"%s\")\n",
+                     block, countReply.c_str());
+        return finish(1);
+    }
     if (status != 0) {
         printStatus("logger-readout", status);
         return finish(1);

@@ -51,6 +51,31 @@ std::string CountText(const LoggerSettings& logger) {
     return hv7418::textnum::format("%d(%d)", size, logger.selectedCount);
 }
 
+hv7418::MeterStatus ReadBlockCount(hv7418::MeterHandle handle, int block, int& count,
+                                   std::string& reply) {
+    constexpr int MOST_VALUES = 20000;
+    hv7418::MeterStatus status = hv7418::METER_SUCCESS;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const hv7418::StrictReplies strict;
+        int read = 0;
+        status = hv7418::Meter_GetLoggerCount(handle, block, read);
+        if (status == hv7418::METER_SUCCESS && (read < 0 || read > MOST_VALUES)) {
+            status = hv7418::METER_ERR_REPLY_UNREADABLE;
+            reply = std::to_string(read);
+        } else if (hv7418::Meter_IsReplyUnreadable(status)) {
+            const auto& unread = hv7418::Meter_UnreadableReplies();
+            reply = unread.empty() ? std::string() : unread.front().reply;
+        } else if (status == hv7418::METER_SUCCESS) {
+            count = read;
+            reply.clear();
+            return status;
+        }
+        if (!hv7418::Meter_IsReplyUnreadable(status) && !hv7418::Meter_IsWorthRetrying(status))
+            return status;
+    }
+    return status;
+}
+
 void RefreshCountText(TransferContext& context) {
     LoggerSettings& logger = context.config.logger;
     int count = 0;

@@ -34,6 +34,14 @@ std::string BlockEntryText(const LoggerSettings& logger, int block);
 // "%d(%d)": size and stored count of the selected block.
 std::string CountText(const LoggerSettings& logger);
 
+// The stored count of a block, read strictly: a reply that is not a whole
+// number 0..20000, or an exchange worth another try, is asked once more. 0
+// with count set; 240 (the reply did not read, reply holds it) or the
+// driver's status when it still fails, count then unchanged. Only a meter
+// that says 0 has an empty block.
+hv7418::MeterStatus ReadBlockCount(hv7418::MeterHandle handle, int block, int& count,
+                                   std::string& reply);
+
 // Queries the stored count of the selected block into selectedCount (kept
 // when the query fails) and rebuilds countText.
 void RefreshCountText(TransferContext& context);

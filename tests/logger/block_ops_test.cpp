@@ -6,6 +6,7 @@
 
 #include "logger/block_ops.h"
 #include "logger_fixture.h"
+#include "scripted_meter.h"
 
 namespace {
 
@@ -196,6 +197,52 @@ TEST(FilterVisibility, EachTypeShowsItsOwnParameters) {
         EXPECT_EQ(v->everyN, c.everyN) << c.type;
         EXPECT_EQ(v->delta, c.delta) << c.type;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The count a read-out starts from, against a scripted meter: a reply that
+// does not read as a count is asked once more and then fails; it never reads
+// as an empty block.
+class BlockCountTest : public dlvtest::DriverFixture {};
+
+TEST_F(BlockCountTest, ACountThatDoesNotReadIsAFailureNotAnEmptyBlock) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> replies;
+        hv7418::MeterStatus status;
+        int count;  // -1: left as it was
+        const char* reply;
+        std::size_t queries;
+    };
+    const Row rows[] = {
+        {"a count", {"12"}, 0, 12, "", 1},
+        {"an empty block", {"0"}, 0, 0, "", 1},
+        {"commas", {",,,,", ",,,,"}, hv7418::METER_ERR_REPLY_UNREADABLE, -1, ",,,,", 2},
+        {"noise, then the count", {"#\x7f", "7"}, 0, 7, "", 2},
+        {"below zero", {"-5", "-5"}, hv7418::METER_ERR_REPLY_UNREADABLE, -1, "-5", 2},
+        {"beyond any block",
+         {"40000", "40000"},
+         hv7418::METER_ERR_REPLY_UNREADABLE,
+         -1,
+         "40000",
+         2},
+        {"no answer", {}, hv7418::METER_ERR_READ, -1, "", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        clearSent();
+        device->replies.assign(r.replies.begin(), r.replies.end());
+        int count = -1;
+        std::string reply;
+        EXPECT_EQ(dlv::ReadBlockCount(handle, 4, count, reply), r.status);
+        EXPECT_EQ(count, r.count);
+        EXPECT_EQ(reply, r.reply);
+        EXPECT_EQ(sent(), std::vector<std::string>(r.queries, "DAT:COUNT? 4"));
+    }
+    EXPECT_EQ(hv7418::Meter_GetReplyReading(), hv7418::ReplyReading::Lenient);
 }
 
 }  // namespace
