@@ -5,6 +5,7 @@
 // for leaves its field as it was and is counted (Run::unreadable), where a
 // lenient reading would have taken junk as 0.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,10 +51,66 @@ bool BlockSizeInRange(int size) {
     return size >= 0 && size <= 20000;
 }
 
+// The logger memory the blocks may take: the meter's total, and what the
+// block sizes that count take of it.
+std::int64_t SizesSum(const LoggerSettings& log) {
+    std::int64_t sum = 0;
+    for (int size : log.blockSize)
+        if (BlockSizeInRange(size)) sum += size;
+    return sum;
+}
+
 int ClampToInt(std::int64_t value) {
     if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+// The total logger memory: the meter's answer with the extended firmware,
+// the older firmware's own figure without it. Without a readable answer that
+// figure is assumed, so free memory is never computed from a stale one;
+// known tells whether the meter said it. False when the transfer stops.
+bool ReadTotalMemory(Run& run, std::int64_t& total, bool& known) {
+    auto& c = run.c;
+    total = ASSUMED_LOGGER_MEMORY;
+    known = c.config.identity.extendedFirmware != 1;
+    if (known) return true;
+    int answer = 0;
+    MeterStatus status = METER_SUCCESS;
+    if (!run.send([&] { return status = Meter_GetLoggerMemorySize(c.handle, answer); }))
+        return false;
+    known = status == METER_SUCCESS;
+    if (known) total = answer;
+    return true;
+}
+
+// The block sizes share the logger memory: their sum never exceeds a total
+// the meter said. RS-232 replies carry no check, so replies that break this
+// (a digit lost from the total) are asked once more, the total and every
+// size; when they still disagree the sizes and the free memory keep their
+// earlier values and the read names it as a reply that could not be read.
+// False when the transfer stops.
+bool CheckSizesAgainstMemory(Run& run, std::int64_t& total, bool known,
+                             const std::array<int, LOGGER_BLOCKS>& sizesBefore) {
+    auto& c = run.c;
+    auto& log = c.config.logger;
+    if (!known || SizesSum(log) <= total) return true;
+    if (!ReadTotalMemory(run, total, known)) return false;
+    if (c.config.identity.extendedFirmware == 1) run.pause(STEP_PAUSE);
+    for (int i = 0; i < LOGGER_BLOCKS; ++i) {
+        if (!run.send([&] { return Meter_GetLoggerBlockSize(c.handle, i, log.blockSize[i]); }))
+            return false;
+        run.pause(LOOP_PAUSE);
+    }
+    const std::int64_t sum = SizesSum(log);
+    if (!known || sum <= total) return true;
+    NoteTrouble(c, c.unreadable,
+                textnum::format("the block sizes add up to %lld values, more than the logger "
+                                "memory of %lld (asked twice)",
+                                static_cast<long long>(sum), static_cast<long long>(total)));
+    log.blockSize = sizesBefore;
+    total = SizesSum(log) + log.freeMemory;  // the free memory as it was
+    return true;
 }
 
 }  // namespace
@@ -62,19 +119,15 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
     auto& c = run.c;
     auto& log = c.config.logger;
     const MeterHandle h = c.handle;
+    const std::array<int, LOGGER_BLOCKS> sizesBefore = log.blockSize;
 
-    // Total logger memory; blocks are subtracted from it below. Without a
-    // readable answer the total of the older firmware is assumed, so free
-    // memory is never computed from a stale figure. Every number is bounded
-    // to its field's range before it is used, and the sum is kept in 64 bits.
-    std::int64_t freeMemory = ASSUMED_LOGGER_MEMORY;
-    if (c.config.identity.extendedFirmware == 1) {
-        int total = 0;
-        MeterStatus status = METER_SUCCESS;
-        if (!run.send([&] { return status = Meter_GetLoggerMemorySize(h, total); })) return false;
-        if (status == METER_SUCCESS) freeMemory = total;
-        run.pause(STEP_PAUSE);
-    }
+    // Total logger memory; blocks are subtracted from it below. Every number
+    // is bounded to its field's range before it is used, and the sum is kept
+    // in 64 bits.
+    std::int64_t total = ASSUMED_LOGGER_MEMORY;
+    bool known = false;
+    if (!ReadTotalMemory(run, total, known)) return false;
+    if (c.config.identity.extendedFirmware == 1) run.pause(STEP_PAUSE);
 
     for (int i = 0; i < LOGGER_BLOCKS; ++i) {
         if (!run.send([&] { return Meter_GetLoggerBlockSize(h, i, log.blockSize[i]); }))
@@ -90,10 +143,10 @@ bool ReadLoggerPart(Run& run, bool measureQueryTime) {
             }))
             return false;
         run.pause(LOOP_PAUSE);
-        if (BlockSizeInRange(log.blockSize[i])) freeMemory -= log.blockSize[i];
         run.advance();
     }
-    log.freeMemory = ClampToInt(freeMemory);
+    if (!CheckSizesAgainstMemory(run, total, known, sizesBefore)) return false;
+    log.freeMemory = ClampToInt(total - SizesSum(log));
 
     const double t0 = measureQueryTime ? c.clockSeconds() : 0.0;
     for (int n = 0; n < STORE_NAME_COUNT; ++n) {
@@ -121,11 +174,42 @@ void KeepLimitInModel(Run& run, double& limit, double before, const char* name) 
     limit = before;
 }
 
+// The meter takes limits only in order: with four, GW1 <= GW2 <= GW3 <= GW4;
+// with two, the lower not above the upper.
+bool LimitsInOrder(const LimitSettings& lim) {
+    if (lim.limitCount == 4)
+        return lim.underLimit <= lim.lowLimit && lim.lowLimit <= lim.highLimit &&
+               lim.highLimit <= lim.overLimit;
+    return lim.lowLimit <= lim.highLimit;
+}
+
+// Replies that must agree and do not (a byte lost on the wire turns
+// "150.00MOHM" into "150.00OHM"): asked once more by `again`; when they still
+// disagree, `putBack` restores the fields they fill and the read names them
+// as replies that could not be read. Replies that did not read at all are
+// not judged (they are named already). False when the transfer stops.
+template <typename Agree, typename Again, typename PutBack>
+bool AskAgainUnlessAgreed(Run& run, const char* what, Agree agree, Again again, PutBack putBack) {
+    if (agree()) return true;
+    if (!run.send(again)) return false;
+    run.pause(STEP_PAUSE);
+    if (agree()) return true;
+    NoteTrouble(run.c, run.c.unreadable, std::string(what) + " (asked twice)");
+    putBack();
+    return true;
+}
+
 bool ReadLimits(Run& run) {
     auto& c = run.c;
     auto& lim = c.config.limits;
     const MeterHandle h = c.handle;
     const LimitSettings before = lim;
+    const auto putBackLimits = [&] {
+        lim.underLimit = before.underLimit;
+        lim.lowLimit = before.lowLimit;
+        lim.highLimit = before.highLimit;
+        lim.overLimit = before.overLimit;
+    };
 
     if (!run.send([&] {
             return Meter_GetLimitCheckConfig(h, lim.limitCheckOn, lim.limitRel, lim.limitFault);
@@ -139,12 +223,18 @@ bool ReadLimits(Run& run) {
     run.pause(STEP_PAUSE);
 
     if (lim.limitCount == 4) {
-        if (!run.send([&] {
-                return Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
-                                           lim.overLimit);
-            }))
-            return false;
+        MeterStatus status = METER_SUCCESS;
+        const auto getFour = [&] {
+            return status = Meter_GetFourLimits(h, lim.underLimit, lim.lowLimit, lim.highLimit,
+                                                lim.overLimit);
+        };
+        if (!run.send(getFour)) return false;
         run.pause(STEP_PAUSE);
+        if (!AskAgainUnlessAgreed(
+                run, "the four limits are not in order",
+                [&] { return status != METER_SUCCESS || LimitsInOrder(lim); }, getFour,
+                putBackLimits))
+            return false;
         if (!run.send([&] {
                 return Meter_GetFourLimitReport(h, lim.classCount1, lim.classCount2,
                                                 lim.classCount3, lim.classCount4, lim.classCount5);
@@ -152,9 +242,17 @@ bool ReadLimits(Run& run) {
             return false;
         run.pause(STEP_PAUSE);
     } else {
-        if (!run.send([&] { return Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit); }))
-            return false;
+        MeterStatus status = METER_SUCCESS;
+        const auto getTwo = [&] {
+            return status = Meter_GetTwoLimits(h, lim.lowLimit, lim.highLimit);
+        };
+        if (!run.send(getTwo)) return false;
         run.pause(STEP_PAUSE);
+        if (!AskAgainUnlessAgreed(
+                run, "the lower limit lies above the upper",
+                [&] { return status != METER_SUCCESS || LimitsInOrder(lim); }, getTwo,
+                putBackLimits))
+            return false;
         if (!run.send([&] {
                 return Meter_GetTwoLimitReport(h, lim.classCount2, lim.classCount3,
                                                lim.classCount4);
@@ -277,9 +375,24 @@ bool ReadMeasurementAndAccess(Run& run) {
     run.advance();
     if (!run.send([&] { return Meter_GetRange(h, m.range); })) return false;
     run.pause(STEP_PAUSE);
-    if (!run.send([&] { return Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh); }))
-        return false;
+    const int lowBefore = m.autoRangeLow;
+    const int highBefore = m.autoRangeHigh;
+    MeterStatus status = METER_SUCCESS;
+    const auto getAutoRange = [&] {
+        return status = Meter_GetAutoRangeLimits(h, m.autoRangeLow, m.autoRangeHigh);
+    };
+    if (!run.send(getAutoRange)) return false;
     run.pause(STEP_PAUSE);
+    // Automatic ranging runs from its lower range up to its upper one.
+    if (!AskAgainUnlessAgreed(
+            run, "the lower range of automatic ranging lies above the upper",
+            [&] { return status != METER_SUCCESS || m.autoRangeLow <= m.autoRangeHigh; },
+            getAutoRange,
+            [&] {
+                m.autoRangeLow = lowBefore;
+                m.autoRangeHigh = highBefore;
+            }))
+        return false;
     if (!run.send([&] {
             return Meter_GetMathConfig(h, m.mathExpression, m.referenceValue, m.resolution);
         }))

@@ -358,6 +358,115 @@ TEST_F(TransferTest, UnreadableRepliesLeaveTheirFieldsAndAreReported) {
     }
 }
 
+// Replies that must agree (the block sizes within the logger memory, the
+// limits in order, the lower automatic range not above the upper) and do not
+// are asked once more: a reply that lost a byte once is read right the
+// second time and the read is whole; replies that still disagree keep their
+// fields and are named, so no file is made of them. A clean read asks each
+// once.
+TEST_F(TransferTest, RepliesThatMustAgreeAreAskedOnceMore) {
+    struct Case {
+        const char* what;
+        const char* query;
+        const char* first;               // the answer to its first asking
+        const char* then;                // from its second asking on
+        std::vector<std::string> again;  // asked a second time
+        const char* named;               // in the message; "" for none
+        std::function<void(const dlv::DeviceConfig&)> check;
+    };
+    std::vector<std::string> sizes;
+    for (int i = 0; i < 32; ++i) sizes.push_back("DAT:SIZE? " + std::to_string(i));
+    std::vector<std::string> totalAndSizes = {"DAT:SIZE?"};
+    totalAndSizes.insert(totalAndSizes.end(), sizes.begin(), sizes.end());
+    const Case cases[] = {
+        {"clean",
+         "DAT:SIZE?",
+         "30000",
+         "30000",
+         {},
+         "",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.logger.freeMemory, 30000 - 3696); }},
+        {"a digit lost from the total once", "DAT:SIZE?", "3000", "30000", totalAndSizes, "",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.logger.blockSize[31], 131);
+             EXPECT_EQ(c.logger.freeMemory, 30000 - 3696);
+         }},
+        {"a total below the sizes twice", "DAT:SIZE?", "3000", "3000", totalAndSizes,
+         "the block sizes add up to 3696 values, more than the logger memory of 3000 (asked "
+         "twice)",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.logger.blockSize[31], 7);
+             EXPECT_EQ(c.logger.freeMemory, -5);
+         }},
+        {"a lower limit that lost its point once",
+         "CALC:LIM:LOW?",
+         "60000OHM",
+         "60.000OHM",
+         {"CALC:LIM:LOW?", "CALC:LIM:UPP?"},
+         "",
+         [](const dlv::DeviceConfig& c) { EXPECT_EQ(c.limits.lowLimit, 60.0); }},
+        {"a lower limit that lost its unit's M twice",
+         "CALC:LIM:LOW?",
+         "600.00OHM",
+         "600.00OHM",
+         {"CALC:LIM:LOW?", "CALC:LIM:UPP?"},
+         "the lower limit lies above the upper (asked twice)",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.limits.lowLimit, 1.0);
+             EXPECT_EQ(c.limits.highLimit, 2.0);
+         }},
+        {"a lower automatic range above the upper twice",
+         "SENSE:FRES:RANG:LOW?",
+         "200KOHM",
+         "200KOHM",
+         {"SENSE:FRES:RANG:LOW?", "SENSE:FRES:RANG:UPP?"},
+         "the lower range of automatic ranging lies above the upper (asked twice)",
+         [](const dlv::DeviceConfig& c) {
+             EXPECT_EQ(c.measurement.autoRangeLow, 1);
+             EXPECT_EQ(c.measurement.autoRangeHigh, 7);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto defaults = meter->answers;
+        meter->answers[k.query] = k.first;
+        int asked = 0;
+        meter->onLine = [&](dlvtest::TableMeter& m, const std::string& line) {
+            if (line == k.query && ++asked == 2) m.answers[k.query] = k.then;
+        };
+        config = dlv::DeviceConfig{};
+        config.identity.extendedFirmware = 1;
+        config.logger.blockSize.fill(7);
+        config.logger.freeMemory = -5;
+        config.limits.lowLimit = 1.0;
+        config.limits.highLimit = 2.0;
+        config.measurement.autoRangeLow = 1;
+        config.measurement.autoRangeHigh = 7;
+        ui.s.shown.clear();
+        auto c = context();
+        EXPECT_EQ(dlv::ReadDeviceState(c, 1), dlv::TRANSFER_DONE);
+        k.check(config);
+        std::vector<std::string> twice;
+        std::map<std::string, int> seen;
+        for (const std::string& line : meter->lines)
+            if (++seen[line] == 2) twice.push_back(line);
+        std::sort(twice.begin(), twice.end());
+        std::vector<std::string> again = k.again;
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(twice, again);
+        const std::string named = k.named;
+        EXPECT_EQ(dlv::HasTroubles(c), !named.empty());
+        if (!named.empty()) {
+            EXPECT_EQ(c.unreadable, 1);
+            EXPECT_NE(dlv::TroublesText(c).find("First: " + named + "."), std::string::npos)
+                << dlv::TroublesText(c);
+        }
+        meter->onLine = nullptr;
+        meter->answers = defaults;
+        meter->lines.clear();
+    }
+}
+
 // Many unreadable replies: the count and the first three, in order.
 TEST_F(TransferTest, TheReportNamesTheFirstThreeTroubles) {
     for (const char* k : {"meas", "expr", "prin", "comp", "mem"})
