@@ -5,7 +5,12 @@
 // exchanged, 10 bits per byte, counted from meter-sim's wire log) and their
 // ratio. Pauses sleep to their deadline as the program's do.
 //
-//   bench_config_read_all [baud ...]        (default: 9600 38400)
+// With --latency-ms N meter-sim holds each answer back as a USB-serial
+// adapter's latency timer of N ms would (meter-sim --latency-ms); the bound
+// then adds N ms for each of the three answers of every exchange (ACK, reply,
+// closing byte), the most such an adapter adds.
+//
+//   bench_config_read_all [--latency-ms N] [baud ...]   (default: 9600 38400)
 //
 // meter-sim is taken from the folder of this program.
 
@@ -48,12 +53,13 @@ class BenchPlatform final : public dlv::QuietPlatform {
     }
 };
 
-bool RunAt(int baud, const QString& simPath) {
+bool RunAt(int baud, int latencyMs, const QString& simPath) {
     QTemporaryDir dir;
     const QString log = dir.path() + "/wire.log";
     QProcess sim;
     sim.setProgram(simPath);
-    sim.setArguments({"--baud", QString::number(baud), "--log", log});
+    sim.setArguments({"--baud", QString::number(baud), "--log", log, "--latency-ms",
+                      QString::number(latencyMs)});
     sim.start();
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "meter-sim did not start\n");
@@ -75,6 +81,7 @@ bool RunAt(int baud, const QString& simPath) {
         return false;
     }
     const long bytesBefore = dlvbench::WireBytes(log.toStdString());
+    const long framesBefore = dlvbench::PcFrames(log.toStdString());
 
     BenchPlatform platform;
     dlv::DeviceConfig config;
@@ -88,13 +95,16 @@ bool RunAt(int baud, const QString& simPath) {
     hv7418::Meter_Close(handle);
 
     const long bytes = dlvbench::WireBytes(log.toStdString()) - bytesBefore;
+    const long exchanges = dlvbench::PcFrames(log.toStdString()) - framesBefore;
     const double wire = static_cast<double>(bytes) * 10.0 / baud;
-    const double bound = platform.pausedSeconds + wire;
+    const double held = 3.0 * latencyMs / 1000.0 * static_cast<double>(exchanges);
+    const double bound = platform.pausedSeconds + wire + held;
     std::printf(
-        "%6d baud: measured %.2f s, bound %.2f s (pauses %.2f s + wire %.2f s for %ld bytes), "
-        "ratio %.3f, query time estimate %.5f s%s\n",
-        baud, measured, bound, platform.pausedSeconds, wire, bytes, measured / bound, estimate,
-        context.transportFailure ? " (transport failures!)" : "");
+        "%6d baud, latency %d ms: measured %.2f s, bound %.2f s (pauses %.2f s + wire %.2f s "
+        "for %ld bytes + held %.2f s for %ld exchanges), ratio %.3f, query time estimate "
+        "%.5f s%s\n",
+        baud, latencyMs, measured, bound, platform.pausedSeconds, wire, bytes, held, exchanges,
+        measured / bound, estimate, context.transportFailure ? " (transport failures!)" : "");
     sim.terminate();
     sim.waitForFinished(3000);
     return context.transportFailure == 0;
@@ -105,10 +115,17 @@ bool RunAt(int baud, const QString& simPath) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::vector<int> rates;
-    for (int i = 1; i < argc; ++i) rates.push_back(std::atoi(argv[i]));
+    int latencyMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--latency-ms" && i + 1 < argc) {
+            latencyMs = std::atoi(argv[++i]);
+        } else {
+            rates.push_back(std::atoi(argv[i]));
+        }
+    }
     if (rates.empty()) rates = {9600, 38400};
     const QString simPath = QCoreApplication::applicationDirPath() + "/meter-sim";
     bool ok = true;
-    for (int baud : rates) ok = RunAt(baud, simPath) && ok;
+    for (int baud : rates) ok = RunAt(baud, latencyMs, simPath) && ok;
     return ok ? 0 : 1;
 }

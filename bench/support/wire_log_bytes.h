@@ -2,6 +2,8 @@
 // Bytes of the serial link counted from meter-sim's wire log, where every
 // chunk is one line "HH:MM:SS.mmm RS232 PC>    data" or "... METER> data"
 // with control bytes spelled out ("<STX>", "\r", "\x1F" are one byte each).
+// A PC's byte 0x3C ('<') followed by "STX>" would count as a frame: the
+// meter's command texts hold no such thing.
 
 #include <fstream>
 #include <string>
@@ -51,6 +53,22 @@ inline long WireBytes(const std::string& logPath) {
         }
     }
     return bytes;
+}
+
+// Frames the PC sent so far (each exchange starts with one): the STX bytes
+// of its chunks.
+inline long PcFrames(const std::string& logPath) {
+    std::ifstream in(logPath);
+    long frames = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(" RS232 PC>    ");
+        if (at == std::string::npos) continue;
+        for (std::size_t i = line.find("<STX>", at); i != std::string::npos;
+             i = line.find("<STX>", i + 5)) {
+            ++frames;
+        }
+    }
+    return frames;
 }
 
 }  // namespace dlvbench

@@ -794,7 +794,7 @@ std::string phantomSummary(const std::vector<std::string>& devices) {
 
 std::string activeRule(const std::string& root, const std::string& name) {
     for (const char* folder : RULE_FOLDERS) {
-        const std::string path = std::string(folder) + "/" + name;
+        std::string path = std::string(folder) + "/" + name;
         const std::string real = under(root, path);
         struct stat st {};
         if (::lstat(real.c_str(), &st) != 0) continue;
@@ -802,7 +802,6 @@ std::string activeRule(const std::string& root, const std::string& name) {
         // file there masks the rule.
         if (S_ISLNK(st.st_mode) && linkTarget(real) == "/dev/null") return {};
         if (::stat(real.c_str(), &st) != 0 || st.st_size == 0) return {};
-        // /lib is /usr/lib on merged systems: one name, one place.
         return path;
     }
     return {};
