@@ -32,7 +32,9 @@
 
 #include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
+#include "app/core/link.h"
 #include "app/core/startup.h"
+#include "app/ui/job_shade.h"
 #include "app/ui/main_window.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/qt_platform.h"
@@ -65,6 +67,8 @@ void endOnTerminationSignals(QApplication& application) {
         [[maybe_unused]] const ssize_t got = ::read(terminationPipe[0], &byte, 1);
         notifier->setEnabled(false);
         terminationRequested = true;
+        // A job on the link stops between two commands.
+        dlv::Link().requestCancel();
         // Every running event loop returns, the dialogs' too.
         QCoreApplication::exit(0);
     });
@@ -163,8 +167,14 @@ int main(int argc, char** argv) {
         args.push_back(arguments[i].toLocal8Bit().toStdString());
     }
 
+    // Every exchange with the meter runs on the link's own thread; the window
+    // goes on meanwhile.
+    dlv::Link().setThreaded(true);
+    const dlv::JobShade shade;
     int exitCode = 0;
-    if (dlv::RunStartup(args) == dlv::StartupResult::RunEventLoop && !terminationRequested) {
+    dlv::StartupResult started = dlv::StartupResult::End;
+    dlv::Link().run([&] { started = dlv::RunStartup(args); }, dlv::MeterLink::Job::Long);
+    if (started == dlv::StartupResult::RunEventLoop && !terminationRequested) {
         // Start-up has read the meter's whole state: the main window shows it.
         if (dlv::MainWindow* window = dlv::CurrentMainWindow()) window->refreshConnectionText();
         const QString screenshot = qEnvironmentVariable("DLV7418_SCREENSHOT");
@@ -198,7 +208,8 @@ int main(int argc, char** argv) {
         }
         exitCode = QApplication::exec();
     }
-    dlv::Shutdown();
+    dlv::Link().run(dlv::Shutdown);
+    dlv::Link().setThreaded(false);
     dlv::App().view = nullptr;
     dlv::App().platform = nullptr;
     return exitCode;

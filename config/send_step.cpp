@@ -8,10 +8,10 @@ namespace dlv {
 bool SentStep(TransferContext& context, hv7418::MeterStatus status, const char* step) {
     if (status == 0) return true;
     if (context.failedCommand.empty()) context.failedCommand = step;
-    if (hv7418::Meter_IsLinkFailure(status) && context.transportFailure == 0)
-        context.transportFailure = status;
+    if (hv7418::Meter_IsLinkFailure(status)) NoteLinkFailure(context, status);
     context.platform.message(TITLE_ERROR,
-                             hv7418::textnum::format("7418-Error: %s %d", step, status));
+                             hv7418::textnum::format("7418-Error: %s %d - %s", step, status,
+                                                     hv7418::Meter_FailureWords(status)));
     return false;
 }
 

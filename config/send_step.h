@@ -11,7 +11,8 @@
 
 namespace dlv {
 
-// True when status is 0. Otherwise shows "7418-Error: <step> <status>" titled
+// True when status is 0. Otherwise shows "7418-Error: <step> <status> - <words>"
+// (Meter_FailureWords) titled
 // "Error-Message :", notes the step (and a transport failure) in the context,
 // and returns false.
 bool SentStep(TransferContext& context, hv7418::MeterStatus status, const char* step);

@@ -10,6 +10,11 @@
 
 namespace dlv {
 
+void NoteLinkFailure(TransferContext& context, hv7418::MeterStatus status) {
+    if (context.transportFailure == 0) context.transportFailure = status;
+    if (context.linkFailed) context.linkFailed(status);
+}
+
 double MonotonicSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -78,6 +83,7 @@ bool Run::note(hv7418::MeterStatus status, const char* step, int index) {
     // transfer stops. A framing error that came twice is counted like any
     // other failure and the transfer goes on.
     if (hv7418::Meter_IsLinkFailure(status)) {
+        NoteLinkFailure(c, status);
         c.transportFailure = status;
         c.failedCommand = named;
         return false;

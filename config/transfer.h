@@ -68,12 +68,21 @@ struct TransferContext {
     int unreadable = 0;       // replies that do not read as what the query asks for
     std::vector<std::string> firstTroubles{};  // the first TROUBLES_NAMED of them, named
 
+    // Told at once when an exchange fails on the link (a write or read failed
+    // or timed out), before any message says so: the program marks the link
+    // lost there, so the status line says it while the message is up.
+    std::function<void(hv7418::MeterStatus)> linkFailed{};
+
     // A transfer that stops restores the model and reports once. The backup
     // and the restore run 33 transfers as one operation: they clear this for
     // the inner transfers, keep the model themselves and report once for the
     // whole loop (the inner transfers still hide the panel when they stop).
     bool reportStop = true;
 };
+
+// A failure of the link met by an operation of the context: kept as the
+// context's transportFailure (the first one) and told to linkFailed.
+void NoteLinkFailure(TransferContext& context, hv7418::MeterStatus status);
 
 inline constexpr double STEP_PAUSE = 0.05;
 inline constexpr double LOOP_PAUSE = 0.01;

@@ -311,6 +311,7 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
     const bool extended = context.config.identity.extendedFirmware != 0;
     bool cancelled = false;
     int unansweredInRow = 0;
+    hv7418::MeterStatus lastFailure = hv7418::METER_SUCCESS;
     std::string reply;
     for (const ReadoutQuery& query : plan) {
         if (platform.progressCancelRequested()) {
@@ -397,13 +398,17 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
         platform.progressAdvance();
         if (progress) progress(query.first + query.count);
         unansweredInRow = hv7418::Meter_IsLinkFailure(last) ? unansweredInRow + 1 : 0;
+        if (unansweredInRow > 0) lastFailure = last;
         if (unansweredInRow >= READOUT_UNANSWERED_TO_STOP) {
             outcome.stoppedAt = query.first + query.count;
-            if (context.transportFailure == 0) context.transportFailure = last;
+            NoteLinkFailure(context, last);
             break;
         }
         platform.pause(LOOP_PAUSE);
     }
+    // A read-out whose last queries went unanswered ended on a lost link,
+    // however few of them there were.
+    if (unansweredInRow > 0 && outcome.stoppedAt == 0) NoteLinkFailure(context, lastFailure);
     platform.progressHide();
 
     if (outcome.statisticsRead) {

@@ -85,7 +85,11 @@ SetupResult ConnectGpib(int address) {
 
 TransferContext ProgramTransferContext() {
     AppState& app = App();
-    return TransferContext{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+    TransferContext context{AppPlatform(), app.session, app.config, app.queryTimeEstimate};
+    // The status line says the link is lost as soon as an exchange fails on
+    // it, before the message about the failure.
+    context.linkFailed = [](hv7418::MeterStatus status) { Reconnector().markLost(status); };
+    return context;
 }
 
 int ReadWholeDeviceState() {

@@ -46,7 +46,7 @@ class MeasurementSession final : public QObject {
 
     // The device model was replaced as a whole (a loaded configuration, a
     // recalled setup): open panels show it afresh.
-    void announceModelReplaced() { emit modelReplaced(); }
+    void announceModelReplaced();
 
     // Back to the state at program start, closing an open record file.
     void reset();

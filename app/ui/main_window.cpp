@@ -11,6 +11,7 @@
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
 #include "app/core/file_menu.h"
+#include "app/core/link.h"
 #include "app/core/link_recovery.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
@@ -35,6 +36,7 @@
 #include "app/ui/panels/user_export_panel.h"
 #include "app/ui/setup_dialogs.h"
 #include "app/ui/window_geometry.h"
+#include "platform/platform.h"
 
 namespace dlv {
 
@@ -50,6 +52,17 @@ MainWindow* currentWindow = nullptr;
 bool dimmedWhileMeasuring(const QString& name) {
     return name == "MAINMENU_SETUP" || name == "MAINMENU_LOGGER_READOUT" || name == "MAINMENU_INFO";
 }
+
+// Entries in reach while a long job runs on the link: the menus themselves
+// (they open at once), the information panels and the quit question.
+bool usableDuringJob(const QString& name) {
+    return name == "MAINMENU_SETUP" || name == "MAINMENU_INFO" || name == "MAINMENU_QUIT" ||
+           name == "MAINMENU_PROGRAM_INFO" || name == "MAINMENU_DEVICE_INFO";
+}
+
+// The close box while a job talks to the meter.
+constexpr const char* JOB_RUNNING_QUIT_TEXT =
+    "The program is still talking to the meter.\nStop that between two commands and quit?";
 
 }  // namespace
 
@@ -76,10 +89,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setup->addSeparator();
     // Interface.
     addEntry(setup, "MAINMENU_GPIB", "&GPIB interface...", [this] {
-        if (RunGpibSetup(this) == 1) AfterInterfaceChange();
+        if (RunGpibSetup(this) == 1) Link().run(AfterInterfaceChange, MeterLink::Job::Long);
     })->setCheckable(true);
     addEntry(setup, "MAINMENU_RS232", "&RS-232 interface...", [this] {
-        if (RunRs232Setup(this) == 1) AfterInterfaceChange();
+        if (RunRs232Setup(this) == 1) Link().run(AfterInterfaceChange, MeterLink::Job::Long);
     })->setCheckable(true);
     setup->addSeparator();
     // Device settings: activate and save, then the settings panels.
@@ -103,7 +116,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Each file entry says in the status line what it did.
     const auto reported = [this](int (*menuEntry)()) {
         return [this, menuEntry] {
-            menuEntry();
+            // On the link: the window goes on while the meter is asked.
+            Link().run(menuEntry, MeterLink::Job::Long);
             if (!FileMenuReport().empty())
                 statusBar()->showMessage(qText(FileMenuReport()), FILE_REPORT_MS);
         };
@@ -124,7 +138,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         OpenUploadPanel(this);
     });
     // Offered while the link to the meter is lost; usable during a measurement.
-    addEntry(nullptr, "MAINMENU_RECONNECT", "&Reconnect", [] { ReconnectNow(); });
+    addEntry(nullptr, "MAINMENU_RECONNECT", "&Reconnect",
+             [] { Link().run(ReconnectNow, MeterLink::Job::Long); });
 
     QMenu* info = bar->addMenu("I&nfo");
     info->setObjectName("MAINMENU_INFO");
@@ -173,6 +188,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         refreshEnabled();
         refreshConnectionText();
     });
+    // While a long job runs on the link (a transfer, a read-out, a connection)
+    // nothing else that talks to the meter can start.
+    connect(&Link(), &MeterLink::busyChanged, this, [this] { refreshEnabled(); });
     refreshEnabled();
     refreshConnectionText();
     currentWindow = this;
@@ -217,6 +235,7 @@ void MainWindow::refreshEnabled() {
         if (name == "MAINMENU_INTERACTIVE" && session.interactivePanelOpen()) available = false;
         if (session.measuring() && dimmedWhileMeasuring(name)) available = false;
         if (name == "MAINMENU_RECONNECT" && !session.linkLost()) available = false;
+        if (Link().longJobRunning() && !usableDuringJob(name)) available = false;
         action->setEnabled(available);
     }
 }
@@ -262,6 +281,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // CB_Main: the window stays; Yes ends the event loop and shutdown
     // destroys it.
     event->ignore();
+    if (Link().busy()) {
+        // A job talks to the meter: it stops between two commands (never a
+        // half-written file), then the program ends.
+        if (AskYesNo(AppPlatform(), TITLE_QUESTION, JOB_RUNNING_QUIT_TEXT) != 1) return;
+        Link().requestCancel();
+        Link().waitIdle();
+        if (App().view != nullptr) App().view->endEventLoop();
+        return;
+    }
     RequestQuit();
 }
 

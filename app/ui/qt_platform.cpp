@@ -1,5 +1,6 @@
 #include "app/ui/qt_platform.h"
 
+#include "app/core/link.h"
 #include "app/ui/panels/panel_parts.h"
 
 #include <algorithm>
@@ -42,6 +43,8 @@ ProgressPanel* QtPlatform::ensureProgressPanel() {
 }
 
 void QtPlatform::message(const std::string& title, const std::string& text) {
+    // A job on the link's thread asks the window and waits for the answer.
+    if (!OnWindowThread()) return OnWindow([&] { message(title, text); });
     QMessageBox box(title == TITLE_ERROR ? QMessageBox::Critical : QMessageBox::Information,
                     qs(title), qs(text), QMessageBox::Ok, parent_);
     box.exec();
@@ -54,6 +57,10 @@ bool QtPlatform::confirm(const std::string& title, const std::string& text) {
 int QtPlatform::buttons(const std::string& title, const std::string& text,
                         const std::vector<std::string>& labels, int activeButton, int enterButton,
                         int escapeButton) {
+    if (!OnWindowThread()) {
+        return OnWindowValue<int>(
+            [&] { return buttons(title, text, labels, activeButton, enterButton, escapeButton); });
+    }
     QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::NoButton, parent_);
     std::vector<QPushButton*> pushButtons;
     for (const auto& label : labels) {
@@ -78,6 +85,9 @@ int QtPlatform::buttons(const std::string& title, const std::string& text,
 }
 
 std::string QtPlatform::prompt(const std::string& title, const std::string& text, int maxLength) {
+    if (!OnWindowThread()) {
+        return OnWindowValue<std::string>([&] { return prompt(title, text, maxLength); });
+    }
     QInputDialog dialog(parent_);
     dialog.setWindowTitle(qs(title));
     dialog.setLabelText(qs(text));
@@ -98,6 +108,10 @@ std::string QtPlatform::prompt(const std::string& title, const std::string& text
 
 std::string QtPlatform::selectFile(const std::string& startFolder, const std::string& filter,
                                    const std::string& title, FileDialogMode mode) {
+    if (!OnWindowThread()) {
+        return OnWindowValue<std::string>(
+            [&] { return selectFile(startFolder, filter, title, mode); });
+    }
     QFileDialog dialog(parent_, qs(title), qPath(startFolder), qs(filter));
     dialog.setAcceptMode(mode == FileDialogMode::Load ? QFileDialog::AcceptOpen
                                                       : QFileDialog::AcceptSave);
@@ -108,12 +122,16 @@ std::string QtPlatform::selectFile(const std::string& startFolder, const std::st
 }
 
 std::string QtPlatform::selectFolder(const std::string& title, const std::string& startFolder) {
+    if (!OnWindowThread()) {
+        return OnWindowValue<std::string>([&] { return selectFolder(title, startFolder); });
+    }
     const QString chosen =
         QFileDialog::getExistingDirectory(parent_, qs(title), qPath(startFolder));
     return chosen.toLocal8Bit().toStdString();
 }
 
 void QtPlatform::setBusyCursor(bool on) {
+    if (!OnWindowThread()) return OnWindow([&] { setBusyCursor(on); });
     if (on == busy_) return;
     busy_ = on;
     if (on) {
@@ -124,6 +142,8 @@ void QtPlatform::setBusyCursor(bool on) {
 }
 
 void QtPlatform::redraw() {
+    // The window paints by itself while a job runs on the link's thread.
+    if (!OnWindowThread()) return;
     // Pending repaints only; user input and timers wait.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -133,7 +153,8 @@ void QtPlatform::pause(double seconds) {
     if (seconds <= 0) return;
     const std::int64_t start = monotonicNs();
     const std::int64_t length = SecondsToNs(seconds);
-    if (progress_ == nullptr || !progress_->isVisible()) {
+    // On the link's thread the window goes on by itself: the pause only sleeps.
+    if (!OnWindowThread() || progress_ == nullptr || !progress_->isVisible()) {
         sleepUntilNs(start + length);
         return;
     }
@@ -150,26 +171,33 @@ void QtPlatform::pause(double seconds) {
 }
 
 void QtPlatform::progressShow(const std::string& label, int maximum) {
+    if (!OnWindowThread()) return OnWindow([&] { progressShow(label, maximum); });
     ensureProgressPanel()->start(qs(label), maximum);
 }
 
 void QtPlatform::progressLabel(const std::string& label) {
+    if (!OnWindowThread()) return OnWindow([&] { progressLabel(label); });
     ensureProgressPanel()->setLabel(qs(label));
 }
 
 void QtPlatform::progressAdvance() {
+    if (!OnWindowThread()) return OnWindow([this] { progressAdvance(); });
     ensureProgressPanel()->advance();
 }
 
 void QtPlatform::progressHide() {
+    if (!OnWindowThread()) return OnWindow([this] { progressHide(); });
     if (progress_ != nullptr) progress_->finish();
 }
 
 bool QtPlatform::progressCancelRequested() {
+    if (Link().cancelRequested()) return true;
+    if (!OnWindowThread()) return OnWindowValue<bool>([this] { return progressCancelRequested(); });
     return progress_ != nullptr && progress_->isVisible() && progress_->cancelRequested();
 }
 
 std::string QtPlatform::programDirectory() {
+    if (!OnWindowThread()) return OnWindowValue<std::string>([this] { return programDirectory(); });
     return QCoreApplication::applicationDirPath().toLocal8Bit().toStdString();
 }
 
@@ -196,6 +224,7 @@ bool RenderWidgetToPrinter(QWidget* picture, QPrinter& printer, const PrintSetti
 }
 
 bool QtPlatform::printWidget(QWidget* picture) {
+    if (!OnWindowThread()) return OnWindowValue<bool>([&] { return printWidget(picture); });
     if (picture == nullptr) return false;
     QPrinter printer(QPrinter::HighResolution);
     ConfigurePrinter(printer, print_);

@@ -13,6 +13,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "app/core/link.h"
 #include "hv7418/link_constants.h"
 #include "hv7418/port_search.h"
 #include "hv7418/transport/host_check.h"
@@ -177,14 +178,19 @@ void Rs232SetupDialog::searchForMeter() {
     }
     const int attempts = static_cast<int>(candidates.size() * hv7418::MeterBaudRates().size());
     platform.progressShow("Searching for the meter...", attempts);
-    const auto outcomes =
-        hv7418::SearchForMeter(candidates, SEARCH_TIMEOUT_SECONDS,
-                               [&platform](const hv7418::SearchCandidate& candidate, int baud) {
-                                   platform.progressLabel("Trying " + candidate.device + " at " +
-                                                          std::to_string(baud) + " baud...");
-                                   platform.progressAdvance();
-                                   return !platform.progressCancelRequested();
-                               });
+    std::vector<hv7418::SearchOutcome> outcomes;
+    Link().run(
+        [&] {
+            outcomes = hv7418::SearchForMeter(
+                candidates, SEARCH_TIMEOUT_SECONDS,
+                [&platform](const hv7418::SearchCandidate& candidate, int baud) {
+                    platform.progressLabel("Trying " + candidate.device + " at " +
+                                           std::to_string(baud) + " baud...");
+                    platform.progressAdvance();
+                    return !platform.progressCancelRequested();
+                });
+        },
+        MeterLink::Job::Long);
     platform.progressHide();
 
     std::string notes;
@@ -228,7 +234,9 @@ void Rs232SetupDialog::checkThisPc() {
 void Rs232SetupDialog::onOk() {
     const int port = port_->currentIndex() + 1;
     const int baud = baud_->currentData().toInt();
-    switch (ConnectRs232(port, baud)) {
+    SetupResult connected = SetupResult::NotConnected;
+    Link().run([&] { connected = ConnectRs232(port, baud); }, MeterLink::Job::Long);
+    switch (connected) {
         case SetupResult::Connected:
             result_ = 1;
             accept();
@@ -270,7 +278,10 @@ GpibSetupDialog::GpibSetupDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void GpibSetupDialog::onOk() {
-    switch (ConnectGpib(address_->value())) {
+    const int address = address_->value();
+    SetupResult connected = SetupResult::NotConnected;
+    Link().run([&] { connected = ConnectGpib(address); }, MeterLink::Job::Long);
+    switch (connected) {
         case SetupResult::Connected:
             result_ = 1;
             accept();

@@ -115,4 +115,17 @@ bool Meter_IsWorthRetrying(MeterStatus status) {
            Meter_IsFramingError(status);
 }
 
+const char* Meter_FailureWords(MeterStatus status) {
+    if (status == METER_ERR_WRITE) return "the meter could not be reached (the write failed)";
+    if (Meter_IsLinkFailure(status)) return "the meter did not answer in time";
+    if (status == METER_ERR_NAK) return "the meter refused the command";
+    if (status == METER_ERR_EOT) return "the meter had nothing to send";
+    if (Meter_IsFramingError(status)) return "the meter's answer was garbled";
+    if (Meter_IsReplyUnreadable(status)) return "the meter's reply could not be read";
+    // -1..-20 from an operation are its argument checks (a serial layer code
+    // of the same number never leaves the driver).
+    if (status < 0 && status >= -20) return "argument out of range";
+    return Meter_StatusText(status);
+}
+
 }  // namespace hv7418

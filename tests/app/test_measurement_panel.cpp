@@ -485,7 +485,7 @@ TEST_F(MeasurementPanelTest, DriverErrorKeepsThePanelOpenAndTheModelAsItWas) {
     EXPECT_EQ(result, -1);
     // The failed OK's message, and that of sending the model back at Cancel.
     ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages().front(), "7418-Error: Config-Measure -1");
+    EXPECT_EQ(messages().front(), "7418-Error: Config-Measure -1 - argument out of range");
     EXPECT_EQ(App().config.measurement, baseSettings());
 }
 

@@ -172,14 +172,14 @@ TEST_F(MeasurementSendTest, DriverErrorsShowTheirStepAndStatus) {
         const char* lastLine;  // the last line that reached the meter, or ""
     };
     const Case cases[] = {
-        {"averaging count", [](auto& m) { m.averageCount = 101; }, "7418-Error: Config-Measure -3",
-         ""},
-        {"range", [](auto& m) { m.range = 8; }, "7418-Error: Config-Range -2",
-         "sens:fres:nplc med"},
+        {"averaging count", [](auto& m) { m.averageCount = 101; },
+         "7418-Error: Config-Measure -3 - argument out of range", ""},
+        {"range", [](auto& m) { m.range = 8; },
+         "7418-Error: Config-Range -2 - argument out of range", "sens:fres:nplc med"},
         {"auto-range pair", [](auto& m) { m.autoRangeLow = m.autoRangeHigh = 5; },
-         "7418-Error: Config-Auto-Range -4", ":SENSE:FRES:RANG:AUTO ON"},
-        {"math", [](auto& m) { m.mathExpression = 3; }, "7418-Error: Config-Display -2",
-         ":SENSE:FRES:RANG:UPP 20KOHM"},
+         "7418-Error: Config-Auto-Range -4 - argument out of range", ":SENSE:FRES:RANG:AUTO ON"},
+        {"math", [](auto& m) { m.mathExpression = 3; },
+         "7418-Error: Config-Display -2 - argument out of range", ":SENSE:FRES:RANG:UPP 20KOHM"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -200,7 +200,8 @@ TEST_F(MeasurementSendTest, DriverErrorsShowTheirStepAndStatus) {
     dlv::MeasurementSettings m = automatic();
     auto c = context();
     EXPECT_EQ(dlv::SendMeasurementSettings(c, m), -1);
-    EXPECT_EQ(messages(), std::vector<std::string>{"7418-Error: Config-Display 231"});
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "7418-Error: Config-Display 231 - the meter did not answer in time"});
 }
 
 TEST_F(MeasurementSendTest, AutoRangePairIsResetWhenLowIsNotBelowHigh) {

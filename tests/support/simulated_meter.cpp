@@ -70,7 +70,9 @@ class SimSerialPort final : public hv7418::serial::SerialPort {
             sim_.clock_->waitUntil(readyAtMs_);
         }
         if (output_.empty()) {
-            // A silent meter: the read waits out its timeout in virtual time.
+            // A silent meter: the read waits out its timeout in virtual time
+            // (and whatever the test makes it wait for first).
+            if (sim_.beforeSilentRead) sim_.beforeSilentRead();
             sim_.clock_->advance(timeoutMs_);
             return hv7418::SERIAL_ERR_TIMEOUT;
         }

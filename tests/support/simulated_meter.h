@@ -8,6 +8,7 @@
 // SimulatedMeterFixture opens one session (GPIB at address 5 by default) and
 // keeps it open for the test.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,11 @@ class SimulatedMeter {
         gpibLines_.clear();
         serialLines_.clear();
     }
+
+    // Called when a serial read finds nothing to read (a silent meter, a
+    // pulled cable), before it waits out its timeout: a test may hold the
+    // read there as a real line would hold it.
+    std::function<void()> beforeSilentRead;
 
     // The meter itself does a command, as its front panel would (the reply
     // dropped); a command it does not take fails the test.

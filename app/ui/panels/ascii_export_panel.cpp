@@ -9,6 +9,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
+#include "app/core/link.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/panel_parts.h"
 #include "platform/platform.h"
@@ -86,11 +87,15 @@ std::string chooseExportType(QWidget* parent) {
 
 int OpenRecordingExport(QWidget* parent) {
     const std::string formatFile = chooseExportType(parent);
+    // The record file is written by the ticks on the link: it opens and
+    // closes there, between two of them.
     if (formatFile.empty()) {
-        StopRecording();
+        Link().run([] { StopRecording(); });
         return -1;
     }
-    return StartRecording(AppPlatform(), formatFile, App().config.limits);
+    int started = -1;
+    Link().run([&] { started = StartRecording(AppPlatform(), formatFile, App().config.limits); });
+    return started;
 }
 
 int ExportReadout(QWidget* parent, const ReadoutBuffer& buffer) {

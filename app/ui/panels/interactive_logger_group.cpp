@@ -1,4 +1,5 @@
 #include "app/ui/panels/interactive_logger_group.h"
+#include "app/core/link.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ void InteractiveLoggerGroup::rebuildBlockList() {
     rebuildForOpen_ = false;
     rebuildForLoad_ = false;
     TransferContext refresh = ProgramTransferContext();
-    RefreshCountText(refresh);
+    Link().run([&] { RefreshCountText(refresh); });
 }
 
 void InteractiveLoggerGroup::refresh(const DeviceConfig& config) {
@@ -100,13 +101,18 @@ void InteractiveLoggerGroup::onSwitch(bool on) {
 
 void InteractiveLoggerGroup::onBlock(int index) {
     TransferContext c = ProgramTransferContext();
-    if (SelectLoggerBlock(c, loggerBlock_->itemData(index).toInt())) c.platform.pause(STEP_PAUSE);
+    const int block = loggerBlock_->itemData(index).toInt();
+    Link().run([&] {
+        if (SelectLoggerBlock(c, block)) c.platform.pause(STEP_PAUSE);
+    });
     showCountText();
 }
 
 void InteractiveLoggerGroup::onRenameBlock() {
     TransferContext c = ProgramTransferContext();
-    if (!RenameSelectedBlock(c)) return;
+    bool renamed = false;
+    Link().run([&] { renamed = RenameSelectedBlock(c); });
+    if (!renamed) return;
     const LoggerSettings& logger = App().config.logger;
     const int entry = loggerBlock_->findData(logger.selectedBlock);
     if (entry >= 0)
@@ -115,7 +121,9 @@ void InteractiveLoggerGroup::onRenameBlock() {
 
 void InteractiveLoggerGroup::onBlockSize() {
     TransferContext c = ProgramTransferContext();
-    if (ChangeSelectedBlockSize(c)) showCountText();
+    bool changed = false;
+    Link().run([&] { changed = ChangeSelectedBlockSize(c); });
+    if (changed) showCountText();
 }
 
 }  // namespace dlv

@@ -16,8 +16,10 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "app/core/link.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
+#include "app/core/window_view.h"
 #include "app/ui/panels/interactive_chart_pane.h"
 #include "app/ui/panels/interactive_comparator_group.h"
 #include "app/ui/panels/interactive_controls.h"
@@ -47,7 +49,8 @@ InteractivePanel::InteractivePanel(QWidget* parent) : QWidget(parent, Qt::Window
     connectControls();
     view_ = std::make_unique<InteractiveView>(
         InteractiveView::Parts{this, chartPane_, comparator_, envelope_, logger_, temperature_});
-    Loop().setView(view_.get());
+    linkView_ = std::make_unique<WindowSideView>(*view_);
+    Loop().setView(linkView_.get());
     updateStartStopText();
     setWorking(false);
     connect(&Session(), &MeasurementSession::linkLostChanged, this, [this] { showWorking(); });
@@ -55,7 +58,7 @@ InteractivePanel::InteractivePanel(QWidget* parent) : QWidget(parent, Qt::Window
 }
 
 InteractivePanel::~InteractivePanel() {
-    if (Loop().view() == view_.get()) Loop().setView(nullptr);
+    if (Loop().view() == linkView_.get()) Loop().setView(nullptr);
     if (currentPanel == this) {
         // Destroyed with the main window at the end of the program: the
         // state is kept true to its value, but the half-destroyed window
@@ -168,8 +171,12 @@ void InteractivePanel::buildControls() {
 
 void InteractivePanel::connectControls() {
     connect(startStop_, &QPushButton::clicked, this, [this](bool on) { startOrStop(on); });
-    connect(measTimer_, &QTimer::timeout, this, [] { Loop().CB_TimerInterrupt(); });
-    connect(tempTimer_, &QTimer::timeout, this, [] { Loop().CB_TempTimerInterrupt(); });
+    // The ticks run on the link; one that comes while the previous one (or
+    // another job) still waits on the meter is skipped.
+    connect(measTimer_, &QTimer::timeout, this,
+            [] { Link().tryRun([] { Loop().CB_TimerInterrupt(); }); });
+    connect(tempTimer_, &QTimer::timeout, this,
+            [] { Link().tryRun([] { Loop().CB_TempTimerInterrupt(); }); });
     connect(close_, &QPushButton::clicked, this, [this] { close(); });
     connect(printerOn_, &QCheckBox::clicked, this, [this](bool on) { onPrinterSwitch(on); });
     connect(chartPane_->chartSwitch(), &QCheckBox::clicked, this,
@@ -216,7 +223,9 @@ void InteractivePanel::refresh() {
     const int math = config.measurement.mathExpression;
     if (math == 1 || math == 2) setChart(false);
     TransferContext limitMath = ProgramTransferContext();
-    if (KeepComparatorOnForLimitMath(limitMath)) comparator_->showOn(true);
+    bool keepOn = false;
+    Link().run([&] { keepOn = KeepComparatorOnForLimitMath(limitMath); });
+    if (keepOn) comparator_->showOn(true);
     updateEnables();
     if (App().chartOn) setChart(true);
 }
@@ -303,8 +312,12 @@ void InteractivePanel::updateStartStopText() {
 
 void InteractivePanel::startOrStop(bool on) {
     // A run into a record file that holds an earlier run gets its own header.
-    if (on && !Loop().measuring()) BeginRecordedRun(AppPlatform(), App().config.limits);
-    Loop().CB_STARTorSTOP(on, outputCycle_->isChecked());
+    const bool cycling = outputCycle_->isChecked();
+    // Stop waits for the tick that runs (at most its exchange), then stops.
+    Link().run([&] {
+        if (on && !Loop().measuring()) BeginRecordedRun(AppPlatform(), App().config.limits);
+        Loop().CB_STARTorSTOP(on, cycling);
+    });
     // The switch shows what the loop did (a single measurement may be over
     // already; a call during a running tick changes nothing).
     startStop_->setChecked(Loop().measuring());
@@ -318,17 +331,18 @@ void InteractivePanel::closeEvent(QCloseEvent* event) {
 
 void InteractivePanel::onClose() {
     closing_ = true;
-    if (Session().recording()) {
-        StopRecording();
-        measurement_->showRecording(false);
-    }
     measTimer_->stop();
     tempTimer_->stop();
-    Loop().StopMeasurement();
+    const bool recording = Session().recording();
+    Link().run([recording] {
+        if (recording) StopRecording();
+        Loop().StopMeasurement();
+    });
+    if (recording) measurement_->showRecording(false);
     switchStartStopOff();
     if (currentPanel == this) currentPanel = nullptr;
     Session().setInteractivePanelOpen(false);
-    if (Loop().view() == view_.get()) Loop().setView(nullptr);
+    if (Loop().view() == linkView_.get()) Loop().setView(nullptr);
 }
 
 void InteractivePanel::onPrinterSwitch(bool on) {

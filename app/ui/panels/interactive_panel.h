@@ -99,6 +99,8 @@ class InteractivePanel final : public QWidget {
     InteractiveLoggerGroup* logger_ = nullptr;
     InteractiveTemperatureGroup* temperature_ = nullptr;
     std::unique_ptr<InteractiveView> view_;
+    // view_ as the loop on the link's thread reaches it.
+    std::unique_ptr<MeasurementView> linkView_;
 
     bool locked_ = false;
     bool closing_ = false;

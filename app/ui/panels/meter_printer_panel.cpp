@@ -1,4 +1,5 @@
 #include "app/ui/panels/meter_printer_panel.h"
+#include "app/core/link.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -159,8 +160,10 @@ int OpenMeterPrinterPanel(QWidget* parent) {
     MeterPrinterPanel::MeterHooks hooks;
     hooks.resetCounter = [] {
         TransferContext context = ProgramTransferContext();
-        if (!SentStep(context, ResetPrintCounter(context), "Reset-Print-Counter"))
-            NoteFailedSend(context);
+        bool sent = false;
+        Link().run(
+            [&] { sent = SentStep(context, ResetPrintCounter(context), "Reset-Print-Counter"); });
+        if (!sent) NoteFailedSend(context);
     };
     bool touched = false;
     hooks.apply = [&touched](const MeterPrinterSettings& edited) {

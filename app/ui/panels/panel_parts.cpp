@@ -122,7 +122,8 @@ bool SendAtOnce(const std::function<bool(TransferContext&)>& send,
         return false;
     }
     TransferContext context = ProgramTransferContext();
-    const bool sent = send(context);
+    bool sent = false;
+    Link().run([&] { sent = send(context); });
     if (!sent) NoteFailedSend(context);
     show();
     return sent;

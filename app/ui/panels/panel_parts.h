@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "app/core/connection.h"
+#include "app/core/link.h"
 #include "config/transfer.h"
 
 class QCheckBox;
@@ -117,7 +118,9 @@ template <class Group, class Send>
 bool SendEditedGroup(Group& model, const Group& edited, Send send, bool* touched = nullptr) {
     TransferContext context = ProgramTransferContext();
     Group copy = edited;
-    if (send(context, copy) == 1) {
+    int sent = 0;
+    Link().run([&] { sent = send(context, copy); });
+    if (sent == 1) {
         model = copy;
         return true;
     }
@@ -134,7 +137,9 @@ void SendModelBack(Group& model, Send send) {
     if (LinkIsLost()) return;
     TransferContext context = ProgramTransferContext();
     Group copy = model;
-    if (send(context, copy) != 1) NoteFailedSend(context);
+    int sent = 0;
+    Link().run([&] { sent = send(context, copy); });
+    if (sent != 1) NoteFailedSend(context);
 }
 
 // A driver status of a send made at once (a panel that drives the meter while

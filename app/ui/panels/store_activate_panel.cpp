@@ -1,4 +1,5 @@
 #include "app/ui/panels/store_activate_panel.h"
+#include "app/core/link.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -65,14 +66,15 @@ void OpenStoreActivatePanel(QWidget* parent) {
     App().config.stores.selectedStore = store;
     const std::string entry = StoreEntryText(App().config.stores, store);
     TransferContext context = ProgramTransferContext();
-    const hv7418::MeterStatus recall = ActivateStore(context, store);
+    hv7418::MeterStatus recall = hv7418::METER_SUCCESS;
+    Link().run([&] { recall = ActivateStore(context, store); }, MeterLink::Job::Long);
     if (recall != hv7418::METER_SUCCESS) {
         // The meter kept its settings, and so does the model.
         App().config.stores.selectedStore = earlierStore;
         NoteFailedStatus(recall);
         AppPlatform().message(TITLE_ERROR,
                               "The settings from block '" + entry +
-                                  "' were not activated: " + hv7418::Meter_StatusText(recall));
+                                  "' were not activated: " + hv7418::Meter_FailureWords(recall));
         return;
     }
     Session().announceModelReplaced();

@@ -1,4 +1,5 @@
 #include "app/ui/panels/store_save_panel.h"
+#include "app/core/link.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -57,12 +58,13 @@ void StoreSavePanel::CB_DeviceSettingsSave() {
         return;
     }
     TransferContext context = ProgramTransferContext();
-    const hv7418::MeterStatus saved = SaveStore(context, store);
+    hv7418::MeterStatus saved = hv7418::METER_SUCCESS;
+    Link().run([&] { saved = SaveStore(context, store); });
     if (saved != hv7418::METER_SUCCESS) {
         NoteFailedStatus(saved);
         AppPlatform().message(TITLE_ERROR, "The actual settings were not saved in block '" +
                                                StoreEntryText(stores_, store) +
-                                               "': " + hv7418::Meter_StatusText(saved));
+                                               "': " + hv7418::Meter_FailureWords(saved));
         return;
     }
     AppPlatform().message(TITLE_MESSAGE, "The actual settings are saved in block '" +
@@ -86,13 +88,14 @@ void StoreSavePanel::RenameStore() {
     TrimBlanks(answer);
     if (answer.empty()) return;
     TransferContext context = ProgramTransferContext();
-    const hv7418::MeterStatus renamed = dlv::RenameStore(context, stores_, store, answer);
+    hv7418::MeterStatus renamed = hv7418::METER_SUCCESS;
+    Link().run([&] { renamed = dlv::RenameStore(context, stores_, store, answer); });
     item->setText(qText(StoreEntryText(stores_, store)));
     if (renamed != hv7418::METER_SUCCESS) {
         NoteFailedStatus(renamed);
         AppPlatform().message(TITLE_ERROR, "The name of block '" + StoreEntryText(stores_, store) +
                                                "' was not changed to '" + answer +
-                                               "': " + hv7418::Meter_StatusText(renamed));
+                                               "': " + hv7418::Meter_FailureWords(renamed));
     }
 }
 

@@ -46,8 +46,9 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     setModal(true);
     LoggerSettings& logger = App().config.logger;
     {
+        // The count of the selected block as the meter has it now.
         TransferContext c = ProgramTransferContext();
-        RefreshCountText(c);
+        Link().run([&] { RefreshCountText(c); });
     }
 
     block_ = new QComboBox(this);
@@ -206,7 +207,10 @@ void UploadPanel::CB_Upload(QWidget* control) {
 
 void UploadPanel::commitBlock() {
     TransferContext c = ProgramTransferContext();
-    if (SelectReadoutBlock(c, block_->currentData().toInt())) {
+    const int block = block_->currentData().toInt();
+    bool selected = false;
+    Link().run([&] { selected = SelectReadoutBlock(c, block); });
+    if (selected) {
         const LoggerSettings& logger = App().config.logger;
         blockInfo_->setText(qs(logger.countText.view()));
         const bool holdsValues = logger.selectedCount > 0;
@@ -267,7 +271,9 @@ void UploadPanel::commitRead() {
     // A link marked lost is tried once first, as the Reconnect entry does
     // (the panel holds the window meanwhile); a meter that still does not
     // answer is not read from.
-    if (!ReconnectNow()) return;
+    bool back = false;
+    Link().run([&] { back = ReconnectNow(); });
+    if (!back) return;
     AppState& app = App();
     const int count = app.config.logger.selectedCount;
     int from = 1;
@@ -297,10 +303,16 @@ void UploadPanel::commitRead() {
     progress_->show();
     AppPlatform().redraw();
     TransferContext c = ProgramTransferContext();
-    RunReadout(c, request, buffer_, [this, to](int memory) {
-        progress_->setValue(std::min(memory, to));
-        progress_->repaint();
-    });
+    Link().run(
+        [&] {
+            RunReadout(c, request, buffer_, [this, to](int memory) {
+                OnWindow([&] {
+                    progress_->setValue(std::min(memory, to));
+                    progress_->repaint();
+                });
+            });
+        },
+        MeterLink::Job::Long);
     NoteFailedSend(c);  // a meter that stopped answering: the link is lost
     progress_->hide();
     showList();

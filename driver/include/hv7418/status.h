@@ -88,4 +88,12 @@ bool Meter_IsTransportFailure(MeterStatus status);
 // connection waits up to its timeout for it to come back.)
 bool Meter_IsWorthRetrying(MeterStatus status);
 
+// What a failed status means to a person, by its class: "the meter did not
+// answer in time" (a link failure), "the meter refused the command", "the
+// meter's answer was garbled", "the meter's reply could not be read"; any
+// other status gives its Meter_StatusText. Messages put it after the
+// status number ("7418-Error: Config-Limits 231 - the meter did not answer
+// in time"), in the window and in dlv7418-cli alike.
+const char* Meter_FailureWords(MeterStatus status);
+
 }  // namespace hv7418
