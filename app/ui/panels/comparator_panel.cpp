@@ -15,27 +15,12 @@
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/setting_box.h"
 #include "config/send_comparator.h"
 #include "config/value_text.h"
 #include "platform/platform.h"
 
 namespace dlv {
-
-namespace {
-
-QDoubleSpinBox* limitBox(QWidget* parent, const char* name, int range) {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(-999999.99999, 999999.99999);
-    box->setDecimals(5);
-    // The unit as every panel shows it: mΩ, Ω, kΩ.
-    box->setSuffix(QString(" ") + QString(LimitUnit(range)).replace("Ohm", QString::fromUtf8("Ω")));
-    box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(150);
-    return box;
-}
-
-}  // namespace
 
 ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, MeterHooks hooks,
                                  QWidget* parent)
@@ -47,16 +32,12 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, MeterHo
     auto* settingsGroup = new QGroupBox("Comparator", this);
     on_ = new QCheckBox("On", settingsGroup);
     on_->setObjectName("COMPARATOR_ON");
-    count_ = new QComboBox(settingsGroup);
-    count_->setObjectName("COMPARATOR_COUNT");
-    count_->addItem("2", 2);
-    count_->addItem("4", 4);
+    count_ =
+        MakeSettingBox<QComboBox>(settingsGroup, "COMPARATOR_COUNT", hv7418::Setting::LimitCount);
     rel_ = new QCheckBox("On", settingsGroup);
     rel_->setObjectName("COMPARATOR_REL");
-    fault_ = new QComboBox(settingsGroup);
-    fault_->setObjectName("COMPARATOR_FAULT");
-    fault_->addItem("none", 0);
-    fault_->addItem("upp", 1);
+    fault_ =
+        MakeSettingBox<QComboBox>(settingsGroup, "COMPARATOR_FAULT", hv7418::Setting::FaultMode);
     auto* settingsForm = new QFormLayout(settingsGroup);
     settingsForm->addRow("&Comparator:", on_);
     settingsForm->addRow("&Number of limits:", count_);
@@ -66,10 +47,10 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, MeterHo
     auto* limitGroup = new QGroupBox("Limits", this);
     unit_ = new QLabel(QString::fromStdString(LimitUnitText(range)), limitGroup);
     unit_->setObjectName("COMPARATOR_UNIT");
-    over_ = limitBox(limitGroup, "COMPARATOR_OVER", range);
-    high_ = limitBox(limitGroup, "COMPARATOR_HIGH", range);
-    low_ = limitBox(limitGroup, "COMPARATOR_LOW", range);
-    under_ = limitBox(limitGroup, "COMPARATOR_UNDER", range);
+    over_ = MakeLimitBox(limitGroup, "COMPARATOR_OVER", range);
+    high_ = MakeLimitBox(limitGroup, "COMPARATOR_HIGH", range);
+    low_ = MakeLimitBox(limitGroup, "COMPARATOR_LOW", range);
+    under_ = MakeLimitBox(limitGroup, "COMPARATOR_UNDER", range);
     limitForm_ = new QFormLayout(limitGroup);
     limitForm_->addRow(unit_);
     limitForm_->addRow("&Over limit:", over_);

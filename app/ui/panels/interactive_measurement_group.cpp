@@ -15,6 +15,7 @@
 #include "app/ui/panels/ascii_export_panel.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/setting_box.h"
 #include "app/ui/panels/store_activate_panel.h"
 #include "config/measurement_rules.h"
 
@@ -28,12 +29,9 @@ InteractiveMeasurementGroup::InteractiveMeasurementGroup(QWidget* parent)
     range20mV_->setText(QString::fromUtf8("200 m\u03A9 (20 mV limit)"));
     autoLow_ = RangeSelector("INTERACTIVE_AUTO_RANGE_LOW", 1);
     autoHigh_ = RangeSelector("INTERACTIVE_AUTO_RANGE_HIGH", 1);
-    math_ = NamedControl(new QComboBox, "INTERACTIVE_MATH");
-    math_->addItems({"OHM", "DELTA", "LIMIT"});
-    reference_ = NamedControl(new QDoubleSpinBox, "INTERACTIVE_REFERENCE");
-    reference_->setRange(-200000.0, 200000.0);
-    reference_->setDecimals(6);
-    reference_->setSuffix(QString::fromUtf8(" \u03A9"));
+    math_ = MakeSettingBox<QComboBox>(nullptr, "INTERACTIVE_MATH", hv7418::Setting::MathFunction);
+    reference_ = MakeSettingBox<QDoubleSpinBox>(nullptr, "INTERACTIVE_REFERENCE",
+                                                hv7418::Setting::ReferenceValue);
     reference_->setKeyboardTracking(false);
     continuous_ = NamedControl(new QCheckBox("Co&ntinuous"), "INTERACTIVE_CONTINUOUS");
     load_ = DisplayField("INTERACTIVE_LOAD");

@@ -10,6 +10,7 @@
 #include "app/core/connection.h"
 #include "app/ui/panels/interactive_controls.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/setting_box.h"
 #include "config/interactive_settings.h"
 
 namespace dlv {
@@ -25,14 +26,11 @@ InteractiveTemperatureGroup::InteractiveTemperatureGroup(QWidget* parent)
     form_ = new QFormLayout(this);
     tcOn_ = NamedControl(new QCheckBox("&Compensation on"), "INTERACTIVE_TC_ON");
     tcSensor_ = DisplayField("INTERACTIVE_TC_SENSOR");
-    tcReference_ = NamedControl(new QDoubleSpinBox, "INTERACTIVE_TC_REFERENCE");
-    temperature_ = NamedControl(new QDoubleSpinBox, "INTERACTIVE_TEMPERATURE");
-    for (QDoubleSpinBox* box : {tcReference_, temperature_}) {
-        box->setRange(-9999.9, 9999.9);
-        box->setDecimals(1);
-        box->setSuffix(QString::fromUtf8(" \u00B0C"));
-        box->setKeyboardTracking(false);
-    }
+    tcReference_ = MakeSettingBox<QDoubleSpinBox>(nullptr, "INTERACTIVE_TC_REFERENCE",
+                                                  hv7418::Setting::ReferenceTemperature);
+    temperature_ = MakeSettingBox<QDoubleSpinBox>(nullptr, "INTERACTIVE_TEMPERATURE",
+                                                  hv7418::Setting::ManualTemperature);
+    for (QDoubleSpinBox* box : {tcReference_, temperature_}) box->setKeyboardTracking(false);
     tcExtra1_ = NamedControl(new QLabel("Sensor:"), "INTERACTIVE_TC_EXTRA_1");
     tcExtra2_ = NamedControl(new QLabel("Ref.Temp.:"), "INTERACTIVE_TC_EXTRA_2");
     temperatureLabel_ = new QLabel("Man.Temp.:");

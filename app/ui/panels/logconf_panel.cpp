@@ -18,6 +18,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
+#include "app/ui/panels/setting_box.h"
 #include "hv7418/status.h"
 #include "logger/block_ops.h"
 #include "platform/platform.h"
@@ -30,10 +31,8 @@ QString qs(std::string_view text) {
     return qText(text);
 }
 
-QSpinBox* NewSpin(QWidget* parent, const char* name, int low, int high) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(low, high);
+QSpinBox* NewSpin(QWidget* parent, const char* name, hv7418::Setting id) {
+    auto* spin = MakeSettingBox<QSpinBox>(parent, name, id);
     spin->setKeyboardTracking(false);
     return spin;
 }
@@ -77,23 +76,13 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     clear_->setObjectName("LOGCONF_CLEAR");
 
     // Each filter keyword of the meter with its meaning; the value is the type.
-    filter_ = MakeChoiceBox(this, "LOGCONF_FILTER",
-                            {{0, "All values (ALL)"},
-                             {1, "Values without fault (NOFAIL)"},
-                             {2, "Faults only (FAIL)"},
-                             {3, "Every n-th value (XVAL)"},
-                             {4, "One value per interval (YTIME)"},
-                             {5, "Values that changed by delta (DELTA)"}});
-    // The driver bounds what the meter accepts; the controls show what the
-    // model holds.
-    hours_ = NewSpin(this, "LOGCONF_YTIME_HOURS", 0, 99);
-    hours_->setSuffix(" h");
-    minutes_ = NewSpin(this, "LOGCONF_YTIME_MINUTES", 0, 59);
-    minutes_->setSuffix(" min");
-    seconds_ = NewSpin(this, "LOGCONF_YTIME_SECONDS", 0, 59);
-    seconds_->setSuffix(" s");
-    xval_ = NewSpin(this, "LOGCONF_XVAL", 0, 99999);
-    delta_ = MakeRealBox(this, "LOGCONF_DELTA", 0.0, 200000.0, 5, " Ω");
+    filter_ = MakeSettingBox<QComboBox>(this, "LOGCONF_FILTER", hv7418::Setting::FilterType);
+    // The controls offer what the meter takes (hv7418/settings.h).
+    hours_ = NewSpin(this, "LOGCONF_YTIME_HOURS", hv7418::Setting::FilterHours);
+    minutes_ = NewSpin(this, "LOGCONF_YTIME_MINUTES", hv7418::Setting::FilterMinutes);
+    seconds_ = NewSpin(this, "LOGCONF_YTIME_SECONDS", hv7418::Setting::FilterSeconds);
+    xval_ = NewSpin(this, "LOGCONF_XVAL", hv7418::Setting::FilterEveryN);
+    delta_ = MakeSettingBox<QDoubleSpinBox>(this, "LOGCONF_DELTA", hv7418::Setting::FilterDelta);
     delta_->setKeyboardTracking(false);
 
     statMinimum_ = NewDisplay(this, "LOGCONF_STAT_MINIMUM");

@@ -18,6 +18,7 @@
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/setting_box.h"
 #include "config/measurement_rules.h"
 #include "config/send_measurement.h"
 #include "config/transfer.h"
@@ -27,21 +28,21 @@ namespace dlv {
 
 namespace {
 
-const Choices LOAD_ITEMS = {{0, "Real"}, {1, "Inductive"}};
-const Choices AVERAGE_MODE_ITEMS = {{0, "Moving"}, {1, "Repeat"}};
-const Choices RESOLUTION_ITEMS = {{0, "0.0005"}, {1, "0.00005"}};
-const Choices NPLC_ITEMS = {
-    {0, "Minimum (min)"}, {1, "Medium (med)"}, {2, "Maximum (max)"}, {3, "Standard (stan)"}};
-const Choices SEQUENCE_ITEMS = {{0, "Reference"}, {1, "nonc"}, {2, "onec"}, {3, "Standard"}};
+using hv7418::Setting;
+
 // The second display of the sequence: the meter's keyword beside the entry
 // that gives its meaning, as "Standard (stan)" reads in one entry of the
 // integration time. An entry that is the keyword itself (no words are known
 // for "nonc" and "onec") is not repeated beside it.
-const char* const SEQUENCE_KEYWORDS[] = {"(refc)", "", "", "(stan)"};
-const Choices MATH_ITEMS = {{0, "OHM"}, {1, "DELTA"}, {2, "LIMIT"}};
+QString SequenceKeyword(int sequence) {
+    const hv7418::SettingChoice* choice =
+        hv7418::Meter_SettingChoice(Setting::MeasuringMode, sequence);
+    if (choice == nullptr || QString(choice->label) == choice->word) return {};
+    return QString("(%1)").arg(choice->word);
+}
 
-QComboBox* selector(QWidget* parent, const char* name, Choices items) {
-    return MakeChoiceBox(parent, name, items);
+QComboBox* selector(QWidget* parent, const char* name, Setting id) {
+    return MakeSettingBox<QComboBox>(parent, name, id);
 }
 void select(QComboBox* box, int value) {
     ShowChoice(box, value);
@@ -83,13 +84,13 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     rangeForm_->addRow(limitNote_);
 
     conditionsForm_ = group(layout, this, "Measuring conditions");
-    load_ = selector(this, "MEAS_CONFIG_LOAD", LOAD_ITEMS);
+    load_ = selector(this, "MEAS_CONFIG_LOAD", Setting::LoadType);
     voltageLimit_ = new QCheckBox("On", this);
     voltageLimit_->setObjectName("MEAS_CONFIG_VOLTAGE_LIMIT");
     continuous_ = new QCheckBox("On", this);
     continuous_->setObjectName("MEAS_CONFIG_CONTINUOUS");
-    nplc_ = selector(this, "MEAS_CONFIG_NPLC", NPLC_ITEMS);
-    sequence_ = selector(this, "MEAS_CONFIG_SEQUENCE", SEQUENCE_ITEMS);
+    nplc_ = selector(this, "MEAS_CONFIG_NPLC", Setting::IntegrationTime);
+    sequence_ = selector(this, "MEAS_CONFIG_SEQUENCE", Setting::MeasuringMode);
     sequenceView_ = new QLabel(this);
     sequenceView_->setObjectName("MEAS_CONFIG_SEQUENCE_VIEW");
     sequenceView_->setMinimumWidth(40);
@@ -105,23 +106,18 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     addRow(conditionsForm_, "Measure se&quence:", sequenceRow, sequence_);
 
     QFormLayout* averaging = group(layout, this, "Averaging");
-    averageCount_ = new QSpinBox(this);
-    averageCount_->setObjectName("MEAS_CONFIG_AVERAGE_COUNT");
-    averageCount_->setRange(0, 100);
-    averageCount_->setSuffix(" values");
-    averageMode_ = selector(this, "MEAS_CONFIG_AVERAGE_MODE", AVERAGE_MODE_ITEMS);
+    averageCount_ =
+        MakeSettingBox<QSpinBox>(this, "MEAS_CONFIG_AVERAGE_COUNT", Setting::AveragingCount);
+    averageMode_ = selector(this, "MEAS_CONFIG_AVERAGE_MODE", Setting::AveragingMode);
     addRow(averaging, "Average &count:", averageCount_);
     addRow(averaging, "Average &mode:", averageMode_);
 
     displayForm_ = group(layout, this, "Display");
-    math_ = selector(this, "MEAS_CONFIG_MATH", MATH_ITEMS);
-    reference_ = new QDoubleSpinBox(this);
-    reference_->setObjectName("MEAS_CONFIG_REFERENCE");
-    reference_->setDecimals(6);
-    reference_->setRange(0.0, 1.0e7);
-    reference_->setSuffix(QString::fromUtf8(" Ω"));
+    math_ = selector(this, "MEAS_CONFIG_MATH", Setting::MathFunction);
+    reference_ =
+        MakeSettingBox<QDoubleSpinBox>(this, "MEAS_CONFIG_REFERENCE", Setting::ReferenceValue);
     reference_->setMinimumWidth(140);
-    resolution_ = selector(this, "MEAS_CONFIG_RESOLUTION", RESOLUTION_ITEMS);
+    resolution_ = selector(this, "MEAS_CONFIG_RESOLUTION", Setting::Resolution);
     addRow(displayForm_, "Mat&h expression:", math_);
     addRow(displayForm_, "R&eference:", reference_);
     addRow(displayForm_, "Re&solution:", resolution_);
@@ -183,7 +179,7 @@ void MeasurementPanel::showRules() {
     voltageLimit_->setEnabled(edited_.load != 1);
     reference_->setEnabled(edited_.mathExpression == 1);
     const int sequence = edited_.measureSequence;
-    sequenceView_->setText(sequence >= 0 && sequence <= 3 ? SEQUENCE_KEYWORDS[sequence] : "");
+    sequenceView_->setText(SequenceKeyword(sequence));
 }
 
 void MeasurementPanel::showForced() {

@@ -18,6 +18,7 @@
 #include "app/core/app_state.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/panel_parts.h"
+#include "app/ui/panels/setting_box.h"
 #include "config/send_temperature.h"
 #include "files/helpers.h"
 #include "hv7418/temperature.h"
@@ -28,7 +29,7 @@ namespace dlv {
 
 namespace {
 
-constexpr double COEFFICIENT_LIMIT = 99999.0;
+using hv7418::Setting;
 
 // The coefficient list shows the register number at the left of each value;
 // the entry's text stays the value alone.
@@ -50,9 +51,8 @@ class RegisterNumberDelegate final : public QStyledItemDelegate {
 };
 constexpr int COEFFICIENT_ANSWER_LENGTH = 10;
 
-QDoubleSpinBox* numeric(QWidget* parent, const char* name, double low, double high, int decimals,
-                        const QString& unit) {
-    return MakeRealBox(parent, name, low, high, decimals, unit);
+QDoubleSpinBox* numeric(QWidget* parent, const char* name, Setting id) {
+    return MakeSettingBox<QDoubleSpinBox>(parent, name, id);
 }
 
 }  // namespace
@@ -86,12 +86,8 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     auto* settingsGroup = new QGroupBox("Compensation", this);
     on_ = new QCheckBox("On", settingsGroup);
     on_->setObjectName("TEMP_COMP_ON");
-    reference_ = numeric(settingsGroup, "TEMP_COMP_REFERENCE", -9999.9, 9999.9, 2, " °C");
-    sensor_ = MakeChoiceBox(settingsGroup, "TEMP_COMP_SENSOR",
-                            {{hv7418::TEMP_SOURCE_MANUAL, "Manual (MAN)"},
-                             {hv7418::TEMP_SOURCE_PT100, "PT100 sensor (PT100)"},
-                             {hv7418::TEMP_SOURCE_VOLTAGE, "Voltage input (UINP)"},
-                             {hv7418::TEMP_SOURCE_CURRENT, "Current input (IINP)"}});
+    reference_ = numeric(settingsGroup, "TEMP_COMP_REFERENCE", Setting::ReferenceTemperature);
+    sensor_ = MakeSettingBox<QComboBox>(settingsGroup, "TEMP_COMP_SENSOR", Setting::TempSource);
     auto* settingsForm = new QFormLayout(settingsGroup);
     settingsForm->addRow("Compensation &state:", on_);
     settingsForm->addRow("&Reference temperature:", reference_);
@@ -100,7 +96,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     // Manual temperature.
     manualGroup_ = new QGroupBox("Manual temperature", this);
     manualGroup_->setObjectName("TEMP_COMP_MANUAL_GROUP");
-    manual_ = numeric(manualGroup_, "TEMP_COMP_MANUAL", -9999.9, 9999.9, 2, " °C");
+    manual_ = numeric(manualGroup_, "TEMP_COMP_MANUAL", Setting::ManualTemperature);
     auto* manualForm = new QFormLayout(manualGroup_);
     manualForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     manualForm->addRow("&Temperature:", manual_);
@@ -112,7 +108,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     pt100Form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     const char* pt100Names[] = {"TEMP_COMP_PT100_1", "TEMP_COMP_PT100_2", "TEMP_COMP_PT100_3"};
     for (std::size_t i = 0; i < pt100_.size(); ++i) {
-        pt100_[i] = numeric(pt100Group_, pt100Names[i], -1e6, 1e6, 6, "");
+        pt100_[i] = numeric(pt100Group_, pt100Names[i], Setting::Pt100Scaling);
         auto* label = new QLabel(QString("Value &%1:").arg(i + 1), pt100Group_);
         label->setBuddy(pt100_[i]);
         pt100Form->addRow(label, pt100_[i]);
@@ -133,12 +129,13 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
         auto* row = new QHBoxLayout(signalDecor_[i]);
         signalLabel_[i] = new QLabel(signalDecor_[i]);
         signalLabel_[i]->setMinimumWidth(24);
-        signal_[i] = numeric(signalDecor_[i], signalNames[i], 0.0, 10.0, 3, "");
+        signal_[i] = numeric(signalDecor_[i], signalNames[i], Setting::VoltageInput);
+        signal_[i]->setSuffix({});  // the unit of the input stands beside it
         signalLabel_[i]->setBuddy(signal_[i]);
         unit_[i] = new QLabel(signalDecor_[i]);
         unit_[i]->setObjectName(unitNames[i]);
         unit_[i]->setMinimumWidth(24);
-        value_[i] = numeric(signalDecor_[i], valueNames[i], -200.0, 800.0, 2, " °C");
+        value_[i] = numeric(signalDecor_[i], valueNames[i], Setting::ScaledTemperature);
         row->addWidget(signalLabel_[i]);
         row->addWidget(signal_[i]);
         row->addWidget(unit_[i]);
@@ -238,10 +235,12 @@ void TempCompPanel::RefreshTempCompPanel() {
     } else {
         const bool voltage = sensor == hv7418::TEMP_SOURCE_VOLTAGE;
         const auto& scaling = voltage ? settings_.voltageScaling : settings_.currentScaling;
+        const hv7418::MeterSetting& signal =
+            hv7418::Meter_Setting(voltage ? Setting::VoltageInput : Setting::CurrentInput);
         for (std::size_t i = 0; i < 2; ++i) {
-            unit_[i]->setText(voltage ? "V" : "mA");
+            unit_[i]->setText(QString::fromUtf8(signal.unit));
             signalLabel_[i]->setText(QString(voltage ? "U%1" : "I%1").arg(i + 1));
-            signal_[i]->setMaximum(voltage ? 10.0 : 20.0);
+            signal_[i]->setRange(signal.lowest, signal.highest);
             signal_[i]->setValue(scaling[i]);
             value_[i]->setValue(scaling[i + 2]);
         }
@@ -272,7 +271,8 @@ void TempCompPanel::ChangeTempCoefficient() {
     // A text that is not a number as a whole is refused like one out of range.
     std::size_t consumed = 0;
     const double x = hv7418::textnum::leadingReal(answer, consumed);
-    if (consumed != answer.size() || !std::isfinite(x) || std::fabs(x) > COEFFICIENT_LIMIT) {
+    if (consumed != answer.size() || !std::isfinite(x) ||
+        !hv7418::Meter_SettingTakes(Setting::CoefficientValue, x)) {
         platform.message(TITLE_ERROR,
                          "Value must be between -99,999 and 99,999.\n\nNo changes were made.");
         return;
