@@ -6,12 +6,13 @@
 
 #include "config/device_config.h"
 #include "config/transfer.h"
+#include "hv7418/settings.h"
 
 namespace dlv {
 
 // The meter takes a printer label of at most this many characters, none of
 // them ; , " or ' (the driver refuses any other before sending anything).
-inline constexpr int PRINTER_LABEL_LENGTH = 10;
+inline constexpr int PRINTER_LABEL_LENGTH = hv7418::METER_NAME_MAX;
 bool AcceptPrinterLabel(const std::string& label);
 
 // The items (temperature, number, label, time, date), the header, the label

@@ -20,12 +20,15 @@
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
 #include "config/transfer.h"
+#include "hv7418/settings.h"
 
 namespace dlv {
 
 inline constexpr int DATED_CHUNK = 7;   // records with date and time per "DV?"
 inline constexpr int VALUE_CHUNK = 20;  // values per "DA?"
-inline constexpr int MEMORY_NUMBER_MAX = 20000;
+// The highest memory number of a block: the settings table's.
+inline const int MEMORY_NUMBER_MAX =
+    static_cast<int>(hv7418::Meter_Setting(hv7418::Setting::RecordNumber).highest);
 
 inline constexpr const char* TEXT_RANGE_INADMISSIBLE =
     "The selected memory no. is inadmissible\n'from' must be smaller than 'to'";
