@@ -2,6 +2,9 @@
 
 #include "app/core/reconnect.h"
 
+#include "app/core/measurement_loop.h"
+#include "app/core/measurement_session.h"
+
 #include <string>
 
 #include "app/core/app_state.h"
@@ -103,8 +106,15 @@ int ReadWholeDeviceState() {
 }
 
 void AfterInterfaceChange() {
+    // A new link replaces every view of the old meter: a measurement of the
+    // old one ends, its last value goes, and the panels show the new meter's
+    // settings once they are read.
+    if (Loop().measuring()) Loop().StopMeasurement();
+    if (MeasurementView* view = Loop().view()) view->showValue(NO_VALUE_DISPLAY_TEXT);
+    Reconnector().markBack();
     UpdateExtendedFirmware(App().config.identity);
     ReadWholeDeviceState();
+    Session().announceModelReplaced();
     if (App().view != nullptr) App().view->connectionChanged();
 }
 

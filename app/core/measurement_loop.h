@@ -51,6 +51,9 @@ inline constexpr const char* METER_IDLE_TEXT =
     "The meter neither measures nor delivers a value, even after a new start.\nThe measurement "
     "was stopped.";
 
+// INTERACTIVE_VALUE before the first value (and after the meter changed).
+inline constexpr const char* NO_VALUE_DISPLAY_TEXT = "----";
+
 // The text shown for a fetch result other than a value: "Overload",
 // "Error 302".
 std::string FetchResultText(int status);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/app_state.h"
+#include "app/core/link.h"
 #include "app/core/measurement_session.h"
 #include "app/core/reconnect.h"
 #include "app/ui/panels/panel_parts.h"
@@ -158,7 +159,10 @@ MeterSummary::MeterSummary(QAction* interactive, QAction* loggerReadout,
 
     follow_ = new QTimer(this);
     follow_->setInterval(500);
-    connect(follow_, &QTimer::timeout, this, [this] { refresh(); });
+    // Between jobs only: a job on the link may be writing the model.
+    connect(follow_, &QTimer::timeout, this, [this] {
+        if (!Link().busy()) refresh();
+    });
 
     MeasurementSession* session = &Session();
     for (auto signal :

@@ -4,9 +4,10 @@
 //
 // The window (offscreen) with the link on its own thread, against the
 // simulated meter in process over RS-232. A silent read waits for real
-// (SILENT_READ_MS, a shortened session timeout) on the link's thread. For
-// each job the cable is pulled before it starts and, once more, in its
-// middle (PULL_AFTER_MS). A 10 ms timer on the window measures its own
+// (SILENT_READ_MS, a shortened session timeout) on the link's thread. Each
+// job runs once on a meter that answers (to count its frames), once with the
+// meter silent from the start and once with the meter falling silent after
+// half of those frames. A 10 ms timer on the window measures its own
 // lateness: the longest stall is the largest gap between two of its events
 // less 10 ms.
 //
@@ -53,7 +54,6 @@ using namespace dlv;
 namespace {
 
 constexpr int SILENT_READ_MS = 300;
-constexpr int PULL_AFTER_MS = 150;
 
 // The scripted platform, with Cancel pressed when the link is asked to cancel.
 class BenchPlatform final : public dlvtest::ForwardingPlatform {
@@ -122,13 +122,18 @@ int main(int argc, char** argv) {
     view.showMainPanels();
     if (!unthreaded) Link().setThreaded(true);
 
-    dlvtest::SimulatedMeter sim;
+    metersim::MeterOptions options;
+    options.measurementTimeMs = 100;
+    dlvtest::SimulatedMeter sim(options);
     sim.install();
     App().interface.setPrintDefaults();
     App().interface.interfaceKind = INTERFACE_RS232;
     App().interface.comPort = 1;
     App().interface.baudRate = 9600;
-    auto cable = [&](bool in) { sim.rs232().faults().dropped = !in; };
+    auto cable = [&](bool in) {
+        sim.rs232().faults().reset();
+        sim.rs232().faults().dropped = !in;
+    };
     std::atomic<int> silentReads{0};
     sim.beforeSilentRead = [&] {
         ++silentReads;
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
         {"backup",
          [&] {
              scripted.fileAnswers = {backup};
-             scripted.buttonAnswers = {2};
+             scripted.buttonAnswers = {1, 2};  // go on; keep store 0's settings
              Link().run(MenuCreateBackup, MeterLink::Job::Long);
          }},
         {"read-out (200 values)",
@@ -180,30 +185,37 @@ int main(int argc, char** argv) {
              for (int i = 0; i < 30; ++i) Link().tryRun([] { Loop().CB_TimerInterrupt(); });
              Link().run([] { Loop().StopMeasurement(); });
          }},
-        {"reconnect", [] { Link().run(ReconnectNow, MeterLink::Job::Long); }},
+        {"reconnect",
+         [] {
+             Reconnector().markLost(hv7418::METER_ERR_READ);
+             Link().run(ReconnectNow, MeterLink::Job::Long);
+         }},
     };
 
-    std::printf("bench_responsiveness: %s, silent read %d ms, pull after %d ms\n",
+    std::printf("bench_responsiveness: %s, silent read %d ms\n",
                 unthreaded ? "jobs on the window's thread" : "jobs on the link's thread",
-                SILENT_READ_MS, PULL_AFTER_MS);
+                SILENT_READ_MS);
     std::printf("%-32s %-14s %12s %10s %12s\n", "job", "cable", "stall (ms)", "silent", "job (ms)");
     Watchdog watchdog;
     for (const Job& job : jobs) {
+        // Its frames on a meter that answers.
+        connect();
+        sim.clearLog();
+        job.run();
+        const int frames = static_cast<int>(sim.serialLines().size());
+        Link().run([] { Loop().reset(); });
         for (const bool fromStart : {true, false}) {
             connect();
             silentReads = 0;
             if (fromStart) cable(false);
-            QTimer pull;
-            pull.setSingleShot(true);
-            QObject::connect(&pull, &QTimer::timeout, [&] { cable(false); });
-            if (!fromStart) pull.start(PULL_AFTER_MS);
+            if (!fromStart) sim.rs232().faults().dropAfter = frames / 2;
             QElapsedTimer took;
             took.start();
             watchdog.start();
             job.run();
             const double stall = watchdog.stopAndWorstStallMs();
             std::printf("%-32s %-14s %12.1f %10d %12lld\n", job.name,
-                        fromStart ? "silent" : "pulled midway", stall, silentReads.load(),
+                        fromStart ? "silent" : "silent midway", stall, silentReads.load(),
                         static_cast<long long>(took.elapsed()));
             std::fflush(stdout);
             Link().run([] { Loop().reset(); });

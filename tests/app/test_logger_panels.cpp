@@ -294,6 +294,7 @@ TEST_F(LoggerPanelTest, ThePlotShowsTheValuesAndStatisticLinesTakesARemarkAndPri
 
 TEST_F(LoggerPanelTest, TheFilterTypeShowsItsParametersAndGoesToTheMeter) {
     App().config.logger.filterXval.fill(2);
+    ReadLogConfOpening();
     LogConfPanel panel;
     panel.show();
     for (const char* name : {"LOGCONF_STAT_MINIMUM", "LOGCONF_STAT_MAXIMUM", "LOGCONF_STAT_AVERAGE",
@@ -337,6 +338,7 @@ TEST_F(LoggerPanelTest, BlockSelectionRenameAndSizeWorkFromTheConfigurationPanel
     App().config.logger.filterType[2] = 3;
     App().config.logger.filterXval[2] = 25;
     App().config.logger.freeMemory = 100;
+    ReadLogConfOpening();
     LogConfPanel panel;
     panel.show();
     auto* ring = control<QComboBox>(&panel, "LOGCONF_BLOCK");

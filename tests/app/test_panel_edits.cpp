@@ -441,6 +441,9 @@ TEST_F(PanelEditsTest, LoggerPanelKeepsEveryEditInAnyOrderAndCancelPutsTheOpenin
 
 // --- comparator -------------------------------------------------------------------
 
+// Cancel sends the model's limits back only when the meter was changed while
+// the panel was open (a count switch goes out at once); otherwise it sends
+// nothing.
 TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheModelBack) {
     App().config.measurement.range = 4;  // limits in ohms
     for (unsigned seed = 1; seed <= SEEDS; ++seed) {
@@ -461,6 +464,7 @@ TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheM
             }
             const LimitSettings before = lim;
             LimitSettings expected = before;
+            bool countSwitched = false;
             auto limit = [&expected](const char* name, double LimitSettings::*field) {
                 return Edit{name, [&expected, name, field](QWidget* p, std::mt19937& rng) {
                                 const double v = pickOf(rng, {5.0, 15.0, 25.0, 35.0, 45.0});
@@ -484,9 +488,10 @@ TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheM
                      chooseValue(p, "COMPARATOR_FAULT", expected.limitFault);
                  }},
                 {"COMPARATOR_COUNT",
-                 [&expected](QWidget* p, std::mt19937& rng) {
+                 [&expected, &countSwitched, &before](QWidget* p, std::mt19937& rng) {
                      // The meter's limits for the count come into the panel.
                      expected.limitCount = pickOf(rng, {2, 4});
+                     countSwitched = countSwitched || expected.limitCount != before.limitCount;
                      chooseValue(p, "COMPARATOR_COUNT", expected.limitCount);
                      const auto shown = [p](const char* name) {
                          return control<QDoubleSpinBox>(p, name)->value();
@@ -549,7 +554,8 @@ TEST_F(PanelEditsTest, ComparatorPanelKeepsEveryEditInAnyOrderAndCancelSendsTheM
             if (!ok || !inOrder) {
                 EXPECT_EQ(stayedOpen, ok) << "OK with limits out of order stays open";
                 EXPECT_EQ(lim, unchanged);
-                EXPECT_EQ(sent, wireOf(before, RestoreComparator));
+                EXPECT_EQ(sent, countSwitched ? wireOf(before, RestoreComparator)
+                                              : std::vector<std::string>{});
                 continue;
             }
             FormatLimitTexts(expected);
@@ -691,19 +697,23 @@ TEST_F(PanelEditsTest, SilentMeterKeepsEachPanelOpenWithOneMessageAndTheLinkLost
     const Case cases[] = {
         {"measurement", [] { OpenMeasurementPanel(nullptr); },
          [](QWidget* p) { control<QSpinBox>(p, "MEAS_CONFIG_AVERAGE_COUNT")->setValue(9); },
-         "MEAS_CONFIG_OK", "MEAS_CONFIG_CANCEL", "7418-Error: Config-Measure 231"},
+         "MEAS_CONFIG_OK", "MEAS_CONFIG_CANCEL",
+         "7418-Error: Config-Measure 231 - the meter did not answer in time"},
         {"comparator", [] { OpenComparatorPanel(nullptr); },
          [](QWidget* p) { control<QDoubleSpinBox>(p, "COMPARATOR_HIGH")->setValue(35.0); },
-         "COMPARATOR_OK", "COMPARATOR_CANCEL", "7418-Error: Config-Limit-Check 231"},
+         "COMPARATOR_OK", "COMPARATOR_CANCEL",
+         "7418-Error: Config-Limit-Check 231 - the meter did not answer in time"},
         {"temperature", [] { OpenTempCompPanel(nullptr); },
          [](QWidget* p) { control<QDoubleSpinBox>(p, "TEMP_COMP_REFERENCE")->setValue(21.5); },
-         "TEMP_COMP_OK", "TEMP_COMP_CANCEL", "7418-Error: Config-Temp-Coefficient 231"},
+         "TEMP_COMP_OK", "TEMP_COMP_CANCEL",
+         "7418-Error: Config-Temp-Coefficient 231 - the meter did not answer in time"},
         {"access", [] { OpenAccessPanel(nullptr); },
          [](QWidget* p) { control<QCheckBox>(p, "ACCESS_MEAS")->toggle(); }, "ACCESS_OK",
-         "ACCESS_CANCEL", "7418-Error: Config-Access 231"},
+         "ACCESS_CANCEL", "7418-Error: Config-Access 231 - the meter did not answer in time"},
         {"printer", [] { OpenMeterPrinterPanel(nullptr); },
          [](QWidget* p) { control<QSpinBox>(p, "METER_PRINTER_HEADER")->setValue(7); },
-         "METER_PRINTER_OK", "METER_PRINTER_CANCEL", "7418-Error: Config-Printer 231"},
+         "METER_PRINTER_OK", "METER_PRINTER_CANCEL",
+         "7418-Error: Config-Printer 231 - the meter did not answer in time"},
     };
     hv7418::Meter_Close(App().session);
     ASSERT_EQ(sim->open(dlvtest::SimLink::Rs232, App().session), 0);

@@ -1,4 +1,5 @@
 #include "app/ui/panels/comparator_panel.h"
+#include "app/core/link.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,25 +176,31 @@ void OpenComparatorPanel(QWidget* parent) {
         model.classCount5 = counters.classCount5;
     };
     ComparatorPanel::MeterHooks hooks;
-    hooks.switchCount = [keepCounters](int count, LimitSettings& shown, LimitSettings& counters) {
+    // Whether the meter was changed while the panel is open (a switch sent at
+    // once, an OK that reached it in part): only then does Cancel send the
+    // model's limits back.
+    bool touched = false;
+    hooks.switchCount = [keepCounters, &touched, &model](int count, LimitSettings& shown,
+                                                         LimitSettings& counters) {
         TransferContext context = ProgramTransferContext();
-        SwitchLimitCount(context, count, shown, counters);
+        Link().run([&] { SwitchLimitCount(context, count, shown, counters); });
+        touched = touched || count != model.limitCount;
         keepCounters(counters);
     };
     hooks.clearCounters = [keepCounters](int count, LimitSettings& counters) {
         TransferContext context = ProgramTransferContext();
-        ClearLimitCounters(context, count, counters);
+        Link().run([&] { ClearLimitCounters(context, count, counters); });
         keepCounters(counters);
     };
-    hooks.apply = [&model](const LimitSettings& edited) {
-        return SendEditedGroup(model, edited, SendComparatorSettings);
+    hooks.apply = [&model, &touched](const LimitSettings& edited) {
+        return SendEditedGroup(model, edited, SendComparatorSettings, &touched);
     };
     ComparatorPanel panel(model, App().config.measurement.range, std::move(hooks), parent);
     if (panel.exec() == QDialog::Accepted) {
         Session().announceModelReplaced();
-    } else if (!LinkIsLost()) {
+    } else if (touched && !LinkIsLost()) {
         TransferContext context = ProgramTransferContext();
-        RestoreComparator(context, model);
+        Link().run([&] { RestoreComparator(context, model); });
     }
 }
 

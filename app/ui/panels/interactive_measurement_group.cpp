@@ -10,6 +10,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "app/core/link.h"
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/panels/ascii_export_panel.h"
@@ -116,7 +117,8 @@ void InteractiveMeasurementGroup::showAutoRangeRows(int range) {
 
 void InteractiveMeasurementGroup::onRecordSwitch(bool on) {
     if (!on) {
-        StopRecording();
+        // The tick on the link may be writing a line: the file closes between two.
+        Link().run([] { StopRecording(); });
         return;
     }
     // The export panel, the file dialog and the remark prompt; anything but

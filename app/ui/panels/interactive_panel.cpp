@@ -73,7 +73,7 @@ InteractivePanel::~InteractivePanel() {
 
 void InteractivePanel::buildControls() {
     // The measured value, large and high in contrast like the meter's display.
-    value_ = NamedControl(new QLabel("----"), "INTERACTIVE_VALUE");
+    value_ = NamedControl(new QLabel(NO_VALUE_DISPLAY_TEXT), "INTERACTIVE_VALUE");
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value_->setMinimumWidth(420);
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);

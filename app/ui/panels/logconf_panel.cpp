@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/core/app_state.h"
+#include "app/core/link.h"
 #include "app/core/measurement_session.h"
 #include "app/ui/panels/setting_box.h"
 #include "hv7418/status.h"
@@ -147,12 +148,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     connect(blockInfo_, &QPushButton::clicked, this, [this] { changeBlockSize(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { closePanel(); });
 
-    // Opening.
-    {
-        TransferContext c = ProgramTransferContext();
-        RefreshCountText(c);
-        RefreshBlockStatistics(c);
-    }
+    // Opening (the count and statistics were read by OpenLogConfPanel).
     showStatistics();
     refreshFilterVisibility();
     const LoggerSettings& logger = App().config.logger;
@@ -175,7 +171,7 @@ void LogConfPanel::checkSent(int status, const char* step) {
 void LogConfPanel::CB_LogConfig(QWidget* control) {
     if (control == clear_) {
         TransferContext c = ProgramTransferContext();
-        ClearSelectedBlock(c);
+        Link().run([&] { ClearSelectedBlock(c); });
         blockInfo_->setText(qs(App().config.logger.countText.view()));
         showStatistics();
     } else if (control == loggerOn_) {
@@ -198,28 +194,39 @@ void LogConfPanel::commitFilter() {
     logger.filterDelta[b] = edited_.delta;
     refreshFilterVisibility();
     TransferContext c = ProgramTransferContext();
-    checkSent(SendBlockFilter(c, static_cast<int>(b)), "The recording filter");
+    hv7418::MeterStatus sent = hv7418::METER_SUCCESS;
+    Link().run([&] { sent = SendBlockFilter(c, static_cast<int>(b)); });
+    checkSent(sent, "The recording filter");
 }
 
 void LogConfPanel::commitBlock() {
     TransferContext c = ProgramTransferContext();
-    if (!SelectLoggerBlock(c, block_->currentData().toInt())) return;
+    const int block = block_->currentData().toInt();
+    bool selected = false;
+    Link().run([&] {
+        selected = SelectLoggerBlock(c, block);
+        if (selected) RefreshBlockStatistics(c);
+    });
+    if (!selected) return;
     refreshFilterVisibility();
-    RefreshBlockStatistics(c);
     showStatistics();
     showBlock();
 }
 
 void LogConfPanel::renameBlock() {
     TransferContext c = ProgramTransferContext();
-    if (!RenameSelectedBlock(c)) return;
+    bool renamed = false;
+    Link().run([&] { renamed = RenameSelectedBlock(c); });
+    if (!renamed) return;
     const int b = static_cast<int>(Selected());
     block_->setItemText(b, qs(BlockEntryText(App().config.logger, b)));
 }
 
 void LogConfPanel::changeBlockSize() {
     TransferContext c = ProgramTransferContext();
-    if (ChangeSelectedBlockSize(c)) {
+    bool changed = false;
+    Link().run([&] { changed = ChangeSelectedBlockSize(c); });
+    if (changed) {
         blockInfo_->setText(qs(App().config.logger.countText.view()));
     }
     freeMemory_->setValue(App().config.logger.freeMemory);
@@ -235,7 +242,9 @@ void LogConfPanel::reject() {
     QDialog::reject();
     if (LinkIsLost()) return;
     TransferContext c = ProgramTransferContext();
-    checkSent(RestoreLoggerSettings(c, opened_), "Putting back the logger settings");
+    hv7418::MeterStatus restored = hv7418::METER_SUCCESS;
+    Link().run([&] { restored = RestoreLoggerSettings(c, opened_); });
+    checkSent(restored, "Putting back the logger settings");
     // The interactive panel shows the model afresh, its block list included.
     Session().announceModelReplaced();
 }
@@ -277,7 +286,16 @@ void LogConfPanel::refreshFilterVisibility() {
     form_->setRowVisible(delta_, shown->delta);
 }
 
+void ReadLogConfOpening() {
+    TransferContext c = ProgramTransferContext();
+    Link().run([&] {
+        RefreshCountText(c);
+        RefreshBlockStatistics(c);
+    });
+}
+
 void OpenLogConfPanel(QWidget* parent) {
+    ReadLogConfOpening();
     LogConfPanel panel(parent);
     panel.exec();
 }

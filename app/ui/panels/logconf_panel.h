@@ -82,6 +82,10 @@ class LogConfPanel final : public QDialog {
 };
 
 // The "Data logger..." entry of the menu: opens PANEL_LOGCONF modally.
+// The count and the block statistics as the meter has them now, read on the
+// link before the panel opens (the panel itself never talks to the meter
+// while it is built).
+void ReadLogConfOpening();
 void OpenLogConfPanel(QWidget* parent);
 
 }  // namespace dlv
