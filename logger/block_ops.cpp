@@ -1,6 +1,7 @@
 #include "logger/block_ops.h"
 
 #include <charconv>
+#include <utility>
 
 #include "config/send_step.h"
 #include "config/value_text.h"
@@ -204,6 +205,19 @@ hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block) {
                                          l.filterYtimeSeconds[i], l.filterDelta[i]);
 }
 
+namespace {
+
+// The block's filter parameters of the model sent under the given type.
+hv7418::MeterStatus SendFilterAs(TransferContext& context, int block, int type) {
+    const LoggerSettings& l = context.config.logger;
+    const std::size_t i = Index(block);
+    return hv7418::Meter_SetLoggerFilter(context.handle, block, type, l.filterXval[i],
+                                         l.filterYtimeHours[i], l.filterYtimeMinutes[i],
+                                         l.filterYtimeSeconds[i], l.filterDelta[i]);
+}
+
+}  // namespace
+
 hv7418::MeterStatus RestoreLoggerSettings(TransferContext& context, const LoggerSettings& before) {
     LoggerSettings& l = context.config.logger;
     hv7418::MeterStatus first = 0;
@@ -212,19 +226,27 @@ hv7418::MeterStatus RestoreLoggerSettings(TransferContext& context, const Logger
     };
     for (int block = 0; block < LOGGER_BLOCKS; ++block) {
         const std::size_t i = Index(block);
-        if (l.filterType[i] == before.filterType[i] && l.filterXval[i] == before.filterXval[i] &&
-            l.filterYtimeHours[i] == before.filterYtimeHours[i] &&
-            l.filterYtimeMinutes[i] == before.filterYtimeMinutes[i] &&
-            l.filterYtimeSeconds[i] == before.filterYtimeSeconds[i] &&
-            l.filterDelta[i] == before.filterDelta[i]) {
-            continue;
-        }
+        const bool everyN = l.filterXval[i] != before.filterXval[i];
+        const bool time = l.filterYtimeHours[i] != before.filterYtimeHours[i] ||
+                          l.filterYtimeMinutes[i] != before.filterYtimeMinutes[i] ||
+                          l.filterYtimeSeconds[i] != before.filterYtimeSeconds[i];
+        const bool delta = l.filterDelta[i] != before.filterDelta[i];
+        if (l.filterType[i] == before.filterType[i] && !everyN && !time && !delta) continue;
         l.filterType[i] = before.filterType[i];
         l.filterXval[i] = before.filterXval[i];
         l.filterYtimeHours[i] = before.filterYtimeHours[i];
         l.filterYtimeMinutes[i] = before.filterYtimeMinutes[i];
         l.filterYtimeSeconds[i] = before.filterYtimeSeconds[i];
         l.filterDelta[i] = before.filterDelta[i];
+        // The meter keeps the parameter of every type, and takes one only
+        // with its own type: a parameter changed under another type goes back
+        // with that type, then the type of the opening follows.
+        const int kept = before.filterType[i];
+        for (const auto& [changed, type] :
+             {std::pair{everyN, hv7418::FILTER_EVERY_N}, std::pair{time, hv7418::FILTER_TIME},
+              std::pair{delta, hv7418::FILTER_DELTA}}) {
+            if (changed && type != kept) note(SendFilterAs(context, block, type));
+        }
         note(SendBlockFilter(context, block));
     }
     if (l.loggerOn != before.loggerOn) {

@@ -85,8 +85,10 @@ bool ApplyLoggerSwitch(TransferContext& context, bool on);
 // interval, difference); the driver's status.
 hv7418::MeterStatus SendBlockFilter(TransferContext& context, int block);
 // Puts the logger state, the filters and the selected block of `before` back
-// into the model and sends to the meter those that differ from the model's.
-// Names, sizes and contents of the blocks are left as they are. The first
+// into the model and sends to the meter those that differ from the model's;
+// a filter parameter that differs goes back even when its type is not the
+// block's (the meter keeps it for when that type is chosen again). Names,
+// sizes and contents of the blocks are left as they are. The first
 // status other than 0 (the rest is still sent), 0 when all went.
 hv7418::MeterStatus RestoreLoggerSettings(TransferContext& context, const LoggerSettings& before);
 

@@ -179,6 +179,64 @@ TEST_F(BlockOpsTest, FilterAndStateGoToTheMeterAsTheModelHoldsThem) {
     EXPECT_TRUE(sim->gpibLines().empty());
 }
 
+// Cancel in the configuration panel: the meter keeps every parameter of a
+// block's filter, also those of the types not chosen, and gets each back as
+// it was at the opening.
+TEST_F(BlockOpsTest, RestoringTheFilterPutsBackEveryParameterTheMeterKeeps) {
+    struct Filter {
+        int type, n, h, min, s;
+        double delta;
+    };
+    struct Case {
+        const char* what;
+        Filter opening;
+        std::vector<Filter> edits;  // each sent as the panel sends a commit
+    };
+    const Filter opening{0, 2, 1, 2, 3, 0.5};
+    const Case cases[] = {
+        {"every-n changed, then the type of the opening again",
+         opening,
+         {{3, 2, 1, 2, 3, 0.5}, {3, 5, 1, 2, 3, 0.5}, {0, 5, 1, 2, 3, 0.5}}},
+        {"interval and difference changed under their types",
+         {5, 2, 1, 2, 3, 0.5},
+         {{4, 2, 1, 2, 3, 0.5}, {4, 2, 7, 30, 45, 0.5}, {5, 2, 7, 30, 45, 12.25}}},
+        {"the type alone", {4, 2, 1, 2, 3, 0.5}, {{0, 2, 1, 2, 3, 0.5}}},
+    };
+    const std::vector<std::string> queries = {"DAT:FILT? 6", "DAT:FILT:XVAL? 6", "DAT:FILT:YTIM? 6",
+                                              "DAT:FILT:DELT? 6"};
+    auto c = context();
+    auto put = [&](const Filter& f) {
+        config.logger.filterType[6] = f.type;
+        config.logger.filterXval[6] = f.n;
+        config.logger.filterYtimeHours[6] = f.h;
+        config.logger.filterYtimeMinutes[6] = f.min;
+        config.logger.filterYtimeSeconds[6] = f.s;
+        config.logger.filterDelta[6] = f.delta;
+        return dlv::SendBlockFilter(c, 6);
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The meter holds every parameter of the opening, under each type.
+        for (const int type : {3, 4, 5, k.opening.type}) {
+            Filter f = k.opening;
+            f.type = type;
+            ASSERT_EQ(put(f), 0);
+        }
+        std::vector<std::string> held;
+        for (const auto& q : queries) held.push_back(meterSays(q));
+        const dlv::LoggerSettings before = config.logger;
+        for (const Filter& f : k.edits) ASSERT_EQ(put(f), 0);
+
+        EXPECT_EQ(dlv::RestoreLoggerSettings(c, before), 0);
+        std::vector<std::string> now;
+        for (const auto& q : queries) now.push_back(meterSays(q));
+        EXPECT_EQ(now, held);
+        EXPECT_EQ(config.logger.filterXval, before.filterXval);
+        EXPECT_EQ(config.logger.filterDelta, before.filterDelta);
+        EXPECT_EQ(config.logger.filterType, before.filterType);
+    }
+}
+
 TEST(FilterVisibility, EachTypeShowsItsOwnParameters) {
     using V = dlv::FilterParameterVisibility;
     struct Case {
