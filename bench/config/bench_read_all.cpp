@@ -7,8 +7,8 @@
 //
 // With --latency-ms N meter-sim holds each answer back as a USB-serial
 // adapter's latency timer of N ms would (meter-sim --latency-ms); the bound
-// then adds N ms for each of the three answers of every exchange (ACK, reply,
-// closing byte), the most such an adapter adds.
+// then adds N ms for each answer the meter sent (a query's ACK, reply and
+// closing byte, a command's ACK), the most such an adapter adds.
 //
 //   bench_config_read_all [--latency-ms N] [baud ...]   (default: 9600 38400)
 //
@@ -82,6 +82,7 @@ bool RunAt(int baud, int latencyMs, const QString& simPath) {
     }
     const long bytesBefore = dlvbench::WireBytes(log.toStdString());
     const long framesBefore = dlvbench::PcFrames(log.toStdString());
+    const long answersBefore = dlvbench::MeterAnswers(log.toStdString());
 
     BenchPlatform platform;
     dlv::DeviceConfig config;
@@ -96,15 +97,17 @@ bool RunAt(int baud, int latencyMs, const QString& simPath) {
 
     const long bytes = dlvbench::WireBytes(log.toStdString()) - bytesBefore;
     const long exchanges = dlvbench::PcFrames(log.toStdString()) - framesBefore;
+    const long answers = dlvbench::MeterAnswers(log.toStdString()) - answersBefore;
     const double wire = static_cast<double>(bytes) * 10.0 / baud;
-    const double held = 3.0 * latencyMs / 1000.0 * static_cast<double>(exchanges);
+    const double held = latencyMs / 1000.0 * static_cast<double>(answers);
     const double bound = platform.pausedSeconds + wire + held;
     std::printf(
         "%6d baud, latency %d ms: measured %.2f s, bound %.2f s (pauses %.2f s + wire %.2f s "
-        "for %ld bytes + held %.2f s for %ld exchanges), ratio %.3f, query time estimate "
-        "%.5f s%s\n",
-        baud, latencyMs, measured, bound, platform.pausedSeconds, wire, bytes, held, exchanges,
-        measured / bound, estimate, context.transportFailure ? " (transport failures!)" : "");
+        "for %ld bytes + held %.2f s for %ld answers in %ld exchanges), ratio %.3f, query time "
+        "estimate %.5f s%s\n",
+        baud, latencyMs, measured, bound, platform.pausedSeconds, wire, bytes, held, answers,
+        exchanges, measured / bound, estimate,
+        context.transportFailure ? " (transport failures!)" : "");
     sim.terminate();
     sim.waitForFinished(3000);
     return context.transportFailure == 0;

@@ -71,4 +71,14 @@ inline long PcFrames(const std::string& logPath) {
     return frames;
 }
 
+// Answers the meter sent so far: one chunk each in the wire log.
+inline long MeterAnswers(const std::string& logPath) {
+    std::ifstream in(logPath);
+    long answers = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" RS232 METER> ") != std::string::npos) ++answers;
+    }
+    return answers;
+}
+
 }  // namespace dlvbench
