@@ -6,8 +6,13 @@
 #include "app/core/link.h"
 #include "app/ui/qt_platform.h"
 #include "app/ui/setup_dialogs.h"
+#include "app/ui/wheel_guard.h"
 
 namespace dlv {
+
+QtShellView::QtShellView(QtPlatform* platform) : platform_(platform) {
+    InstallWheelGuard();
+}
 
 QtShellView::~QtShellView() {
     destroyMainPanels();

@@ -15,7 +15,8 @@ class QtShellView final : public ShellView {
   public:
     // platform: gets PANEL_MAIN as the parent of its pop-ups and creates
     // PANEL_PROGRESS in it; may be nullptr (tests with the scripted platform).
-    explicit QtShellView(QtPlatform* platform) : platform_(platform) {}
+    // Installs the program's wheel guard (app/ui/wheel_guard.h).
+    explicit QtShellView(QtPlatform* platform);
     ~QtShellView() override;
 
     void showMainPanels() override;

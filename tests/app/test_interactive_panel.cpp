@@ -4,6 +4,7 @@
 // notices, the chart's axis, traces and bounds, remark and print, closing,
 // the block rename and size change; the strip chart's window and drawing.
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
@@ -16,7 +17,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <regex>
@@ -35,6 +38,20 @@
 using namespace dlv;
 
 namespace {
+
+// A turn of the mouse wheel (steps of one notch, negative: towards the user)
+// over the middle of the widget, delivered as the window system delivers it:
+// to the child under the mouse, then on to the parents that do not take it.
+void turnWheel(QWidget* widget, int steps) {
+    const QPoint middle = widget->rect().center();
+    QWidget* under = widget->childAt(middle) != nullptr ? widget->childAt(middle) : widget;
+    const QPointF at = under->mapFrom(widget, middle);
+    QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    // As QTest delivers input: notify() keeps the event spontaneous.
+    QCoreApplication::instance()->notify(under, &wheel);
+}
 
 class PanelTest : public dlvtest::ShellFixture {
   protected:
@@ -211,6 +228,42 @@ TEST_F(PanelTest, FitsA1280x800ScreenAndScrollsItsGroups) {
     QApplication::processEvents();
     const QRect lastAt(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(lastAt));
+}
+
+// The wheel over the groups' column scrolls it: a box under the mouse that
+// sets something (here the logger's block, sent to the meter at once, and the
+// reference value) keeps its value unless it has the focus.
+TEST_F(PanelTest, TheWheelScrollsTheGroupsAndTurnsOnlyTheFocusedBox) {
+    meter({"CALC:LIM:COUN 4", "CALC:LIM:STAT 1", "SENS:TCOM:STAT 1"});
+    open();
+    panel->resize(1100, 500);
+    QApplication::setActiveWindow(panel);
+    QApplication::processEvents();
+    auto* bar = c<QScrollArea>("INTERACTIVE_GROUPS_SCROLL")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto* block = c<QComboBox>("INTERACTIVE_LOGGER_BLOCK");
+    auto* reference = c<QDoubleSpinBox>("INTERACTIVE_REFERENCE");
+    for (QWidget* box : {static_cast<QWidget*>(block), static_cast<QWidget*>(reference)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const int blockBefore = block->currentIndex();
+        const double referenceBefore = reference->value();
+        bar->setValue(0);
+        sim->clearLog();
+        turnWheel(box, -1);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_FALSE(box->hasFocus());
+        EXPECT_EQ(block->currentIndex(), blockBefore);
+        EXPECT_EQ(reference->value(), referenceBefore);
+        EXPECT_TRUE(sim->gpibLines().empty());
+    }
+    // With the focus the box takes the wheel and the panel stays put.
+    block->setFocus();
+    ASSERT_TRUE(block->hasFocus());
+    const int at = bar->value();
+    turnWheel(block, -1);
+    EXPECT_EQ(block->currentIndex(), 1);
+    EXPECT_TRUE(sent("DAT:SEL:BLOCK 1"));
+    EXPECT_EQ(bar->value(), at);
 }
 
 TEST_F(PanelTest, OpeningFollowsTheModel) {
