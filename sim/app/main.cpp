@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -64,7 +65,8 @@ struct Settings {
     MeterOptions meter;
     LinkFaults faults;
     Chaos chaos;
-    bool chaosOnGpib = false;  // --chaos-link gpib
+    bool chaosOnRs232 = true;  // --chaos-link rs232 or both
+    bool chaosOnGpib = false;  // --chaos-link gpib or both
     QString servedPath;
     int baud = 0;
     bool strictBaud = false;
@@ -153,9 +155,10 @@ Settings parse(QCoreApplication& app) {
          "connection that comes back. The counts are printed on exit.",
          "seed[:rate]"},
         {"chaos-link",
-         "The side --chaos strikes: rs232 (the pseudo-terminal) or gpib (the GPIB-Ethernet "
-         "controller); the other side stays fault-free.",
-         "rs232|gpib", "rs232"},
+         "The side --chaos strikes: rs232 (the pseudo-terminal), gpib (the GPIB-Ethernet "
+         "controller) or both (each side its own draws from the one seed); a side not named "
+         "stays fault-free.",
+         "rs232|gpib|both", "rs232"},
         {"chaos-timeout",
          "The client's timeout in milliseconds that late replies and stalls aim at.", "ms", "2000"},
         {"chaos-replug", "Milliseconds a cable pulled by --chaos stays out.", "ms", "3000"},
@@ -228,8 +231,10 @@ Settings parse(QCoreApplication& app) {
     if (p.isSet("chaos") && !parseChaos(p.value("chaos").toStdString().c_str(), s.chaos))
         fail("--chaos wants SEED or SEED:RATE (RATE from 2): " + p.value("chaos"));
     const QString chaosLink = p.value("chaos-link").toLower();
-    if (chaosLink != "rs232" && chaosLink != "gpib") fail("--chaos-link is rs232 or gpib");
-    s.chaosOnGpib = chaosLink == "gpib";
+    if (chaosLink != "rs232" && chaosLink != "gpib" && chaosLink != "both")
+        fail("--chaos-link is rs232, gpib or both");
+    s.chaosOnRs232 = chaosLink != "gpib";
+    s.chaosOnGpib = chaosLink != "rs232";
     s.chaos.timeoutMs = static_cast<int>(intOption(p, "chaos-timeout", 1, 3600000));
     s.chaos.replugMs = static_cast<int>(intOption(p, "chaos-replug", 0, 3600000));
     s.servedPath = p.value("served");
@@ -270,6 +275,28 @@ void writeServed(std::FILE* file, const std::vector<ServedValue>& served) {
     std::fflush(file);
 }
 
+// A --link path that leads to a live pseudo-terminal is another simulator's:
+// taking it over would cut that one's clients off, and removing it at the
+// end would leave that one unreachable by it. A link that leads nowhere is
+// a leftover of a simulator that did not end cleanly and is taken over.
+bool linkFree(const QString& path) {
+    if (path.isEmpty()) return true;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    struct stat target {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+        ::stat(name.constData(), &target) != 0) {
+        return true;  // absent, a leftover, or not a link (the front end says so)
+    }
+    char to[4096] = {};
+    const ssize_t length = ::readlink(name.constData(), to, sizeof to - 1);
+    std::fprintf(stderr,
+                 "meter-sim: --link %s is in use: it leads to %s, which another simulator "
+                 "serves; remove the link if none does\n",
+                 qPrintable(path), length > 0 ? to : "a pseudo-terminal");
+    return false;
+}
+
 bool saveState(const Meter& meter, const QString& path) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
@@ -300,11 +327,8 @@ int main(int argc, char** argv) {
     Rs232Link link(meter, s.meter.seed);
     GpibDevice gpib(meter, s.meter.seed);
     link.faults() = s.faults;
-    if (s.chaosOnGpib) {
-        static_cast<ChaosDice&>(gpib.chaos()) = s.chaos;
-    } else {
-        link.chaos() = s.chaos;
-    }
+    if (s.chaosOnGpib) static_cast<ChaosDice&>(gpib.chaos()) = s.chaos;
+    if (s.chaosOnRs232) link.chaos() = s.chaos;
     std::FILE* served = nullptr;
     if (!s.servedPath.isEmpty()) {
         served = std::fopen(s.servedPath.toLocal8Bit().constData(), "a");
@@ -332,6 +356,7 @@ int main(int argc, char** argv) {
 
     std::vector<app::FrontEnd*> frontEnds;
     std::unique_ptr<app::PtyFrontEnd> pty;
+    if (s.pty && !linkFree(s.linkPath)) return 2;
     if (s.pty) {
         pty = std::make_unique<app::PtyFrontEnd>(link, log, s.baud);
         pty->setStrictBaud(s.strictBaud);
@@ -400,12 +425,18 @@ int main(int argc, char** argv) {
     }
 
     if (s.chaos.on) {
-        const std::string counts =
-            s.chaosOnGpib ? gpib.chaos().countsText() : link.chaos().countsText();
-        const long total = s.chaosOnGpib ? gpib.chaos().total() : link.chaos().total();
-        std::fprintf(stderr, "meter-sim: faults injected: %s total=%ld\n", counts.c_str(), total);
-        if (served != nullptr)
-            std::fprintf(served, "# injected %s total=%ld\n", counts.c_str(), total);
+        // One line per side struck; with both, each names its side.
+        const auto report = [&](const char* side, const std::string& counts, long total) {
+            std::fprintf(stderr, "meter-sim: faults injected%s: %s total=%ld\n", side,
+                         counts.c_str(), total);
+            if (served != nullptr)
+                std::fprintf(served, "# injected%s %s total=%ld\n", side, counts.c_str(), total);
+        };
+        const bool both = s.chaosOnRs232 && s.chaosOnGpib;
+        if (s.chaosOnRs232)
+            report(both ? " (rs232)" : "", link.chaos().countsText(), link.chaos().total());
+        if (s.chaosOnGpib)
+            report(both ? " (gpib)" : "", gpib.chaos().countsText(), gpib.chaos().total());
     }
     if (served != nullptr) std::fclose(served);
     int rc = 0;
