@@ -8,11 +8,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "config/config_record.h"
 #include "config/model_rules.h"
 #include "hv7418/hv7418.h"
+#include "hv7418/settings.h"
 #include "platform/file_names.h"
 #include "platform/platform.h"
 
@@ -22,8 +24,49 @@ namespace tn = hv7418::textnum;
 
 namespace {
 
-void CannotOpen(Platform& platform, const std::string& path) {
-    platform.message(TITLE_ERROR, "Can not open File : " + path);
+// "Can not open File : <path>", with the reason when the path names no
+// regular file (a device or FIFO that cannot be written, a socket).
+void CannotOpen(Platform& platform, const std::string& path, const QString& why = {}) {
+    const bool special = !SpecialFileKind(path).empty() && !why.isEmpty();
+    platform.message(TITLE_ERROR,
+                     "Can not open File : " + path +
+                         (special ? " (" + why.toLocal8Bit().toStdString() + ")" : std::string()));
+}
+
+// The open worked, a write or the final step did not: say which and why.
+void CannotWrite(Platform& platform, const std::string& path, const QString& why) {
+    platform.message(TITLE_ERROR, "Can not write File : " + path + " (" +
+                                      (why.isEmpty() ? std::string("the write failed")
+                                                     : why.toLocal8Bit().toStdString()) +
+                                      ")");
+}
+
+// A path that names no regular file is refused before it is opened (a FIFO
+// would hold the load until some program writes into it).
+bool RegularFileOrSaid(Platform& platform, const std::string& path, const char* nothing) {
+    const std::string kind = SpecialFileKind(path);
+    if (kind.empty()) return true;
+    platform.message(TITLE_ERROR, tn::format("The File %s is no regular file: it is %s.\n%s",
+                                             path.c_str(), kind.c_str(), nothing));
+    return false;
+}
+
+// A name or the label the meter does not take, in words; empty when it
+// does. The length is the settings table's; the characters that would
+// change the command line (";", ",", quotes, control characters) are the
+// driver's rule for names (hv7418/system.h).
+std::string NameProblem(hv7418::Setting row, std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ';' || c == ',' || c == '"' || c == '\'') {
+            return tn::format("holds the character 0x%02X, which the meter does not take", byte);
+        }
+    }
+    if (!hv7418::Meter_SettingTakesText(row, text)) {
+        return tn::format("%zu characters, the meter takes at most %d", text.size(),
+                          static_cast<int>(hv7418::Meter_Setting(row).highest));
+    }
+    return {};
 }
 
 bool WriteRecord(QIODevice& file, const DeviceConfig& config) {
@@ -55,21 +98,44 @@ std::span<const std::uint8_t, CONFIG_RECORD_SIZE> RecordAt(const QByteArray& byt
 int SaveConfigFileTo(Platform& platform, const DeviceConfig& config, const std::string& path) {
     SavedFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        CannotOpen(platform, path);
+        CannotOpen(platform, path, file.errorString());
         return -1;
     }
     platform.setBusyCursor(true);
     const bool ok = WriteRecord(file, config) && file.commit();
     platform.setBusyCursor(false);
     if (!ok) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        CannotOpen(platform, path);
+        CannotWrite(platform, path, why);
         return -1;
     }
     return 1;
 }
 
+bool CheckSaveTarget(Platform& platform, const std::string& path, std::size_t bytes) {
+    std::string why;
+    if (!SavedFile::canOpen(path, &why)) {
+        CannotOpen(platform, path, QString::fromLocal8Bit(why.c_str()));
+        return false;
+    }
+    // A device or a FIFO is written into at the save, not opened here (a
+    // reader of a FIFO would see its end).
+    if (!SpecialFileKind(path).empty()) return true;
+    SavedFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) return true;  // the save says what stands in the way
+    qint64 free = -1;
+    const bool room = probe.roomFor(static_cast<qint64>(bytes), &free);
+    probe.cancelWriting();
+    if (room) return true;
+    platform.message(TITLE_ERROR, tn::format("Not enough space for File : %s (%zu bytes needed, "
+                                             "%lld free).",
+                                             path.c_str(), bytes, static_cast<long long>(free)));
+    return false;
+}
+
 int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::string& path) {
+    if (!RegularFileOrSaid(platform, path, "Nothing was loaded.")) return -1;
     QByteArray bytes;
     platform.setBusyCursor(true);
     // One byte more than the image: a longer file shows.
@@ -110,6 +176,61 @@ int LoadConfigFileFrom(Platform& platform, DeviceConfig& config, const std::stri
     return 1;
 }
 
+int LoadConfigFileToSend(Platform& platform, DeviceConfig& config, const std::string& path) {
+    DeviceConfig loaded;
+    if (LoadConfigFileFrom(platform, loaded, path) != 1) return -1;
+    if (const std::string field = FirstUnsendableField(loaded); !field.empty()) {
+        platform.message(TITLE_ERROR,
+                         tn::format("The File %s holds a value the meter cannot take: %s.\n"
+                                    "Nothing was loaded.",
+                                    path.c_str(), field.c_str()));
+        return -1;
+    }
+    config = loaded;
+    return 1;
+}
+
+std::string FirstUnsendableField(const DeviceConfig& c) {
+    using hv7418::Setting;
+    const auto takes = [](Setting row, double value) {
+        return hv7418::Meter_SettingTakes(row, value);
+    };
+    const auto named = [](const std::string& name, double value) {
+        return name + " = " + tn::format("%g", value);
+    };
+    const auto indexed = [](const char* name, int i) { return tn::format("%s[%d]", name, i); };
+    const MeasurementSettings& m = c.measurement;
+    if (!takes(Setting::AutoRangeLow, m.autoRangeLow))
+        return named("measurement.autoRangeLow", m.autoRangeLow);
+    if (!takes(Setting::AutoRangeHigh, m.autoRangeHigh))
+        return named("measurement.autoRangeHigh", m.autoRangeHigh);
+    const LoggerSettings& log = c.logger;
+    for (int i = 0; i < LOGGER_BLOCKS; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (!takes(Setting::FilterEveryN, log.filterXval[at]))
+            return named(indexed("logger.filterXval", i), log.filterXval[at]);
+        // The delta goes to the meter only with a delta filter.
+        if (log.filterType[at] == hv7418::FILTER_DELTA &&
+            !takes(Setting::FilterDelta, log.filterDelta[at]))
+            return named(indexed("logger.filterDelta", i), log.filterDelta[at]);
+        const std::string problem = NameProblem(Setting::BlockName, log.blockName[at].view());
+        if (!problem.empty()) return indexed("logger.blockName", i) + " (" + problem + ")";
+    }
+    if (!takes(Setting::PrintHeader, c.printer.header))
+        return named("printer.header", c.printer.header);
+    if (const std::string problem = NameProblem(Setting::PrintLabel, c.printer.labelText.view());
+        !problem.empty())
+        return "printer.labelText (" + problem + ")";
+    if (!takes(Setting::CoefficientNumber, c.tempComp.selectedCoefficient))
+        return named("tempComp.selectedCoefficient", c.tempComp.selectedCoefficient);
+    for (int n = 0; n < STORE_NAME_COUNT; ++n) {
+        const std::string problem =
+            NameProblem(Setting::StoreName, c.stores.storeName[static_cast<std::size_t>(n)].view());
+        if (!problem.empty()) return indexed("stores.storeName", n) + " (" + problem + ")";
+    }
+    return {};
+}
+
 std::string WithExtension(const std::string& path, const char* extension) {
     if (path.empty() || std::filesystem::path(path).has_extension()) return path;
     return path + extension;
@@ -137,8 +258,18 @@ int LoadConfigFile(Platform& platform, DeviceConfig& config, const std::string& 
 int LoadConfigFileAndOffer(TransferContext& context, const std::string& configFolder,
                            std::string* chosen, bool* sent) {
     if (sent != nullptr) *sent = false;
-    const int result = LoadConfigFile(context.platform, context.config, configFolder, chosen);
+    std::string path;
+    const int result = LoadConfigFile(context.platform, context.config, configFolder, &path);
+    if (chosen != nullptr) *chosen = path;
     if (result == 1 && AskYesNo(context.platform, QUESTION_TRANSMIT) == 1) {
+        // Nothing of a file the meter would take only in part is sent.
+        if (const std::string field = FirstUnsendableField(context.config); !field.empty()) {
+            context.platform.message(
+                TITLE_ERROR, tn::format("The File %s holds a value the meter cannot take: %s.\n"
+                                        "Nothing was transmitted into the device.",
+                                        path.c_str(), field.c_str()));
+            return result;
+        }
         const int written = WriteDeviceState(context);
         if (sent != nullptr) *sent = written == TRANSFER_DONE;
     }
@@ -163,6 +294,7 @@ class StoreLoop {
         c_.cancelled = false;
         c_.transportFailure = 0;
         c_.failedCommand.clear();
+        c_.heldStore = -1;
         ClearTroubles(c_);
     }
     ~StoreLoop() { c_.reportStop = reportBefore_; }
@@ -183,6 +315,7 @@ class StoreLoop {
         if (status == hv7418::METER_SUCCESS) return true;
         const std::string& command = hv7418::Meter_LastCommand();
         if (hv7418::Meter_IsLinkFailure(status)) {
+            NoteLinkFailure(c_, status);
             c_.transportFailure = status;
             c_.failedCommand = command;
             return false;
@@ -223,6 +356,16 @@ class StoreLoop {
                                                               "afterwards).\n")) +
                                         leftBehind);
         }
+    }
+
+    // A record that could not be written ends the backup: the model put
+    // back, the panel hidden, one message.
+    void reportWriteFailure(const std::string& text) {
+        c_.config = before_;
+        c_.queryTimeEstimate = estimateBefore_;
+        c_.platform.progressHide();
+        c_.platform.setBusyCursor(false);
+        c_.platform.message(TITLE_ERROR, text);
     }
 
   private:
@@ -304,21 +447,31 @@ hv7418::MeterStatus Save(hv7418::MeterHandle handle, int store) {
 namespace {
 
 // The backup loop, each record written to out as it is read. Returns 1 when
-// the whole backup ran without a stop or a trouble (each reported, and -1);
-// written tells whether every record reached out.
-int RunBackup(TransferContext& context, QIODevice& out, bool& written) {
+// the whole backup ran without a stop, a trouble or a failed write (each
+// reported, and -1). target names out in the message of a failed write.
+int RunBackup(TransferContext& context, QIODevice& out, const std::string& target) {
     Platform& platform = context.platform;
     // A meter that stops answering ends the backup: its settings would be
     // the previous store's, stored as if they were this one's.
     StoreLoop loop(context);
     int store = 0;
-    written = true;
     for (; store < BACKUP_STORES; ++store) {
         if (!loop.send(Recall, store)) break;
+        context.heldStore = store;
         if (ReadStoreState(context, store) != TRANSFER_DONE) break;
-        written = written && WriteRecord(out, context.config);
+        // A record that does not reach the file ends the backup at once.
+        if (!WriteRecord(out, context.config)) {
+            const QString why = out.errorString();
+            loop.reportWriteFailure(
+                "Can not write File : " + target + " (" +
+                (why.isEmpty() ? std::string("the write failed")
+                               : why.toLocal8Bit().toStdString()) +
+                tn::format(") at Store Number %d. No backup file was written.", store));
+            return -1;
+        }
     }
     if (!loop.stopped() && loop.send(Recall, 0)) {
+        context.heldStore = 0;
         platform.setBusyCursor(true);
         ReadDeviceState(context, 1);
         platform.setBusyCursor(false);
@@ -342,19 +495,30 @@ int CreateBackupFileAt(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
     SavedFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        CannotOpen(platform, path);
+        CannotOpen(platform, path, file.errorString());
+        return -1;
+    }
+    // A file system without room for the file is found before the long
+    // transfer, not at its end.
+    qint64 free = -1;
+    if (!file.roomFor(static_cast<qint64>(BACKUP_FILE_SIZE), &free)) {
+        file.cancelWriting();
+        platform.message(TITLE_ERROR,
+                         tn::format("Not enough space for File : %s (%zu bytes needed, %lld "
+                                    "free).\nNothing was read from the device.",
+                                    path.c_str(), BACKUP_FILE_SIZE, static_cast<long long>(free)));
         return -1;
     }
     // The file is put in place only after the whole backup, the final
     // read-all included.
-    bool written = false;
-    if (RunBackup(context, file, written) != 1) {
+    if (RunBackup(context, file, path) != 1) {
         file.cancelWriting();
         return -1;
     }
-    if (!written || !file.commit()) {
+    if (!file.commit()) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        CannotOpen(platform, path);
+        CannotWrite(platform, path, why);
         return -1;
     }
     return 1;
@@ -364,14 +528,14 @@ int CreateBackupImage(TransferContext& context, QByteArray& image) {
     image.clear();
     QBuffer buffer(&image);
     buffer.open(QIODevice::WriteOnly);
-    bool written = false;
-    const int result = RunBackup(context, buffer, written);
-    if (result != 1 || !written) image.clear();
-    return result == 1 && written ? 1 : -1;
+    const int result = RunBackup(context, buffer, "the backup image");
+    if (result != 1) image.clear();
+    return result;
 }
 
 int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     Platform& platform = context.platform;
+    if (!RegularFileOrSaid(platform, path, "Nothing was transmitted into the device.")) return -1;
     QByteArray bytes;
     if (!ReadFileStart(path, BACKUP_FILE_SIZE + 1, bytes)) {
         CannotOpen(platform, path);
@@ -401,7 +565,8 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     for (int n = 0; n < BACKUP_STORES; ++n) {
         DecodeConfigRecord(RecordAt(bytes, static_cast<std::size_t>(n)),
                            records[static_cast<std::size_t>(n)]);
-        const std::string broken = FirstBrokenField(records[static_cast<std::size_t>(n)]);
+        std::string broken = FirstBrokenField(records[static_cast<std::size_t>(n)]);
+        if (broken.empty()) broken = FirstUnsendableField(records[static_cast<std::size_t>(n)]);
         if (broken.empty()) continue;
         platform.message(TITLE_ERROR,
                          tn::format("The File %s holds a value the meter cannot take in the "
@@ -411,6 +576,8 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         return -1;
     }
 
+    // Asked before the transfer, not after the 31 stores before the last.
+    const bool sendLogger = AskYesNo(platform, QUESTION_SEND_LOGGER) == 1;
     StoreLoop loop(context);
     std::vector<int> notSaved;    // "*SAV" not acknowledged or refused
     std::vector<int> incomplete;  // saved, but settings of the record did not take
@@ -418,7 +585,8 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
     for (; store < BACKUP_STORES; ++store) {
         context.config = records[static_cast<std::size_t>(store)];
         const int before = TroubleCount(context);
-        if (WriteStoreState(context, store) != TRANSFER_DONE) break;
+        context.heldStore = store;
+        if (WriteStoreState(context, store, sendLogger) != TRANSFER_DONE) break;
         const int afterSettings = TroubleCount(context);
         if (!loop.send(Save, store)) break;
         if (TroubleCount(context) != afterSettings) {
@@ -428,6 +596,7 @@ int LoadBackupFileFrom(TransferContext& context, const std::string& path) {
         }
     }
     if (!loop.stopped() && loop.send(Recall, 0)) {
+        context.heldStore = 0;
         platform.setBusyCursor(true);
         ReadDeviceState(context, 1);
         platform.setBusyCursor(false);

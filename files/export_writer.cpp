@@ -58,15 +58,41 @@ void numberAndUnit(const std::string& text, std::string& number, std::string& un
 
 }  // namespace
 
+namespace {
+
+std::string& lastProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
+}  // namespace
+
 bool WriteExportPiece(QIODevice& out, const std::string& piece) {
     const auto size = static_cast<qint64>(piece.size());
     auto* file = qobject_cast<QFileDevice*>(&out);
     const qint64 before = file != nullptr ? file->pos() : 0;
-    if (out.write(piece.data(), size) == size && (file == nullptr || file->flush())) return true;
+    // A write the system takes in part is followed by one for the rest: it
+    // goes through, or fails with the system's reason.
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 written = out.write(piece.data() + done, size - done);
+        if (written <= 0) break;
+        done += written;
+    }
+    if (done == size && (file == nullptr || file->flush())) return true;
+    // Said before the cut below, which may leave its own error behind.
+    const QString why = out.errorString();
+    lastProblem() = why.isEmpty() || why == QLatin1String("Unknown error")
+                        ? std::string("the write failed")
+                        : why.toLocal8Bit().toStdString();
     // A piece the system took only in part (a full disk, a file size limit)
     // is cut off again, so the file ends with the last whole piece.
     if (file != nullptr && file->resize(before)) file->seek(before);
     return false;
+}
+
+std::string LastExportWriteProblem() {
+    return lastProblem().empty() ? std::string("the write failed") : lastProblem();
 }
 
 std::string WithDecimalSeparator(std::string number, const ExportFormat& format) {

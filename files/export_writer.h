@@ -25,6 +25,10 @@ namespace dlv {
 // Writes one piece and hands it to the operating system; false when it was
 // not written whole.
 bool WriteExportPiece(QIODevice& out, const std::string& piece);
+// Why the last piece that failed (on this thread) was not written, in the
+// system's words ("No space left on device"); "the write failed" when the
+// device did not say.
+std::string LastExportWriteProblem();
 
 // Every "." of the text becomes the decimal separator of the format.
 std::string WithDecimalSeparator(std::string number, const ExportFormat& format);

@@ -11,9 +11,14 @@
 #ifdef _WIN32
 #include <QSaveFile>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 namespace dlv {
@@ -85,11 +90,52 @@ bool OpenFileByName(QFile& file, const std::string& path, QIODevice::OpenMode mo
     return file.open(mode);
 }
 
+std::string SpecialFileKind(const std::string&) {
+    return {};
+}
+
 #else
 
+namespace {
+
+const char* KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+// A device or FIFO a save writes into: a character device (/dev/null, a
+// terminal) or a FIFO.
+bool WrittenInto(mode_t mode) {
+    return S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// The descriptor back to blocking I/O after an open that must not wait.
+void Blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+std::string SpecialFileKind(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
+    return KindOf(info.st_mode);
+}
+
 bool OpenFileByName(QFile& file, const std::string& path, QIODevice::OpenMode mode) {
-    if (path.empty()) return false;
-    int flags = O_CLOEXEC;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // Never wait at the open: a FIFO without a writer (reading) or a reader
+    // (writing) would hold the program for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (mode.testFlag(QIODevice::ReadOnly) && mode.testFlag(QIODevice::WriteOnly)) {
         flags |= O_RDWR | O_CREAT;
     } else if (mode.testFlag(QIODevice::WriteOnly)) {
@@ -106,8 +152,18 @@ bool OpenFileByName(QFile& file, const std::string& path, QIODevice::OpenMode mo
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-        !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    const bool stated = ::fstat(fd, &info) == 0;
+    // Reading takes a regular file only; writing also goes into a
+    // character device or a FIFO.
+    const bool usable = stated && (S_ISREG(info.st_mode) || (mode.testFlag(QIODevice::WriteOnly) &&
+                                                             WrittenInto(info.st_mode)));
+    if (!usable) {
+        ::close(fd);
+        errno = stated && S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    Blocking(fd);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
@@ -148,7 +204,85 @@ void SavedFile::cancelWriting() {
 
 void SavedFile::removeTemporary() {}
 
+bool SavedFile::roomFor(qint64, qint64* free) const {
+    if (free != nullptr) *free = -1;
+    return true;
+}
+
+bool SavedFile::canOpen(const std::string& path, std::string* why) {
+    SavedFile probe(path);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return true;
+    }
+    if (why != nullptr) *why = probe.errorString().toStdString();
+    return false;
+}
+
 #else
+
+namespace {
+
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// "<name>.<8 hex digits>.tmp": a temporary of SavedFile.
+bool IsTemporaryName(const std::string& name) {
+    constexpr std::size_t tail = 1 + 8 + 4;  // ".xxxxxxxx.tmp"
+    if (name.size() <= tail || name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+    const std::size_t dot = name.size() - tail;
+    if (name[dot] != '.') return false;
+    for (std::size_t i = dot + 1; i < dot + 9; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// Removes the temporaries in the folder of path that no save holds any more:
+// ours (this user's regular files of the pattern), not locked by a running
+// save, and untouched for a moment (a save locks its temporary right after
+// creating it).
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name)) continue;
+        const int fd =
+            ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            now - info.st_mtime >= SavedFile::STALE_TEMPORARY_SECONDS &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The path with a symbolic link followed: a link stays a link, the file it
+// points to is what a save replaces.
+std::string Resolved(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(path.c_str(), nullptr)) {
+            std::string resolved = target;
+            std::free(target);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+}  // namespace
 
 SavedFile::SavedFile(std::string path) : path_(std::move(path)) {}
 
@@ -159,14 +293,29 @@ SavedFile::~SavedFile() {
 bool SavedFile::open(OpenMode mode) {
     if (isOpen() || mode != QIODevice::WriteOnly || path_.empty()) return false;
     failed_ = false;
-    // A symbolic link stays a link: the file it points to is replaced.
-    struct stat link {};
-    if (::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* target = ::realpath(path_.c_str(), nullptr)) {
-            path_ = target;
-            std::free(target);
+    direct_ = false;
+    path_ = Resolved(path_);
+    struct stat earlier {};
+    const bool exists = ::stat(path_.c_str(), &earlier) == 0;
+    if (exists && !S_ISREG(earlier.st_mode)) {
+        if (!WrittenInto(earlier.st_mode)) {
+            setErrorString(QStringLiteral("it is %1, not a regular file")
+                               .arg(QString::fromLatin1(KindOf(earlier.st_mode))));
+            return false;
         }
+        // A device or a FIFO is written into, never replaced; a FIFO that no
+        // program reads is refused at once rather than waited for.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            setErrorString(errno == ENXIO ? QStringLiteral("no program reads from the FIFO")
+                                          : SystemError());
+            return false;
+        }
+        Blocking(fd_);
+        direct_ = true;
+        return QIODevice::open(mode);
     }
+    RemoveStaleTemporaries(path_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", QRandomGenerator::global()->generate());
@@ -175,18 +324,47 @@ bool SavedFile::open(OpenMode mode) {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
+        setErrorString(SystemError());
         temporary_.clear();
         return false;
     }
-    struct stat earlier {};
-    if (::stat(path_.c_str(), &earlier) == 0) {
-        if (S_ISDIR(earlier.st_mode)) {
-            removeTemporary();
-            return false;
-        }
-        ::fchmod(fd_, earlier.st_mode & 07777);
-    }
+    // Held while the save runs: a save into the same folder leaves it be.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (exists) ::fchmod(fd_, earlier.st_mode & 07777);
     return QIODevice::open(mode);
+}
+
+bool SavedFile::roomFor(qint64 bytes, qint64* free) const {
+    if (free != nullptr) *free = -1;
+    struct statvfs space {};
+    if (fd_ < 0 || direct_ || ::fstatvfs(fd_, &space) != 0) return true;
+    // The superuser may also fill the blocks kept back for it.
+    const auto blocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const auto left = static_cast<qint64>(blocks) * static_cast<qint64>(space.f_frsize);
+    if (free != nullptr) *free = left;
+    return left >= bytes;
+}
+
+bool SavedFile::canOpen(const std::string& path, std::string* why) {
+    const std::string target = Resolved(path);
+    struct stat info {};
+    if (!target.empty() && ::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::string problem;
+        if (!WrittenInto(info.st_mode)) {
+            problem = std::string("it is ") + KindOf(info.st_mode) + ", not a regular file";
+        } else if (::access(target.c_str(), W_OK) != 0) {
+            problem = std::strerror(errno);
+        }
+        if (why != nullptr) *why = problem;
+        return problem.empty();
+    }
+    SavedFile probe(path);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return true;
+    }
+    if (why != nullptr) *why = probe.errorString().toLocal8Bit().toStdString();
+    return false;
 }
 
 qint64 SavedFile::readData(char*, qint64) {
@@ -201,7 +379,7 @@ qint64 SavedFile::writeData(const char* data, qint64 size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed_ = true;
-            setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
+            setErrorString(n == 0 ? QStringLiteral("nothing could be written") : SystemError());
             return -1;
         }
         done += n;
@@ -212,10 +390,27 @@ qint64 SavedFile::writeData(const char* data, qint64 size) {
 bool SavedFile::commit() {
     if (fd_ < 0 || !isOpen()) return false;
     QIODevice::close();
-    const bool written = !failed_ && ::fsync(fd_) == 0;
+    if (direct_) {
+        // A device or a FIFO: what was written has gone; only the close is
+        // left to fail.
+        const bool closed = ::close(fd_) == 0;
+        if (!closed && !failed_) setErrorString(SystemError());
+        fd_ = -1;
+        return closed && !failed_;
+    }
+    bool written = !failed_;
+    if (written && ::fsync(fd_) != 0) {
+        setErrorString(SystemError());
+        written = false;
+    }
     const bool closed = ::close(fd_) == 0;
+    if (written && !closed) setErrorString(SystemError());
     fd_ = -1;
-    if (!written || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (written && closed && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        setErrorString(SystemError());
+        written = false;
+    }
+    if (!written || !closed) {
         removeTemporary();
         return false;
     }

@@ -1,11 +1,16 @@
 #include "app/core/recording.h"
 
 #include <QFile>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
+#include "app/core/app_state.h"
 #include "app/core/ascii_export.h"
 #include "app/core/measurement_session.h"
+#include "app/core/reconnect.h"
 #include "files/export_format.h"
 #include "files/export_writer.h"
 #include "files/file_paths.h"
@@ -29,20 +34,34 @@ bool& headerUnused() {
     return unused;
 }
 
-// Opens the record file, writes the header and hands the file to the session.
+// Opens the record file ("-": standard output), writes the header and hands
+// the file to the session. A header that cannot be written says why, and a
+// file this opened freshly goes again rather than stay empty.
 int beginWith(Platform& platform, const std::string& path, const LimitSettings& limits) {
     auto file = std::make_unique<QFile>();
-    bool ready = OpenFileByName(*file, path,
-                                QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    if (ready) {
-        BrokenDownTime now;
-        ReadLocalTime(now);
-        ready = WriteRecordHeader(*file, CurrentExport().format, limits,
-                                  CurrentExport().remark.str(), now);
-    }
-    if (!ready) {
+    const bool standardOutput = path == RECORD_TO_STANDARD_OUTPUT;
+    std::error_code unknown;
+    const bool existed =
+        standardOutput || std::filesystem::exists(std::filesystem::path(path), unknown) || unknown;
+    const bool opened =
+        standardOutput
+            ? file->open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle)
+            : OpenFileByName(*file, path,
+                             QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!opened) {
         file.reset();
         platform.message(TITLE_ERROR, "Can not open File : " + path);
+        return -1;
+    }
+    BrokenDownTime now;
+    ReadLocalTime(now);
+    if (!WriteRecordHeader(*file, CurrentExport().format, limits, CurrentExport().remark.str(),
+                           now)) {
+        file.reset();
+        if (!existed) std::filesystem::remove(std::filesystem::path(path), unknown);
+        platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path + " (" +
+                                          LastExportWriteProblem() + ")");
         return -1;
     }
     recordPath() = path;
@@ -96,7 +115,8 @@ int writeFailed(Platform& platform) {
                                  ? EncodeFileName(named->fileName())
                                  : recordPath();
     Session().endRecording();
-    platform.message(TITLE_ERROR, MESSAGE_RECORD_WRITE_FAILED + path);
+    platform.message(TITLE_ERROR,
+                     MESSAGE_RECORD_WRITE_FAILED + path + " (" + LastExportWriteProblem() + ")");
     return -1;
 }
 
@@ -144,6 +164,19 @@ int BeginRecordedRun(Platform& platform, const LimitSettings& limits) {
 }
 
 void StopRecording() {
+    // An outage still going on is marked too, up to now: every gap in the
+    // values shows in the file, the last one as well.
+    if (Session().recording() && Session().linkLost()) {
+        BrokenDownTime now;
+        ReadLocalTime(now);
+        QIODevice* file = Session().recordFile();
+        const bool marked = file != nullptr && WriteRecordGapLine(*file, CurrentExport().format,
+                                                                  Reconnector().lostAt(), now) == 1;
+        if (!marked && App().platform != nullptr) {
+            writeFailed(*App().platform);
+            return;
+        }
+    }
     Session().endRecording();
 }
 

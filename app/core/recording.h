@@ -34,7 +34,10 @@ namespace dlv {
 
 class Platform;
 
+// "Can not write File : <path> (<the system's reason>)".
 inline constexpr const char* MESSAGE_RECORD_WRITE_FAILED = "Can not write File : ";
+// The path of StartRecordingTo that means standard output.
+inline constexpr const char* RECORD_TO_STANDARD_OUTPUT = "-";
 
 // The remark of the record header (and the chart's label): at most 100
 // characters, no control characters (a tab, a line end or another byte
@@ -56,7 +59,9 @@ int StartRecording(Platform& platform, const std::string& formatFileName,
                    const LimitSettings& limits);
 
 // The same without dialogs: the format file (a plain name in the format
-// folder), the path and the remark are given.
+// folder), the path and the remark are given. A path of "-" records to
+// standard output. A header that cannot be written gives "Can not write
+// File : <path> (<reason>)" and removes the file when this created it.
 int StartRecordingTo(Platform& platform, const std::string& formatFileName, const std::string& path,
                      const std::string& remark, const LimitSettings& limits);
 
@@ -84,6 +89,9 @@ int RecordLinkGap(Platform& platform, const BrokenDownTime& lost, const BrokenDo
 int BeginRecordedRun(Platform& platform, const LimitSettings& limits);
 
 // Closes the record file and ends recording (nothing when not recording).
+// While the link is lost the outage is marked first, from the loss to now
+// (RecordLinkGap's line): a recording never ends with an unmarked gap. A
+// failed write of that line is handled as for a value.
 void StopRecording();
 
 }  // namespace dlv

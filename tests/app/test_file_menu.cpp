@@ -37,9 +37,16 @@ class FileMenuTest : public dlvtest::ShellFixture {
     }
     void choose(const char* entry) { mainWindow()->entry(entry)->trigger(); }
     std::string savedConfig(const char* idn3) {
+        // Settings the meter takes whole (a file it would take in part is
+        // not transmitted).
         DeviceConfig config;
         config.identity.idn3 = idn3;
         config.limits.limitCount = 2;
+        config.measurement.autoRangeLow = 1;
+        config.measurement.autoRangeHigh = 7;
+        config.printer.header = 1;
+        config.tempComp.selectedCoefficient = 1;
+        config.logger.filterXval.fill(2);
         const std::string path = (data.parent_path() / "saved.cfg").string();
         EXPECT_EQ(SaveConfigFileTo(platform, config, path), 1);
         return path;

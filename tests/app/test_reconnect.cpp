@@ -185,6 +185,36 @@ TEST_P(Reconnect, StoppingWhileTheLinkIsLostSendsNothingAndTheRetriesGoOn) {
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "IN"), lines.end());  // nothing to resume
 }
 
+// A recording that ends while the link is still lost (the run's end, a stop
+// by a signal, the switch) marks that outage too, from the loss to the end,
+// as the recovery marks one that ended.
+TEST_P(Reconnect, RecordingEndedWhileTheLinkIsLostMarksTheOutage) {
+    connect(GetParam());
+    ASSERT_EQ(StartRecordingTo(platform, "semi.for", dir.filePath("run.csv").toStdString(), "",
+                               App().config.limits),
+              1);
+    Loop().CB_STARTorSTOP(true, false);
+    tickUntilValues(2);
+    cable(false);
+    for (int i = 0; i < 10 && !Session().linkLost(); ++i) tick();
+    ASSERT_TRUE(Session().linkLost());
+    const std::string lostAt = TimeStamp(Reconnector().lostAt());
+    Loop().StopMeasurement();
+    StopRecording();
+
+    const QStringList lines = recordLines();
+    ASSERT_EQ(lines.size(), 4 + 2 + 1 + 1) << lines.join("|").toStdString();
+    const QRegularExpression gap(R"(^# link lost (\d\d:\d\d:\d\d) - (\d\d:\d\d:\d\d) ;  ;  ;  ;$)");
+    const auto marked = gap.match(lines[6]);
+    ASSERT_TRUE(marked.hasMatch()) << lines[6].toStdString();
+    EXPECT_EQ(marked.captured(1).toStdString(), lostAt);
+    EXPECT_LE(marked.captured(1), marked.captured(2));
+    EXPECT_EQ(lines[7], "");
+    EXPECT_TRUE(platform.shown.empty());
+    StopRecording();  // once ended, nothing more is written
+    EXPECT_EQ(recordLines(), lines);
+}
+
 // The Reconnect entry: while the meter stays silent it says so; when it
 // answers, the identification decides whether the model is read afresh.
 TEST_P(Reconnect, TheSameMeterGoesOnAndAnotherIsAnnouncedAndReadAfresh) {

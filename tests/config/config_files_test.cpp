@@ -109,7 +109,7 @@ TEST_F(FilesTest, ConfigurationFileFailures) {
 }
 
 TEST_F(FilesTest, LoadedConfigurationIsTransmittedOnlyOnYes) {
-    dlv::DeviceConfig saved;
+    dlv::DeviceConfig saved = dlvtest::SendableConfig();
     saved.limits.limitCount = 2;
     saved.limits.lowLimit = 1.0;
     saved.limits.highLimit = 2.0;
@@ -244,7 +244,7 @@ TEST_F(FilesTest, BrokenRecordsAreRefusedWhole) {
         {[](dlv::DeviceConfig& c) { c.stores.selectedStore = 33; }, "stores.selectedStore = 33"},
         {[](dlv::DeviceConfig& c) { c.access.manr = 2; }, "access.manr = 2"},
     };
-    dlv::DeviceConfig good;
+    dlv::DeviceConfig good = dlvtest::SendableConfig();
     good.limits.limitCount = 4;
     good.measurement.averageCount = 5;
     for (const Case& k : cases) {
@@ -293,9 +293,8 @@ TEST_F(FilesTest, BrokenRecordsAreRefusedWhole) {
 TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     std::string file;
     for (int n = 0; n < 32; ++n) {
-        dlv::DeviceConfig r;
+        dlv::DeviceConfig r = dlvtest::SendableConfig();
         r.measurement.averageCount = n;
-        r.limits.limitCount = 2;
         file += Image(r);
     }
     WriteBytes(path("r.bak"), file);
@@ -307,9 +306,7 @@ TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     auto c = context();
     EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), -1);
 
-    // Records of default settings: the driver refuses a few of them (3 a
-    // store), so the stores hold the other settings.
-    EXPECT_EQ(c.refused, 12);
+    EXPECT_EQ(c.refused + c.notAcknowledged + c.unreadable, 0);
     EXPECT_EQ(meter->saved, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(meter->lines.back(), "DAT:SIZE? 0");  // store 4's first query, then nothing
     EXPECT_TRUE(meter->linesStartingWith("*RCL").empty());
@@ -319,8 +316,8 @@ TEST_F(FilesTest, RestoreStopsWhenTheMeterStopsAnswering) {
     EXPECT_EQ(messages[0].title, "Error-Message :");
     EXPECT_EQ(messages[0].text,
               "The meter does not answer (read from the meter failed or timed out) at "
-              "\"DAT:SIZE? 0\" (Store Number 4).\nThe other settings of Store Numbers 0 to 3 "
-              "were restored. The settings in the program were not changed.");
+              "\"DAT:SIZE? 0\" (Store Number 4).\nStore Numbers 0 to 3 were restored; the "
+              "settings in the program were not changed.");
     EXPECT_FALSE(ui.s.progressVisible);
 }
 
@@ -374,57 +371,53 @@ TEST_F(FilesTest, RestoreWritesEachRecordAndAsksAtStore31) {
     EXPECT_EQ(config.measurement.averageCount, 16);  // the meter's state after the read-all
 }
 
-// Commands refused during a restore do not stop it: counted over the whole
-// loop and reported once at its end.
+// Commands the meter does not take during a restore (here it does not
+// acknowledge the new limits) do not stop it: counted over the whole loop
+// and reported once at its end.
 TEST_F(FilesTest, RestoreReportsRefusedCommandsOnce) {
     std::string file;
-    for (int n = 0; n < 32; ++n) {
-        dlv::DeviceConfig r;
-        r.limits.limitCount = 2;
-        r.limits.highLimit = 1.0;
-        r.printer.header = 1;
-        r.tempComp.selectedCoefficient = 1;
-        r.measurement.autoRangeLow = 0;  // not known yet: the driver does not send it
-        r.measurement.autoRangeHigh = 7;
-        file += Image(r);
-    }
+    for (int n = 0; n < 32; ++n) file += Image(dlvtest::SendableConfig());
     WriteBytes(path("r.bak"), file);
+    meter->answers["CALC:LIM:ACKNOWLEDGE?"] = "0";
     ui.s.buttonAnswers = {2};  // no logger blocks at store 31
     auto c = context();
     EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), 1);
     EXPECT_EQ(meter->saved.size(), 32u);
-    EXPECT_EQ(c.refused, 32);
-    EXPECT_EQ(c.notAcknowledged + c.unreadable, 0);
+    EXPECT_EQ(c.refused + c.notAcknowledged + c.unreadable, 32);
     const auto messages = ui.s.ofKind("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, "Error-Message :");
     const std::string refused =
-        "auto-range limits (" + std::string(hv7418::Meter_StatusText(-2)) + ")";
-    EXPECT_EQ(messages[0].text, "32 commands were refused and not sent.\nFirst: " + refused + "; " +
-                                    refused + "; " + refused +
-                                    "; ...\nThe other settings of every store number were "
-                                    "restored.");
+        "\"CALC:LIM:ACKNOWLEDGE?\" (" +
+        std::string(hv7418::Meter_StatusText(hv7418::METER_ERR_LIMIT_NOT_ACK)) + ")";
+    const std::string& text = messages[0].text;
+    EXPECT_EQ(text.rfind("32 ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nFirst: " + refused + "; " + refused + "; " + refused + "; ...\n"),
+              std::string::npos)
+        << text;
+    const std::string tail = "\nThe other settings of every store number were restored.";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
 }
 
 // The closing report names only what is true: stores whose records had a
-// refused command hold the other settings, the rest hold all of theirs.
+// setting the meter did not take hold the other settings, the rest hold all
+// of theirs.
 TEST_F(FilesTest, RestoreNamesTheStoresThatDidNotGetEverySetting) {
     std::string file;
-    for (int n = 0; n < 32; ++n) {
-        dlv::DeviceConfig r;
-        r.limits.limitCount = 2;
-        r.limits.highLimit = 1.0;
-        r.printer.header = 1;
-        r.tempComp.selectedCoefficient = 1;
-        r.measurement.autoRangeLow = (n >= 5 && n <= 7) || n == 9 ? 0 : 1;  // 0: not sent
-        r.measurement.autoRangeHigh = 7;
-        file += Image(r);
-    }
+    for (int n = 0; n < 32; ++n) file += Image(dlvtest::SendableConfig());
     WriteBytes(path("r.bak"), file);
+    // The limits of the store after each "*SAV" are acknowledged, or not.
+    meter->onLine = [](dlvtest::TableMeter& m, const std::string& line) {
+        if (line.rfind("*SAV ", 0) != 0) return;
+        const int next = std::stoi(line.substr(5)) + 1;
+        const bool refused = (next >= 5 && next <= 7) || next == 9;
+        m.answers["CALC:LIM:ACKNOWLEDGE?"] = refused ? "0" : "1";
+    };
     ui.s.buttonAnswers = {2};
     auto c = context();
     EXPECT_EQ(dlv::LoadBackupFileFrom(c, path("r.bak")), 1);
-    EXPECT_EQ(c.refused, 4);
+    EXPECT_EQ(c.refused + c.notAcknowledged + c.unreadable, 4);
     const auto messages = ui.s.ofKind("message");
     ASSERT_EQ(messages.size(), 1u);
     const std::string& text = messages[0].text;

@@ -30,6 +30,26 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A model the meter takes whole when it is sent: the fields that hold 0
+// before the first read-all set, names and the label within the meter's rule.
+inline dlv::DeviceConfig SendableConfig() {
+    dlv::DeviceConfig c;
+    c.measurement.autoRangeLow = 1;
+    c.measurement.autoRangeHigh = 7;
+    c.limits.limitCount = 2;
+    c.limits.highLimit = 1.0;
+    c.printer.header = 1;
+    c.printer.labelText = "LABEL";
+    c.tempComp.selectedCoefficient = 1;
+    for (std::size_t i = 0; i < dlv::LOGGER_BLOCKS; ++i) {
+        c.logger.filterXval[i] = 2;
+        c.logger.blockName[i] = "B" + std::to_string(i);
+    }
+    for (std::size_t n = 0; n < dlv::STORE_NAME_COUNT; ++n)
+        c.stores.storeName[n] = "S" + std::to_string(n);
+    return c;
+}
+
 class ConfigFilesFixture : public TableMeterFixture {
   protected:
     void SetUp() override {
