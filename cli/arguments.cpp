@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/recording.h"
 #include "commands.h"
 #include "hv7418/link_constants.h"
 #include "hv7418/settings.h"
@@ -18,7 +19,7 @@ namespace cli {
 
 namespace {
 
-enum class Kind { Flag, Int, Real, Text, OptionalText, Choice };
+enum class Kind { Flag, Int, Real, Text, Choice, Remark, GpibBackend };
 
 // The value rule of each option. Int: whole decimal numbers in [min, max];
 // Real: decimal numbers greater than min, at most max; Text: not empty.
@@ -42,7 +43,7 @@ const OptionRule OPTION_RULES[] = {
     {"serial", Kind::Text},
     {"baud", Kind::Int, hv7418::LOWEST_BAUD_RATE, hv7418::HIGHEST_BAUD_RATE},
     {"gpib", Kind::Int, 0, 30},
-    {"gpib-backend", Kind::Text},
+    {"gpib-backend", Kind::GpibBackend},
     {"timeout", Kind::Real, 0, hv7418::MAX_SERIAL_TIMEOUT_SECONDS},
     {"reset", Kind::Flag},
     {"logger", Kind::Choice, 0, 0, "yes|no"},
@@ -51,12 +52,13 @@ const OptionRule OPTION_RULES[] = {
     {"reconnect", Kind::Flag},
     {"record", Kind::Text},
     {"format", Kind::Text},
-    {"remark", Kind::OptionalText},
+    {"remark", Kind::Remark},
     {"block", Kind::Int, Limit(Setting::LoggerBlock, false), Limit(Setting::LoggerBlock, true)},
     {"from", Kind::Int, Limit(Setting::RecordNumber, false), Limit(Setting::RecordNumber, true)},
     {"to", Kind::Int, Limit(Setting::RecordNumber, false), Limit(Setting::RecordNumber, true)},
     {"values-only", Kind::Flag},
     {"statistics", Kind::Flag},
+    {"partial", Kind::Flag},
 };
 
 // Every command takes these.
@@ -72,6 +74,32 @@ const OptionRule* ruleOf(const QString& name) {
     return nullptr;
 }
 
+// ni488, or prologix://HOST with an optional TCP port 1..65535; the
+// in-process bus of the tests has no meter for the tool.
+std::string gpibBackendProblem(const QString& value) {
+    const QString text = value.trimmed();
+    if (text.compare(QLatin1String("ni488"), Qt::CaseInsensitive) == 0) return {};
+    const std::string takes = "--gpib-backend takes ni488 or prologix://HOST[:PORT]";
+    const QLatin1String scheme("prologix://");
+    if (!text.startsWith(scheme, Qt::CaseInsensitive)) return takes;
+    QString rest = text.mid(scheme.size());
+    if (rest.endsWith('/')) rest.chop(1);
+    QString host = rest;
+    const qsizetype colon = rest.lastIndexOf(':');
+    if (colon > rest.lastIndexOf(']')) {
+        host = rest.left(colon);
+        const QString port = rest.mid(colon + 1);
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number < 1 || number > 65535) {
+            return "--gpib-backend: the port \"" + port.toStdString() +
+                   "\" is no TCP port (1..65535)";
+        }
+    }
+    if (host.isEmpty() || host.contains('/') || host.contains('@')) return takes;
+    return {};
+}
+
 std::string valueProblem(const OptionRule& rule, const QString& value) {
     const std::string option = std::string("--") + rule.name;
     static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,12}$"));
@@ -79,10 +107,16 @@ std::string valueProblem(const OptionRule& rule, const QString& value) {
         QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]{1,3})?$"));
     switch (rule.kind) {
         case Kind::Flag:
-        case Kind::OptionalText:
             return {};
         case Kind::Text:
             return value.isEmpty() ? option + " needs a value" : std::string();
+        case Kind::Remark:
+            // One rule for every file header that carries it.
+            return dlv::RemarkAcceptable(argBytes(value))
+                       ? std::string()
+                       : option + ": " + dlv::REMARK_REFUSED_TEXT;
+        case Kind::GpibBackend:
+            return gpibBackendProblem(value);
         case Kind::Choice:
             return QString::fromLatin1(rule.choices).split('|').contains(value.toLower())
                        ? std::string()
@@ -246,9 +280,9 @@ const std::map<QString, Command>& commands() {
           "logger-readout OUT: read a logger block out into an export file",
           {"logger-readout",
            1,
-           "--block N [--from A --to B] [--values-only] [--statistics] [--format FILE.for] "
-           "[--remark TEXT] OUT|-",
-           {"block", "from", "to", "values-only", "statistics", "format", "remark"},
+           "--block N [--from A --to B] [--values-only] [--statistics] [--partial] "
+           "[--format FILE.for] [--remark TEXT] OUT|-",
+           {"block", "from", "to", "values-only", "statistics", "partial", "format", "remark"},
            {"block"},
            {{"from", "to"}, {"to", "from"}}}}},
     };

@@ -16,6 +16,7 @@
 #include "platform/console_platform.h"
 #include "platform/file_names.h"
 #include "platform/platform.h"
+#include "run_end.h"
 
 namespace cli {
 
@@ -66,51 +67,41 @@ int done(ConfigRun& run, bool ok, const dlv::TransferContext& context, const cha
         ok = false;
     }
     if (context.cancelled || dlv::HasTroubles(context)) ok = false;
+    // SIGINT, SIGTERM or SIGHUP stopped it (the transfer said where); one
+    // that came once the work was done stopped nothing.
+    if (!ok) saidStopped(what);
     closeConnection(run.connection);
     return ok ? 0 : 1;
 }
 
-// Whether a file can be written at path (its folder takes a new file, an
-// existing file can be replaced); says so like the save would when not.
-// Nothing is left behind.
-bool canWrite(dlv::Platform& platform, const std::string& path) {
-    dlv::SavedFile probe(path);
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.cancelWriting();
-        return true;
-    }
-    platform.message(dlv::TITLE_ERROR, "Can not open File : " + path);
-    return false;
-}
-
 // A whole file image to standard output ("-").
-bool writeStdout(const QByteArray& bytes) {
-    const bool ok = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
-                                stdout) == static_cast<std::size_t>(bytes.size()) &&
-                    std::fflush(stdout) == 0;
-    if (!ok) std::fprintf(stderr, "cannot write to standard output\n");
-    return ok;
+bool writeStdout(const QByteArray& bytes, const char* what) {
+    return writeStandardOutput(what, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
 
 int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
     if (args.size() != 1) return usageError("read-config FILE.cfg|-");
+    const StopSignals stop;
     ConfigRun run;
     const std::string path = argBytes(args[0]);
-    // A target that cannot be written is found before the transfer.
-    if (path != "-" && !canWrite(run.platform, path)) return 1;
+    // A target that cannot be written, or a file system without room for it,
+    // is found before the transfer.
+    if (path != "-" && !dlv::CheckSaveTarget(run.platform, path, dlv::CONFIG_RECORD_SIZE)) return 1;
     if (!run.connect(parser)) return 1;
     dlv::TransferContext context = run.context();
     // A stopped read-all, or one with replies that could not be read, must
-    // not yield a file of stale settings.
-    if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE || dlv::HasTroubles(context))
+    // not yield a file of stale settings; nor a run asked to stop.
+    if (dlv::ReadDeviceState(context, 1) != dlv::TRANSFER_DONE || dlv::HasTroubles(context) ||
+        dlv::ConsolePlatform::stopSignal() != 0)
         return done(run, false, context, "read-config");
     bool saved = false;
     if (path == "-") {
         const dlv::ConfigRecord image = dlv::EncodeConfigRecord(run.config);
         saved = writeStdout(QByteArray(reinterpret_cast<const char*>(image.data()),
-                                       static_cast<qsizetype>(image.size())));
+                                       static_cast<qsizetype>(image.size())),
+                            "read-config");
     } else {
         saved = dlv::SaveConfigFileTo(run.platform, run.config, path) == 1;
     }
@@ -120,11 +111,13 @@ int cmdReadConfig(const QCommandLineParser& parser, const QStringList& args) {
 int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
     if (args.size() != 1 || args[0] == "-")
         return usageError("write-config FILE.cfg [--logger yes|no] (\"-\" is no file here)");
+    const StopSignals stop;
     ConfigRun run;
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
-    // Load first: a file that cannot be loaded sends nothing.
+    // Load first: a file that cannot be loaded, or with a field the meter
+    // would refuse, sends nothing.
     dlv::DeviceConfig loaded;
-    if (dlv::LoadConfigFileFrom(run.platform, loaded, argBytes(args[0])) != 1) return 1;
+    if (dlv::LoadConfigFileToSend(run.platform, loaded, argBytes(args[0])) != 1) return 1;
     if (!run.connect(parser)) return 1;
     run.config = loaded;
     dlv::TransferContext context = run.context();
@@ -134,6 +127,7 @@ int cmdWriteConfig(const QCommandLineParser& parser, const QStringList& args) {
 
 int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
     if (args.size() != 1) return usageError("backup FILE.bak|-");
+    const StopSignals stop;
     ConfigRun run;
     const std::string path = argBytes(args[0]);
     if (!run.connect(parser)) return 1;
@@ -143,13 +137,15 @@ int cmdBackup(const QCommandLineParser& parser, const QStringList& args) {
         return done(run, ok, context, "backup");
     }
     QByteArray image;
-    const bool ok = dlv::CreateBackupImage(context, image) == 1 && writeStdout(image);
+    const bool ok = dlv::CreateBackupImage(context, image) == 1 &&
+                    dlv::ConsolePlatform::stopSignal() == 0 && writeStdout(image, "backup");
     return done(run, ok, context, "backup");
 }
 
 int cmdRestore(const QCommandLineParser& parser, const QStringList& args) {
     if (args.size() != 1 || args[0] == "-")
         return usageError("restore FILE.bak [--logger yes|no] (\"-\" is no file here)");
+    const StopSignals stop;
     ConfigRun run;
     if (!presetLoggerAnswer(parser, run.platform)) return usageError("--logger yes|no");
     if (!run.connect(parser)) return 1;

@@ -10,6 +10,7 @@
 #include "app/core/identification.h"
 #include "arguments.h"
 #include "commands.h"
+#include "config/config_files.h"
 #include "config/device_config.h"
 #include "config/readout_buffer.h"
 #include "config/transfer.h"
@@ -21,14 +22,19 @@
 #include "logger/readout.h"
 #include "platform/console_platform.h"
 #include "platform/file_names.h"
+#include "run_end.h"
 
 namespace cli {
 
 namespace {
 
 const char* const USAGE =
-    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] "
+    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] [--partial] "
     "[--format FILE.for] [--remark TEXT] OUT|-";
+
+// Bytes a line of the export takes at the least (number, value, unit and the
+// separators): the room a read-out needs is checked before it starts.
+constexpr std::size_t LEAST_LINE_BYTES = 20;
 
 // Reads a whole decimal option value; false when absent or not a number.
 bool intOption(const QCommandLineParser& parser, const char* name, int& value) {
@@ -47,13 +53,21 @@ bool writeExport(const dlv::ReadoutBuffer& buffer, const dlv::LoggerSettings& lo
     dlv::ReadLocalTime(now);
     if (out == "-") {
         QFile stdoutFile;
-        return stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-               dlv::WriteDataLoggerExport(stdoutFile, format, buffer, logger, remark, now);
+        if (!stdoutFile.open(stdout, QIODevice::WriteOnly)) {
+            sayOutputFailure("logger-readout", stdoutFile.errorString().toStdString());
+            return false;
+        }
+        if (dlv::WriteDataLoggerExport(stdoutFile, format, buffer, logger, remark, now))
+            return true;
+        sayOutputFailure("logger-readout", dlv::LastExportWriteProblem());
+        return false;
     }
     dlv::SavedFile file(out);
     if (!file.open(QIODevice::WriteOnly) ||
         !dlv::WriteDataLoggerExport(file, format, buffer, logger, remark, now) || !file.commit()) {
-        std::fprintf(stderr, "logger-readout: cannot write %s\n", out.c_str());
+        std::fprintf(stderr, "logger-readout: cannot write %s (%s)\n", out.c_str(),
+                     qPrintable(file.errorString()));
+        file.cancelWriting();
         return false;
     }
     return true;
@@ -67,6 +81,10 @@ void addLoggerOptions(QCommandLineParser& parser) {
     parser.addOption({"to", "logger-readout: the last memory number (with --from).", "B"});
     parser.addOption({"values-only", "logger-readout: the values without date and time."});
     parser.addOption({"statistics", "logger-readout: also the block statistics."});
+    parser.addOption({"partial",
+                      "logger-readout: a read-out stopped by Ctrl-C, SIGTERM or SIGHUP still "
+                      "writes the values read so far (exit code 1); without it nothing is "
+                      "written and an earlier OUT stays as it was."});
 }
 
 int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) {
@@ -87,6 +105,7 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         }
     }
 
+    const StopSignals stop;
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
     // The export format first: a missing format file connects to nothing.
     const std::string formatFile = exportFormatFile(parser, platform);
@@ -140,6 +159,14 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         return finish(usageError(USAGE));
     }
 
+    // A target that cannot be written, or a file system without room for the
+    // values, is found before the read-out.
+    if (out != "-" &&
+        !dlv::CheckSaveTarget(platform, out,
+                              static_cast<std::size_t>(to - from + 1) * LEAST_LINE_BYTES)) {
+        return finish(1);
+    }
+
     dlv::TransferContext context{platform, connection.handle, config, queryTimeEstimate};
     dlv::ReadoutRequest request;
     request.block = block;
@@ -153,6 +180,16 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
         outcome.result != dlv::ReadoutOutcome::Result::Cancelled) {
         return finish(1);
     }
+    // A read-out the user stopped replaces nothing with a part of it, unless
+    // asked to (--partial).
+    const bool stopped = outcome.result == dlv::ReadoutOutcome::Result::Cancelled ||
+                         dlv::ConsolePlatform::stopSignal() != 0;
+    if (stopped) saidStopped("logger-readout");
+    if (stopped && !parser.isSet("partial")) {
+        std::fprintf(stderr, "logger-readout: nothing was written%s\n",
+                     out == "-" ? "" : (" (" + out + " is as it was)").c_str());
+        return finish(1);
+    }
     // The block's name for the export's block line (left empty when the
     // meter does not tell it, and not asked of a meter that stopped answering).
     std::string name;
@@ -163,7 +200,8 @@ int cmdLoggerReadout(const QCommandLineParser& parser, const QStringList& args) 
     // The read-out has said on stderr how many values it could not read,
     // and that statistics asked for could not be read.
     if (!writeExport(buffer, config.logger, format, remark, out)) return finish(1);
-    const bool complete = outcome.unread == 0 && (!request.statistics || outcome.statisticsRead);
+    const bool complete =
+        !stopped && outcome.unread == 0 && (!request.statistics || outcome.statisticsRead);
     return finish(complete ? 0 : 1);
 }
 

@@ -25,6 +25,7 @@
 #include "hv7418/link_constants.h"
 #include "hv7418/status.h"
 #include "platform/console_platform.h"
+#include "run_end.h"
 #include "wait_notice.h"
 
 namespace cli {
@@ -88,8 +89,11 @@ bool reportLink(LinkSaid& said) {
 // "measure: attempt 2 at 10:15:05: no answer (error 231)". The wait notice
 // keeps quiet while the line is open, and counts the way back (the
 // measurement started again) from its end.
-void reportAttempt(const dlv::ReconnectAttempt& attempt, WaitNotice& waiting) {
+void reportAttempt(const dlv::ReconnectAttempt& attempt, WaitNotice& waiting, LinkSaid& said) {
     if (!attempt.done) {
+        // The loss comes first, whichever exchange met it (a restart of a
+        // single measurement too): an attempt is never said before it.
+        reportLink(said);
         waiting.tickEnds(WaitNotice::Clock::now());
         std::fprintf(stderr, "measure: attempt %d at %s: ", attempt.number,
                      qPrintable(QDateTime::currentDateTime().toString("HH:mm:ss")));
@@ -127,20 +131,30 @@ bool openAndReadSettings(const QCommandLineParser& parser, dlv::ConsolePlatform&
     return false;
 }
 
-void printValue(const dlv::TickResult& tick) {
+// One value line on stdout; false (said on stderr) when it did not get
+// there.
+bool printValue(const dlv::TickResult& tick) {
     const QString time =
         QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(tick.at.time_since_epoch())
                 .count())
             .toString(Qt::ISODateWithMs);
     const QString ohms = tick.ohms ? QString::number(*tick.ohms, 'g', 10) : QString();
-    std::printf("%s\t%s\t%s\n", qPrintable(time), tick.displayText.c_str(), qPrintable(ohms));
-    std::fflush(stdout);
+    const QByteArray line = (time + '\t').toUtf8() + QByteArray::fromStdString(tick.displayText) +
+                            ('\t' + ohms + '\n').toUtf8();
+    return writeStandardOutput("measure", line.constData(), static_cast<std::size_t>(line.size()));
 }
 
+// SIGINT, SIGTERM and SIGHUP end the run the same way: the stop sequence
+// runs, the record file is closed.
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM,
+#ifdef SIGHUP
+                            SIGHUP
+#endif
+};
+
 void restoreSignals() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int number : STOP_SIGNALS) std::signal(number, SIG_DFL);
 }
 
 }  // namespace
@@ -155,16 +169,11 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
             "[--format FILE.for] [--remark TEXT]]");
     }
 
-    if (parser.isSet("remark") && !dlv::RemarkAcceptable(argBytes(parser.value("remark")))) {
-        return usageError(dlv::REMARK_REFUSED_TEXT);
-    }
-
     dlv::ConsolePlatform platform{std::cin, std::cerr, false};
     dlv::AppState& app = dlv::App();
     app.platform = &platform;
     const bool reconnect = parser.isSet("reconnect");
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    for (const int number : STOP_SIGNALS) std::signal(number, onInterrupt);
 #ifdef SIGXFSZ
     // A file-size limit makes a write fail like a full disk (whole lines, a
     // message, exit 1) instead of killing the program mid-line.
@@ -207,6 +216,11 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
     // The loop writes every delivered value to the record file while
     // recording runs; a failed write ends recording with a message.
     const bool record = parser.isSet("record");
+    // "--record -" is standard output, as "-" is for the other commands
+    // that write a file: the record's lines take the place of the value
+    // lines there.
+    const bool recordToStdout =
+        record && argBytes(parser.value("record")) == dlv::RECORD_TO_STANDARD_OUTPUT;
     if (record) {
         const std::string format = exportFormatFile(parser, platform);
         if (format.empty() ||
@@ -234,8 +248,9 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         }};
     const WaitWatcher watcher{waiting};
     if (reconnect) {
-        dlv::Reconnector().setAttemptObserver(
-            [&](const dlv::ReconnectAttempt& attempt) { reportAttempt(attempt, waiting); });
+        dlv::Reconnector().setAttemptObserver([&](const dlv::ReconnectAttempt& attempt) {
+            reportAttempt(attempt, waiting, linkSaid);
+        });
     }
     const auto watched = [&](const auto& step) {
         waiting.tickBegins(WaitNotice::Clock::now());
@@ -255,7 +270,10 @@ int cmdMeasure(const QCommandLineParser& parser, const QStringList& args) {
         if (tick.ran && !hv7418::Meter_IsLinkFailure(tick.status)) waiting.answered();
         // The link lost is told on stderr, not as a value.
         if (tick.delivered && !tick.idle && !hv7418::Meter_IsLinkFailure(tick.status)) {
-            printValue(tick);
+            if (!recordToStdout && !printValue(tick)) {
+                exitCode = 1;
+                break;
+            }
             heard();
             // A fault result ("Overload", "Error 318") is a measurement's
             // result and counts toward --count; a refused or garbled fetch

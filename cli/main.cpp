@@ -8,6 +8,7 @@
 #include "hv7418/transport/port_map.h"
 #include "platform/program_data.h"
 #include "platform/program_version.h"
+#include "run_end.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -30,5 +31,6 @@ int main(int argc, char* argv[]) {
             break;
     }
     hv7418::ports::setPortsFileFolder(dlv::ProgramDataFolder());
-    return line.command->run(parser, line.args);
+    // What the command printed must have reached its reader.
+    return cli::closeStandardOutput(line.command->run(parser, line.args));
 }

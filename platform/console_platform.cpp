@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include <QCoreApplication>
@@ -31,11 +32,67 @@ extern "C" void OnSigint(int) {
 #endif
 }
 
+// The stop of a whole command: the first signal's number, kept.
+volatile std::sig_atomic_t stopSignalled = 0;
+bool stopInstalled = false;
+#if defined(_WIN32)
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM};
+void (*previousStop[2])(int) = {SIG_DFL, SIG_DFL};
+#else
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousStop[3]{};
+#endif
+
+extern "C" void OnStopSignal(int number) {
+    if (stopSignalled == 0) stopSignalled = number;
+#if defined(_WIN32)
+    std::signal(number, SIG_DFL);  // a second one ends the program
+#endif
+}
+
 }  // namespace
+
+void ConsolePlatform::installStopHandler() {
+    stopSignalled = 0;
+    if (stopInstalled) return;
+    stopInstalled = true;
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+#if defined(_WIN32)
+        previousStop[i] = std::signal(STOP_SIGNALS[i], OnStopSignal);
+#else
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        // As for Ctrl-C during a transfer: blocking reads go on, and a second
+        // signal of the same kind ends the program.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(STOP_SIGNALS[i], &action, &previousStop[i]);
+#endif
+    }
+}
+
+void ConsolePlatform::uninstallStopHandler() {
+    if (stopInstalled) {
+        for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+#if defined(_WIN32)
+            std::signal(STOP_SIGNALS[i], previousStop[i]);
+#else
+            sigaction(STOP_SIGNALS[i], &previousStop[i], nullptr);
+#endif
+        }
+    }
+    stopInstalled = false;
+    stopSignalled = 0;
+}
+
+int ConsolePlatform::stopSignal() {
+    return stopSignalled;
+}
 
 void ConsolePlatform::installCancelHandler() {
     cancelSignalled = 0;
-    if (handlerInstalled) return;
+    // The whole command's stop handling takes Ctrl-C already.
+    if (handlerInstalled || stopInstalled) return;
 #if defined(_WIN32)
     previousSigint = std::signal(SIGINT, OnSigint);
     handlerInstalled = previousSigint != SIG_ERR;
@@ -220,7 +277,7 @@ void ConsolePlatform::progressHide() {
 }
 
 bool ConsolePlatform::progressCancelRequested() {
-    return progressVisible_ && cancelSignalled != 0;
+    return stopSignalled != 0 || (progressVisible_ && cancelSignalled != 0);
 }
 
 std::string ConsolePlatform::programDirectory() {

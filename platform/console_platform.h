@@ -56,6 +56,17 @@ class ConsolePlatform final : public Platform {
     static void installCancelHandler();
     static void uninstallCancelHandler();
 
+    // For a whole long command of dlv7418-cli: from installStopHandler until
+    // uninstallStopHandler, SIGINT, SIGTERM and SIGHUP ask the run to stop.
+    // The request stays (it is not forgotten when a progress line ends or
+    // begins), progressCancelRequested() reports it whether a progress line
+    // is up or not, and stopSignal() names the first signal. A second signal
+    // of the same kind ends the program as usual.
+    static void installStopHandler();
+    static void uninstallStopHandler();
+    // The first stop signal since installStopHandler, else 0.
+    static int stopSignal();
+
   private:
     bool readLine(std::string& line);
     void drawProgress();

@@ -146,6 +146,52 @@ TEST(ConsolePlatform, CtrlCDuringProgressAsksForTheCancel) {
     std::signal(SIGINT, previous);
 }
 
+// A long command of the tool takes SIGINT, SIGTERM and SIGHUP alike for its
+// whole run: the stop is asked for with or without a progress line, stays
+// across the lines of the transfers that follow, names its signal, and the
+// earlier handling comes back at the end.
+TEST(ConsolePlatform, StopSignalsAskTheWholeCommandToStop) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        testHandlerCalls = 0;
+        const auto previous = std::signal(number, CountSigint);
+        {
+            std::istringstream in;
+            std::ostringstream out;
+            ConsolePlatform console(in, out, false);
+            ConsolePlatform::installStopHandler();
+            EXPECT_FALSE(console.progressCancelRequested());
+            std::raise(number);  // between two transfers: no progress line
+            EXPECT_EQ(ConsolePlatform::stopSignal(), number);
+            EXPECT_TRUE(console.progressCancelRequested());
+            console.progressShow("Download the device state", 89);
+            EXPECT_TRUE(console.progressCancelRequested());
+            console.progressHide();
+            EXPECT_TRUE(console.progressCancelRequested());
+            EXPECT_EQ(testHandlerCalls, 0);
+            ConsolePlatform::uninstallStopHandler();
+            EXPECT_EQ(ConsolePlatform::stopSignal(), 0);
+            EXPECT_FALSE(console.progressCancelRequested());
+        }
+        std::raise(number);
+        EXPECT_EQ(testHandlerCalls, 1);
+        std::signal(number, previous);
+    }
+}
+
+TEST(ConsolePlatformDeathTest, ASecondStopSignalEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            ConsolePlatform::installStopHandler();
+            std::raise(SIGTERM);
+            if (ConsolePlatform::stopSignal() != SIGTERM) std::exit(2);
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST(ConsolePlatformDeathTest, ASecondCtrlCEndsTheProgram) {
     EXPECT_EXIT(
         {

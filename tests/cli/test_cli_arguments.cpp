@@ -36,8 +36,12 @@ const std::string MEASURE = Usage(
     "measure [--count N] [--duration SECONDS] [--reconnect] [--record FILE [--format FILE.for] "
     "[--remark TEXT]]");
 const std::string LOGGER_READOUT = Usage(
-    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] [--format "
-    "FILE.for] [--remark TEXT] OUT|-");
+    "logger-readout --block N [--from A --to B] [--values-only] [--statistics] [--partial] "
+    "[--format FILE.for] [--remark TEXT] OUT|-");
+const std::string REMARK_REFUSED =
+    "--remark: The remark takes at most 100 characters and no control characters (tab, line "
+    "end).\n";
+const std::string BACKEND_TAKES = "--gpib-backend takes ni488 or prologix://HOST[:PORT]\n";
 
 // Every command takes its own options and arguments strictly: an option it
 // does not take, a missing, malformed or out-of-range value, an option given
@@ -116,6 +120,19 @@ TEST(CliArguments, EveryCommandRefusesBadOptionsAndArguments) {
         {{"logger-readout", "--block", "3", "--from", "1", "--to", "20001", "-"}, "--to takes a whole number 1..20000\n" + LOGGER_READOUT},
         {{"logger-readout", "--block", "3", "--count", "2", "-"}, "logger-readout does not take --count\n" + LOGGER_READOUT},
         {{"logger-readout", "--block", "3", "--statistics", "--statistics", "-"}, "--statistics given twice\n" + LOGGER_READOUT},
+        // One rule for the remark of every file header: no control character, at most 100.
+        {{"logger-readout", "--block", "3", "--remark", "Lot\n7", "-"}, REMARK_REFUSED + LOGGER_READOUT},
+        {{"logger-readout", "--block", "3", "--remark", "Lot\t7", "-"}, REMARK_REFUSED + LOGGER_READOUT},
+        {{"logger-readout", "--block", "3", "--remark", QString(300, 'x'), "-"}, REMARK_REFUSED + LOGGER_READOUT},
+        {{"measure", "--record", "m.txt", "--remark", QString(101, 'x')}, REMARK_REFUSED + MEASURE},
+        {{"measure", "--partial"}, "measure does not take --partial\n" + MEASURE},
+        // A GPIB back end the tool cannot use is named before anything connects.
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://127.0.0.1:99999"}, "--gpib-backend: the port \"99999\" is no TCP port (1..65535)\n" + IDENTIFY},
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://127.0.0.1:0"}, "--gpib-backend: the port \"0\" is no TCP port (1..65535)\n" + IDENTIFY},
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://host:port"}, "--gpib-backend: the port \"port\" is no TCP port (1..65535)\n" + IDENTIFY},
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://"}, BACKEND_TAKES + IDENTIFY},
+        {{"identify", "--gpib", "5", "--gpib-backend", "inproc"}, BACKEND_TAKES + IDENTIFY},
+        {{"identify", "--gpib", "5", "--gpib-backend", "tcp://127.0.0.1:1234"}, BACKEND_TAKES + IDENTIFY},
         {{}, PROGRAM},
         {{"--frob"}, "Unknown option 'frob'.\n" + PROGRAM},
         {{""}, "unknown command \"\"\n"},
@@ -180,6 +197,10 @@ TEST(CliArguments, WellFormedLinesHandTheirOptionsToTheCommand) {
         {{"measure", "--count", "2147483647"}, "measure", {}, {{"count", "2147483647"}}},
         {{"logger-readout", "--block", "31", "--from", "1", "--to", "20000", "--values-only", "--statistics", "--format", "csv_semi.for", "--remark", "r", "-"}, "logger-readout", {"-"}, {{"block", "31"}, {"from", "1"}, {"to", "20000"}, {"values-only", ""}, {"statistics", ""}, {"format", "csv_semi.for"}, {"remark", "r"}}},
         {{"logger-readout", "--block", "0", "--from", "5", "--to", "4", "out.txt"}, "logger-readout", {"out.txt"}, {{"block", "0"}, {"from", "5"}, {"to", "4"}}},
+        {{"logger-readout", "--block", "2", "--partial", "--remark", QString(100, 'x'), "out.txt"}, "logger-readout", {"out.txt"}, {{"block", "2"}, {"partial", ""}, {"remark", QString(100, 'x')}}},
+        {{"identify", "--gpib", "5", "--gpib-backend", "NI488"}, "identify", {}, {{"gpib", "5"}, {"gpib-backend", "NI488"}}},
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://meter-gw"}, "identify", {}, {{"gpib", "5"}, {"gpib-backend", "prologix://meter-gw"}}},
+        {{"identify", "--gpib", "5", "--gpib-backend", "prologix://[::1]:65535"}, "identify", {}, {{"gpib", "5"}, {"gpib-backend", "prologix://[::1]:65535"}}},
         {{"ports"}, "ports", {}, {}},
         {{"find", "--timeout", "0.5"}, "find", {}, {{"timeout", "0.5"}}},
     };

@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <csignal>
 #include <filesystem>
@@ -204,45 +207,55 @@ TEST_F(CliE2e, ConfigurationRoundTripThroughAFile) {
     EXPECT_EQ(r.out.trimmed().toInt(), 7) << r.out.toStdString();
 }
 
-// The exit code tells a script whether every setting got through: a
-// refused command, a record that breaks the model's rules and a reply out of
-// its field's range each give 1 with the reason on stderr.
-TEST_F(CliE2e, ConfigurationCommandsExitOneWhenSettingsDidNotGetThrough) {
+// A file with a field the meter would not take is refused whole before the
+// first command (nothing of it reaches the meter, exit 1, the field named):
+// a value that breaks the model's rules, a 0 the model keeps before the first
+// read-all, a text that fills its field without an end.
+TEST_F(CliE2e, ConfigurationFilesWithBadFieldsSendNothing) {
     ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 7"} + serial()).exitCode, 0);
     ASSERT_EQ(cli(QStringList{"read-config", file("good.cfg")} + serial()).exitCode, 0);
     QFile good(file("good.cfg"));
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const QByteArray image = good.readAll();
     good.close();
-    auto patched = [&](const QString& name, int offset, qint32 value) {
-        QByteArray bytes = image;
-        for (int i = 0; i < 4; ++i)
-            bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        QFile out(file(name));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return file(name);
+    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 3"} + serial()).exitCode, 0);
+    struct Row {
+        int offset;
+        QByteArray bytes;
+        const char* field;
     };
-    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 3"} + serial()).exitCode, 0);
-
-    // filterXval of block 5 (logger record at 188, filterXval at 132): 0 is
-    // a model value the driver does not send.
-    CliResult r = cli(QStringList{"write-config", patched("refused.cfg", 188 + 132 + 5 * 4, 0),
-                                  "--logger", "yes"} +
-                      serial());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("1 command was refused and not sent.")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("filter of logger block 5 (")) << r.err.toStdString();
-    // The rest went through.
-    EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 7);
-
-    // limitCount (limit record at 2444, count at 12) of 3: refused whole.
-    ASSERT_EQ(cli(QStringList{"send", "sens:aver:coun 3"} + serial()).exitCode, 0);
-    r = cli(QStringList{"write-config", patched("broken.cfg", 2444 + 12, 3)} + serial());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("limits.limitCount = 3")) << r.err.toStdString();
-    EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 3);
+    const auto le32 = [](qint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    // Offsets: logger record at 188 (filterXval at 132, block names at 908),
+    // limits at 2444 (count at 12), printer at 2596 (label at 24), stores at
+    // 2828 (names from 4).
+    const Row rows[] = {
+        {188 + 132 + 5 * 4, le32(0), "logger.filterXval[5] = 0"},
+        {2444 + 12, le32(3), "limits.limitCount = 3"},
+        {2596 + 24, QByteArray("TWELVE_BYTES"), "printer.labelText (11 characters"},
+        {188 + 908 + 30 * 2, QByteArray("B\x01\0", 3),
+         "logger.blockName[2] (holds the character 0x01"},
+        {2828 + 4 + 30 * 3, QByteArray(30, 'S'), "stores.storeName[3] (29 characters"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        QByteArray bytes = image;
+        bytes.replace(row.offset, row.bytes.size(), row.bytes);
+        QFile out(file("bad.cfg"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const CliResult r =
+            cli(QStringList{"write-config", file("bad.cfg"), "--logger", "yes"} + serial());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.count("Error-Message :"), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString("holds a value the meter cannot take: ") + row.field))
+            << r.err.toStdString();
+        EXPECT_EQ(cli(QStringList{"query", "sens:aver:coun?"} + serial()).out.trimmed().toInt(), 3);
+    }
 }
 
 // "-" is standard output for the commands that write a file; a target that
@@ -621,6 +634,11 @@ TEST_F(CliE2e, MeasureSingleValuesThroughAPullKeepTheirTimesAndOneGapLine) {
     ::kill(simPid, SIGUSR2);
     ASSERT_TRUE(run.waitFor([&] { return run.process.state() == QProcess::NotRunning; }));
     EXPECT_EQ(run.process.exitCode(), 0) << run.err.toStdString();
+    // The loss is said before the first attempt to get the meter back,
+    // whichever exchange met it (a fetch, or the restart of a value).
+    const qsizetype lostSaid = run.err.indexOf("measure: Link to the meter lost at");
+    ASSERT_GE(lostSaid, 0) << run.err.toStdString();
+    EXPECT_LT(lostSaid, run.err.indexOf("measure: attempt 1 at")) << run.err.toStdString();
 
     QStringList printed;
     for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
@@ -758,15 +776,16 @@ TEST_F(CliE2e, BackupStopsWhenTheCableIsPulled) {
     EXPECT_TRUE(r.err.contains("Error-Message :")) << r.err.toStdString();
 }
 
-// A meter state with 25 values in block 3 (13.12.2013 from 09:30:00.00 UTC,
-// 100 ms apart, 1.5 and 1.25 ohms in turn) for the data-logger read-out.
-QString LoggerState(const QString& path) {
+// A meter state with 25 values (or as many as told) in block 3 (13.12.2013
+// from 09:30:00.00 UTC, 100 ms apart, 1.5 and 1.25 ohms in turn) for the
+// data-logger read-out.
+QString LoggerState(const QString& path, int values = 25) {
     QString stores;
     for (int n = 0; n < 33; ++n) stores += QString(n ? "," : "") + R"({"name":"","settings":[]})";
     QString blocks;
     for (int b = 0; b < 32; ++b) {
         QString records;
-        for (int i = 0; b == 3 && i < 25; ++i) {
+        for (int i = 0; b == 3 && i < values; ++i) {
             records += QString(i ? "," : "") +
                        QString(R"([%1,"%2",%3])")
                            .arg(i % 2 ? "1.25" : "1.5", i % 2 ? "1.2500OHM" : "1.5000OHM")
@@ -873,6 +892,186 @@ TEST_F(CliE2e, LoggerReadoutCountsTheValuesTheMeterDidNotSend) {
     EXPECT_EQ(lines[18], "14 \t 1.2500 \t Ohm \t 13.12.2013 \t 09:30:01:30 \t");
     EXPECT_EQ(lines[19], "15 \t  \t  \t  \t  \t");
     EXPECT_EQ(lines[29], "25 \t  \t  \t  \t  \t");
+}
+
+// The tool run by sh in the test's folder, so a line can redirect standard
+// output; the serial options follow the script.
+CliResult Shell(const QString& data, const QString& folder, const QString& pty,
+                const QString& script) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DLV7418_DATA_DIR", data);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder);
+    p.start("/bin/sh",
+            {"-c", "exec \"$0\" " + script + " --serial \"$1\" --timeout 5", CLI_PATH, pty});
+    p.waitForFinished(120000);
+    return CliResult{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                     QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Output to a device that refuses every write (the disk is full): each
+// command says why on stderr and exits 1, whether the data go to a named
+// file or to standard output; the device stays a device.
+TEST_F(CliE2e, OutputThatRefusesWritesEndsWithExitOneAndTheReason) {
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    startSim({"--state", LoggerState(file("state.json"))});
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const std::pair<QString, QString> rows[] = {
+        {"read-config /dev/full", "Can not write File : /dev/full (No space left on device)"},
+        {"read-config - >/dev/full", "read-config: cannot write to standard output (No space"},
+        {"identify >/dev/full", "cannot write to standard output (No space left on device)"},
+        {"measure --count 3 >/dev/full", "measure: cannot write to standard output (No space"},
+        {"measure --count 3 --record /dev/full",
+         "Can not write File : /dev/full (No space left on device)"},
+        {"logger-readout --block 3 /dev/full",
+         "logger-readout: cannot write /dev/full (No space left on device)"},
+        {"logger-readout --block 3 - >/dev/full",
+         "logger-readout: cannot write to standard output (No space"},
+    };
+    for (const auto& [script, says] : rows) {
+        SCOPED_TRACE(script.toStdString());
+        const CliResult r = Shell(dir.path() + "/data", dir.path(), ptyPath, script);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(says)) << r.err.toStdString();
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+}
+
+// A FIFO or a device named as the file to send is refused at once: nothing
+// waits for a writer, nothing is sent.
+TEST_F(CliE2e, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(file("f.cfg").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(file("f.bak").toLocal8Bit().constData(), 0600), 0);
+    const std::pair<QStringList, QString> rows[] = {
+        {{"write-config", file("f.cfg")}, "it is a FIFO"},
+        {{"restore", file("f.bak")}, "it is a FIFO"},
+        {{"write-config", "/dev/zero"}, "it is a character device"},
+    };
+    for (const auto& [args, says] : rows) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QElapsedTimer took;
+        took.start();
+        const CliResult r = cli(args + serial());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("is no regular file: " + says)) << r.err.toStdString();
+        EXPECT_LT(took.elapsed(), 30000);
+    }
+}
+
+// SIGTERM and SIGHUP stop a long command as Ctrl-C does: between two
+// commands, with the message of a cancelled transfer and the signal named,
+// exit 1, no file and no temporary beside it.
+TEST_F(CliE2e, SigtermAndSighupStopALongCommandLikeCtrlC) {
+    QDir().mkpath(file("out"));
+    const std::pair<int, const char*> stops[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [number, name] : stops) {
+        SCOPED_TRACE(name);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(CLI_PATH, QStringList{"backup", file("out/b.bak")} + serial());
+        ASSERT_TRUE(p.waitForStarted(5000));
+        QByteArray err;
+        while (!err.contains("Load Configuration Nr. 1 [") && p.waitForReadyRead(30000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("Load Configuration Nr. 1 [")) << err.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), number);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(err.count("Message : Transfer cancelled at Store Number"), 1)
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QByteArray("backup: stopped by ") + name)) << err.toStdString();
+        EXPECT_TRUE(QDir(file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // The meter was left between two commands.
+        EXPECT_EQ(cli(QStringList{"query", "*IDN?"} + serial()).exitCode, 0);
+    }
+}
+
+// A read-out stopped by Ctrl-C leaves an earlier export as it was, unless
+// the values read so far are asked for (--partial); either way exit 1.
+TEST_F(CliE2e, AStoppedReadOutReplacesAnExportOnlyWhenAskedTo) {
+    // Paced, so the read-out of 1250 values lasts long enough to be stopped.
+    startSim({"--state", LoggerState(file("state.json"), 1250), "--baud", "9600"});
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "--partial" : "without --partial");
+        QFile earlier(file("block3.txt"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DLV7418_DATA_DIR", dir.path() + "/data");
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(CLI_PATH, QStringList{"logger-readout", "--block", "3", file("block3.txt")} +
+                              (partial ? QStringList{"--partial"} : QStringList{}) + serial());
+        ASSERT_TRUE(p.waitForStarted(5000));
+        QByteArray err;
+        while (!err.contains("Read out the data logger [") && p.waitForReadyRead(30000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("Read out the data logger [")) << err.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(err.contains("The read-out was cancelled.")) << err.toStdString();
+        QFile now(file("block3.txt"));
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        const QByteArray bytes = now.readAll();
+        if (partial) {
+            EXPECT_TRUE(bytes.startsWith("halvorn Delvametra Type 7418 : "))
+                << bytes.left(80).toStdString();
+            EXPECT_EQ(bytes.count("\r\n"), 5 + 1250);  // every memory number, read or not
+        } else {
+            EXPECT_EQ(bytes, "earlier");
+            EXPECT_TRUE(err.contains("nothing was written")) << err.toStdString();
+        }
+    }
+}
+
+// "-" is standard output for measure --record too: the record file's lines
+// take the place of the value lines, and no file named "-" appears.
+TEST_F(CliE2e, MeasureRecordsToStandardOutputForADash) {
+    ASSERT_EQ(cli(QStringList{"send", "init:cont on"} + serial()).exitCode, 0);
+    const CliResult r = Shell(dir.path() + "/data", dir.path(), ptyPath,
+                              "measure --count 2 --record - --format csv_semi.for");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split("\r\n");
+    ASSERT_EQ(lines.size(), 4 + 2 + 1) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("halvorn Delvametra Type 7418 : ; ")) << lines[0].toStdString();
+    const QRegularExpression value(R"(^\d\d:\d\d:\d\d ; 1,2345 ; Ohm ;  ;$)");
+    EXPECT_TRUE(value.match(lines[4]).hasMatch()) << lines[4].toStdString();
+    EXPECT_TRUE(value.match(lines[5]).hasMatch()) << lines[5].toStdString();
+    EXPECT_FALSE(QFile::exists(file("-")));
+}
+
+// meter-sim: random faults on both sides at once, and a --link another
+// simulator serves is refused instead of taken over.
+TEST_F(CliE2e, SimulatorChaosOnBothLinksAndALinkInUse) {
+    QProcess chaos;
+    chaos.start(METER_SIM_PATH, {"--chaos", "3", "--chaos-link", "both", "--prologix", "0"});
+    ASSERT_TRUE(chaos.waitForReadyRead(5000));
+    chaos.terminate();
+    ASSERT_TRUE(chaos.waitForFinished(10000));
+    EXPECT_EQ(chaos.exitCode(), 0);
+    const QString said = QString::fromUtf8(chaos.readAllStandardError());
+    EXPECT_TRUE(said.contains("faults injected (rs232): ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("faults injected (gpib): ")) << said.toStdString();
+
+    const QString link = file("meter-link");
+    startSim({"--link", link});
+    QProcess second;
+    second.start(METER_SIM_PATH, {"--link", link});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("is in use"));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), ptyPath);  // still the first one's
+    EXPECT_EQ(cli({"identify", "--serial", link, "--timeout", "5"}).exitCode, 0);
 }
 
 }  // namespace
