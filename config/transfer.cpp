@@ -236,7 +236,7 @@ int ReadStoreState(TransferContext& context, int store) {
     return outcome.finish(Direction::Read);
 }
 
-int WriteStoreState(TransferContext& context, int store) {
+int WriteStoreState(TransferContext& context, int store, bool sendLogger) {
     Outcome outcome(context);
     Run run(context);
     Platform& ui = context.platform;
@@ -244,9 +244,8 @@ int WriteStoreState(TransferContext& context, int store) {
     ui.progressShow(hv7418::textnum::format("%s %i", "Store Configuration Nr.", store),
                     GAUGE_MAX_WITH_LOGGER);
     ui.redraw();
-    const bool sendLogger = store == 31 && AskYesNo(ui, QUESTION_SEND_LOGGER) == 1;
-    const bool ok = sendLogger ? transfer_detail::WriteLoggerPart(run)
-                               : transfer_detail::ReadLoggerPart(run, false);
+    const bool ok = store == 31 && sendLogger ? transfer_detail::WriteLoggerPart(run)
+                                              : transfer_detail::ReadLoggerPart(run, false);
     if (ok) transfer_detail::WriteSettingsPart(run);
     LastStore(run, store);
     if (store >= 31 || run.stopped()) ui.progressHide();

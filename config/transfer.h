@@ -59,6 +59,10 @@ struct TransferContext {
     bool cancelled = false;                    // the user asked to stop
     hv7418::MeterStatus transportFailure = 0;  // 230 or 231: the meter did not answer
     std::string failedCommand{};               // the command it stopped at ("DAT:SIZE? 5")
+    // The backup and the restore: the store number whose settings the meter
+    // works with since the loop changed them (its last "*RCL" that went
+    // through, or the record the restore was sending); -1 while unchanged.
+    int heldStore = -1;
 
     // Commands that did not take effect, though the transfer went on: counted
     // over the whole transfer (the backup and the restore count over their
@@ -133,9 +137,9 @@ int WriteSettingsState(TransferContext& context);
 // is read at store 0 only. A cancel pressed after the last command of store
 // 31 still counts (context.cancelled), so the loop does not go on.
 int ReadStoreState(TransferContext& context, int store);
-// store 0..31. Only at store 31 the user is asked whether to send the logger
-// blocks and store names; before that, and after a No, they are read from
-// the meter instead.
-int WriteStoreState(TransferContext& context, int store);
+// store 0..31. At store 31 with sendLogger the logger blocks and store names
+// of the model are sent (which clears the logger); otherwise they are read
+// from the meter. No question: the restore asks it before its first store.
+int WriteStoreState(TransferContext& context, int store, bool sendLogger);
 
 }  // namespace dlv

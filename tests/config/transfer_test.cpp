@@ -531,7 +531,7 @@ TEST_F(TransferTest, CancelStopsEveryTransferBeforeItsNextCommand) {
          dlv::TEXT_WRITE_CANCELLED},
         {"one store read", [](auto& c) { return dlv::ReadStoreState(c, 4); }, 12,
          dlv::TEXT_READ_CANCELLED},
-        {"one store written", [](auto& c) { return dlv::WriteStoreState(c, 2); }, 70,
+        {"one store written", [](auto& c) { return dlv::WriteStoreState(c, 2, false); }, 70,
          dlv::TEXT_WRITE_CANCELLED},
     };
     for (const Case& k : cases) {
@@ -720,17 +720,16 @@ TEST_F(TransferTest, StoreVariantsSpanOnePanel) {
     EXPECT_FALSE(ui.s.busy);
     EXPECT_EQ(ui.count("hide"), 1);
 
-    // Writing: the question only at 31.
+    // Writing: the logger part only at 31 when asked for, and no question.
     meter->lines.clear();
-    dlv::WriteStoreState(c, 0);
+    dlv::WriteStoreState(c, 0, true);
     EXPECT_EQ(ui.s.progressLabels.back(), "Store Configuration Nr. 0");
     EXPECT_TRUE(ui.s.shown.empty());
     EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 0u);
     EXPECT_GE(meter->indexOf("mem:stat:name? 32"), 0);
     EXPECT_TRUE(ui.s.progressVisible);
-    ui.s.buttonAnswers = {1};
-    dlv::WriteStoreState(c, 31);
-    EXPECT_EQ(ui.s.shown.size(), 1u);
+    dlv::WriteStoreState(c, 31, true);
+    EXPECT_TRUE(ui.s.shown.empty());
     EXPECT_EQ(meter->linesStartingWith("DAT:CLEAR").size(), 32u);
     EXPECT_FALSE(ui.s.progressVisible);
 }
