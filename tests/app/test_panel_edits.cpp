@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,8 +143,15 @@ std::vector<Edit> measurementEdits(MeasurementSettings& e) {
                         }
                     }};
     };
+    // The range the user chose last: the 20 mV limit gives it back when it goes off.
+    auto chosenRange = std::make_shared<int>(e.voltageLimit20mV != 0 ? 0 : e.range);
     return {
-        choice("MEAS_CONFIG_RANGE", 0, 7, &MeasurementSettings::range),
+        {"MEAS_CONFIG_RANGE",
+         [&e, chosenRange](QWidget* p, std::mt19937& rng) {
+             const int v = pick(rng, 0, 7);
+             chooseValue(p, "MEAS_CONFIG_RANGE", v);
+             e.range = *chosenRange = v;
+         }},
         autoRange("MEAS_CONFIG_AUTO_RANGE_LOW", &MeasurementSettings::autoRangeLow),
         autoRange("MEAS_CONFIG_AUTO_RANGE_HIGH", &MeasurementSettings::autoRangeHigh),
         {"MEAS_CONFIG_LOAD",
@@ -154,11 +162,11 @@ std::vector<Edit> measurementEdits(MeasurementSettings& e) {
              if (v == 1) e.voltageLimit20mV = 0;
          }},
         {"MEAS_CONFIG_VOLTAGE_LIMIT",
-         [&e](QWidget* p, std::mt19937&) {
+         [&e, chosenRange](QWidget* p, std::mt19937&) {
              auto* box = control<QCheckBox>(p, "MEAS_CONFIG_VOLTAGE_LIMIT");
              box->setChecked(!box->isChecked());
              e.voltageLimit20mV = box->isChecked() ? 1 : 0;
-             e.range = e.voltageLimit20mV ? 1 : 0;
+             e.range = e.voltageLimit20mV ? 1 : *chosenRange;
              if (e.voltageLimit20mV) e.load = 0;
          }},
         {"MEAS_CONFIG_CONTINUOUS",

@@ -168,6 +168,29 @@ TEST_F(TempCompPanelTest, RightClickEditsTheEntryLastCommittedNotTheOnePointedAt
     EXPECT_EQ(std::count(wire().begin(), wire().end(), "SENS:TCOM:TCO:SEL 5"), 1);
 }
 
+// Selecting a coefficient makes it the one the meter uses after OK, and the
+// panel says so; Cancel keeps the one in use.
+TEST_F(TempCompPanelTest, TheSelectedCoefficientIsShownAsTheOneInUse) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        App().config.tempComp.selectedCoefficient = 3;
+        sim->clearLog();
+        QString opened, chosen;
+        whenPanel([&](QWidget* panel) {
+            auto* inUse = dlvtest::control<QLabel>(panel, "TEMP_COMP_IN_USE");
+            opened = inUse->text();
+            list(panel)->setCurrentRow(4);
+            chosen = inUse->text();
+            dlvtest::click(panel, ok ? "TEMP_COMP_OK" : "TEMP_COMP_CANCEL");
+        });
+        OpenTempCompPanel(nullptr);
+        EXPECT_EQ(opened, "In use: coefficient 3");
+        EXPECT_EQ(chosen, "In use after OK: coefficient 5 (now 3)");
+        EXPECT_EQ(App().config.tempComp.selectedCoefficient, ok ? 5 : 3);
+        EXPECT_EQ(std::count(wire().begin(), wire().end(), "SENS:TCOM:TCO:SEL 5"), ok ? 1 : 0);
+    }
+}
+
 TEST_F(TempCompPanelTest, SensorShowsItsControlsAndCancelLeavesModelAndMeterAsTheyWere) {
     struct Shown {
         int sensor;

@@ -76,10 +76,18 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         coefficients_->addItem(item);
     }
-    auto* listHint = new QLabel("Right click: change the\nselected coefficient", listGroup);
+    // The selected coefficient is the one the meter compensates with after
+    // OK: the panel says so, and which one that is.
+    auto* listHint = new QLabel(
+        "The selected coefficient is\nthe one the meter uses.\nRight click: change its value.",
+        listGroup);
     listHint->setObjectName("TEMP_COMP_COEFFICIENTS_HINT");
+    inUse_ = new QLabel(listGroup);
+    inUse_->setObjectName("TEMP_COMP_IN_USE");
+    inUse_->setWordWrap(true);
     auto* listLayout = new QVBoxLayout(listGroup);
     listLayout->addWidget(coefficients_);
+    listLayout->addWidget(inUse_);
     listLayout->addWidget(listHint);
 
     // Compensation settings.
@@ -174,7 +182,9 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
         settings.selectedCoefficient >= 1 && settings.selectedCoefficient <= TEMP_COEFFICIENTS
             ? settings.selectedCoefficient
             : 1;
+    openedSelection_ = workingSelection_;
     coefficients_->setCurrentRow(workingSelection_ - 1);
+    showInUse();
     filling_ = false;
     RefreshTempCompPanel();
 
@@ -252,6 +262,15 @@ void TempCompPanel::RefreshTempCompPanel() {
 void TempCompPanel::CB_TempCoefficients(int row) {
     if (QListWidgetItem* item = coefficients_->item(row))
         workingSelection_ = item->data(Qt::UserRole).toInt();
+    showInUse();
+}
+
+void TempCompPanel::showInUse() {
+    inUse_->setText(workingSelection_ == openedSelection_
+                        ? QString("In use: coefficient %1").arg(workingSelection_)
+                        : QString("In use after OK: coefficient %1 (now %2)")
+                              .arg(workingSelection_)
+                              .arg(openedSelection_));
 }
 
 void TempCompPanel::ChangeTempCoefficient() {

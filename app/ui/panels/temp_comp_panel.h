@@ -53,6 +53,9 @@ class TempCompPanel final : public QDialog {
     bool filling_ = false;  // the panel sets its own controls: no reaction
     std::array<int, TEMP_COEFFICIENTS + 1> working_{};
     int workingSelection_ = 1;
+    int openedSelection_ = 1;  // the coefficient in use when the panel opened
+    QLabel* inUse_ = nullptr;
+    void showInUse();
 
     QListWidget* coefficients_;
     QCheckBox* on_;
