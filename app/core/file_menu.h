@@ -18,13 +18,24 @@ int MenuStoreConfiguration();
 // transmit it ("Question :"), Yes writes the whole model to the meter. An open
 // interactive panel is refreshed from the model whether or not it was sent.
 int MenuLoadConfiguration();
-// Creates a backup file of the 32 stored setups (".bak"). The backup ends by
-// recalling store 0, so afterwards the meter holds that store's settings:
-// BACKUP_RESTORE_QUESTION (Yes default) offers to send back the settings part
-// of the model from before the backup (no logger part) and read it back.
+// Creates a backup file of the 32 stored setups (".bak"). The backup recalls
+// each store, so afterwards the meter holds the settings of store 0 (of the
+// store it recalled last when it stopped): the question (Yes default, e.g.
+// BACKUP_RESTORE_QUESTION) offers to send back the settings part of the model
+// from before the backup (no logger part) and read it back.
 int MenuCreateBackup();
-// Loads a backup file into the meter's 32 stored setups.
+// Loads a backup file into the meter's 32 stored setups; afterwards (also
+// after a stop) the same offer as after a backup, the meter holding store 0
+// of the file (or the record it was sent last).
 int MenuLoadBackup();
+// A backup or restore stopped with the link lost says which store's settings
+// the meter holds and keeps the offer until the meter answers again:
+// OfferPendingSendBack asks it then (the link's recovery calls it; another
+// meter drops it). A configuration loaded, a backup or a restore started
+// forgets it.
+bool SendBackPending();
+void OfferPendingSendBack(bool sameMeter);
+void ForgetSendBack();
 // The line of the last of the four entries.
 const std::string& FileMenuReport();
 

@@ -2,6 +2,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/connection.h"
+#include "app/core/file_menu.h"
 #include "app/core/identification.h"
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
@@ -21,7 +22,8 @@ void RecoverLink(const std::string& identification) {
 
     MeterIdentity seen = app.config.identity;
     SplitIdentification(identification, seen);
-    if (!(seen == app.config.identity)) {
+    const bool another = !(seen == app.config.identity);
+    if (another) {
         app.config.identity = seen;
         UpdateExtendedFirmware(app.config.identity);
         platform.message(TITLE_MESSAGE, std::string(ANOTHER_METER_TEXT) + "\n" + identification +
@@ -33,6 +35,8 @@ void RecoverLink(const std::string& identification) {
     Reconnector().markBack();
     if (app.view != nullptr) app.view->connectionChanged();
     if (Session().recording()) RecordLinkGap(platform, lost, back);
+    // A backup or restore the loss stopped left the meter on a store's settings.
+    OfferPendingSendBack(!another);
     Loop().resumeAfterReconnect();
 }
 

@@ -15,6 +15,8 @@ class SimGpibModel final : public hv7418::gpib::GpibDeviceModel {
         if (!line.empty() && line.back() == '\n') line.pop_back();
         sim_.gpibLines_.push_back(line);
         sim_.gpib_->write(bytes);
+        // Last: the hook may detach this model from the bus.
+        if (const auto hook = sim_.afterGpibLine) hook(line);
     }
     bool read(std::string& out, std::size_t maxBytes, int eosByte, bool& end) override {
         sim_.clock_->advance(1);

@@ -61,6 +61,10 @@ class SimulatedMeter {
         serialLines_.clear();
     }
 
+    // Called with each line the driver wrote over GPIB, after the meter took
+    // it: a test may pull the cable there (gpibCable(false)).
+    std::function<void(const std::string&)> afterGpibLine;
+
     // Called when a serial read finds nothing to read (a silent meter, a
     // pulled cable), before it waits out its timeout: a test may hold the
     // read there as a real line would hold it.
