@@ -76,6 +76,12 @@ struct TransferContext {
     // or timed out), before any message says so: the program marks the link
     // lost there, so the status line says it while the message is up.
     std::function<void(hv7418::MeterStatus)> linkFailed{};
+    // A long job that may outlast a failure of the link (a pulled cable, a
+    // controller that restarts): told of the failure, it waits for the same
+    // meter to answer again on the same session and returns true, and the
+    // step that failed runs once more; false (cancelled, given up, another
+    // meter) ends the job at that failure as without it. Empty: no waiting.
+    std::function<bool(TransferContext&, hv7418::MeterStatus)> waitForLink{};
 
     // A transfer that stops restores the model and reports once. The backup
     // and the restore run 33 transfers as one operation: they clear this for

@@ -35,6 +35,11 @@ class Run {
         hv7418::Meter_ForgetLastCommand();
         hv7418::MeterStatus status = operation();
         if (hv7418::Meter_IsWorthRetrying(status) && mayGoOn()) status = operation();
+        // A long job waits for the link to come back and goes on from here.
+        while (hv7418::Meter_IsLinkFailure(status) && c.waitForLink && c.waitForLink(c, status)) {
+            hv7418::Meter_ForgetLastCommand();
+            status = operation();
+        }
         for (const hv7418::UnreadableReply& r : hv7418::Meter_UnreadableReplies())
             unreadable(r.query, r.reply);
         return !stopped() && note(status, step, index);

@@ -355,46 +355,52 @@ ReadoutOutcome RunReadout(TransferContext& context, const ReadoutRequest& reques
             return hv7418::METER_ERR_REPLY_FRAMING;
         };
         hv7418::MeterStatus last = hv7418::METER_SUCCESS;
-        switch (query.kind) {
-            case Kind::DatedChunk:
-                last = ReadWithRetry([&] {
-                    return readChunk(
-                        [&] { return ParseDatedChunk(reply, extended, records, query.count); });
-                });
-                break;
-            case Kind::ValueChunk:
-                last = ReadWithRetry([&] {
-                    return readChunk([&] { return ParseValueChunk(reply, records, query.count); });
-                });
-                break;
-            case Kind::DatedRecord:
-                last = ReadWithRetry([&] {
-                    std::string value, date, time;
-                    const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
-                        context.handle, request.block, query.first, value, date, time);
-                    if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(value) || !IsWellFormedValue(value) ||
-                        !IsDateText(date, '.') || !IsFieldText(time, 4, 2, ':'))
-                        return hv7418::METER_ERR_REPLY_FRAMING;
-                    records->date = date;
-                    records->time = time;
-                    MarkRead(*records, value);
-                    return hv7418::METER_SUCCESS;
-                });
-                break;
-            case Kind::ValueRecord:
-                last = ReadWithRetry([&] {
-                    reply.clear();
-                    const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerValue(
-                        context.handle, request.block, query.first, reply);
-                    if (status != hv7418::METER_SUCCESS) return status;
-                    if (!IsValueText(reply) || !IsWellFormedValue(reply))
-                        return hv7418::METER_ERR_REPLY_FRAMING;
-                    MarkRead(*records, reply);
-                    return hv7418::METER_SUCCESS;
-                });
-                break;
-        }
+        // A read-out that may outlast a failure of the link asks the same
+        // query again once the meter answers again.
+        do {
+            switch (query.kind) {
+                case Kind::DatedChunk:
+                    last = ReadWithRetry([&] {
+                        return readChunk(
+                            [&] { return ParseDatedChunk(reply, extended, records, query.count); });
+                    });
+                    break;
+                case Kind::ValueChunk:
+                    last = ReadWithRetry([&] {
+                        return readChunk(
+                            [&] { return ParseValueChunk(reply, records, query.count); });
+                    });
+                    break;
+                case Kind::DatedRecord:
+                    last = ReadWithRetry([&] {
+                        std::string value, date, time;
+                        const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerRecord(
+                            context.handle, request.block, query.first, value, date, time);
+                        if (status != hv7418::METER_SUCCESS) return status;
+                        if (!IsValueText(value) || !IsWellFormedValue(value) ||
+                            !IsDateText(date, '.') || !IsFieldText(time, 4, 2, ':'))
+                            return hv7418::METER_ERR_REPLY_FRAMING;
+                        records->date = date;
+                        records->time = time;
+                        MarkRead(*records, value);
+                        return hv7418::METER_SUCCESS;
+                    });
+                    break;
+                case Kind::ValueRecord:
+                    last = ReadWithRetry([&] {
+                        reply.clear();
+                        const hv7418::MeterStatus status = hv7418::Meter_ReadLoggerValue(
+                            context.handle, request.block, query.first, reply);
+                        if (status != hv7418::METER_SUCCESS) return status;
+                        if (!IsValueText(reply) || !IsWellFormedValue(reply))
+                            return hv7418::METER_ERR_REPLY_FRAMING;
+                        MarkRead(*records, reply);
+                        return hv7418::METER_SUCCESS;
+                    });
+                    break;
+            }
+        } while (hv7418::Meter_IsLinkFailure(last) && context.waitForLink &&
+                 context.waitForLink(context, last));
         platform.progressAdvance();
         if (progress) progress(query.first + query.count);
         unansweredInRow = hv7418::Meter_IsLinkFailure(last) ? unansweredInRow + 1 : 0;

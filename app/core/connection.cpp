@@ -2,6 +2,8 @@
 
 #include "app/core/reconnect.h"
 
+#include "app/core/link_recovery.h"
+
 #include "app/core/measurement_loop.h"
 #include "app/core/measurement_session.h"
 
@@ -92,6 +94,8 @@ TransferContext ProgramTransferContext() {
     // The status line says the link is lost as soon as an exchange fails on
     // it, before the message about the failure.
     context.linkFailed = [](hv7418::MeterStatus status) { Reconnector().markLost(status); };
+    // A long job of the window waits for the meter when the link fails.
+    if (OutlastingJob::active()) OutlastLinkFailures(context);
     return context;
 }
 

@@ -9,6 +9,8 @@
 #include "app/core/reconnect.h"
 #include "app/core/recording.h"
 #include "app/core/shell_view.h"
+
+#include <memory>
 #include "files/helpers.h"
 #include "platform/platform.h"
 
@@ -38,6 +40,59 @@ void RecoverLink(const std::string& identification) {
     // A backup or restore the loss stopped left the meter on a store's settings.
     OfferPendingSendBack(!another);
     Loop().resumeAfterReconnect();
+}
+
+namespace {
+int outlastingJobs = 0;  // the link's thread only
+}  // namespace
+
+OutlastingJob::OutlastingJob() {
+    ++outlastingJobs;
+}
+OutlastingJob::~OutlastingJob() {
+    --outlastingJobs;
+}
+bool OutlastingJob::active() {
+    return outlastingJobs > 0;
+}
+
+void OutlastLinkFailures(TransferContext& job) {
+    auto gaveUp = std::make_shared<bool>(false);
+    job.waitForLink = [gaveUp](TransferContext& context, hv7418::MeterStatus status) {
+        if (*gaveUp) return false;
+        Platform& platform = context.platform;
+        Reconnector().markLost(status);
+        platform.progressLabel(WAITING_FOR_METER_TEXT);
+        const MeterIdentity before = context.config.identity;
+        const int slices = static_cast<int>(LINK_WAIT_EVERY_SECONDS / 0.1 + 0.5);
+        for (double waited = 0; waited < LINK_WAIT_GIVE_UP_SECONDS;) {
+            for (int i = 0; i < slices; ++i, waited += 0.1) {
+                if (platform.progressCancelRequested()) {
+                    context.cancelled = true;
+                    *gaveUp = true;
+                    return false;
+                }
+                platform.pause(0.1);
+            }
+            if (!Reconnector().reopen(true)) continue;
+            MeterIdentity seen = before;
+            SplitIdentification(Reconnector().identification(), seen);
+            if (!(seen == before) || App().session != context.handle) {
+                // Another meter (or a session the job does not hold): the job
+                // ends here; Reconnect reads the meter that answers.
+                platform.message(TITLE_ERROR, std::string(ANOTHER_METER_TEXT) + "\n" +
+                                                  Reconnector().identification() +
+                                                  "\nThe job was stopped; use Reconnect to go on.");
+                break;
+            }
+            Reconnector().markBack();
+            if (App().view != nullptr) App().view->connectionChanged();
+            platform.progressLabel(METER_BACK_TEXT);
+            return true;
+        }
+        *gaveUp = true;
+        return false;
+    };
 }
 
 bool ReconnectNow() {

@@ -117,7 +117,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const auto reported = [this](int (*menuEntry)()) {
         return [this, menuEntry] {
             // On the link: the window goes on while the meter is asked.
-            Link().run(menuEntry, MeterLink::Job::Long);
+            // Its transfers wait for the meter when the link fails on the way.
+            Link().run(
+                [menuEntry] {
+                    const OutlastingJob outlasting;
+                    menuEntry();
+                },
+                MeterLink::Job::Long);
             if (!FileMenuReport().empty())
                 statusBar()->showMessage(qText(FileMenuReport()), FILE_REPORT_MS);
         };

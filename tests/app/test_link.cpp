@@ -24,9 +24,11 @@
 #include "app/ui/main_window.h"
 #include "app/ui/panels/panel_parts.h"
 #include "config/send_comparator.h"
+#include "config/transfer.h"
 #include "files/file_paths.h"
 #include "logger/readout.h"
 #include "metersim/link_faults.h"
+#include "metersim/options.h"
 #include "shell_fixture.h"
 #include "simulated_meter.h"
 
@@ -83,7 +85,9 @@ class LinkThreadTest : public dlvtest::ShellFixture {
         LoadFilePaths(platform);
         view->showMainPanels();
         Link().setThreaded(true);
-        sim = std::make_unique<dlvtest::SimulatedMeter>();
+        metersim::MeterOptions options;
+        options.measurementTimeMs = 100;  // values can be recorded into the logger
+        sim = std::make_unique<dlvtest::SimulatedMeter>(options);
         sim->install();
         App().interface = rs232At(1, 9600);
         std::string identification;
@@ -92,6 +96,7 @@ class LinkThreadTest : public dlvtest::ShellFixture {
             [&] { opened = sim->open(dlvtest::SimLink::Rs232, App().session, &identification); });
         ASSERT_EQ(opened, 0);
         SplitIdentification(identification, App().config.identity);
+        UpdateExtendedFirmware(App().config.identity);
         sim->beforeSilentRead = [this] {
             ++silentReads;
             waitingOnTheLine = true;
@@ -268,6 +273,77 @@ TEST_F(LinkThreadTest, StopDuringAnExchangeThatNeverGetsAnAnswerEndsTheRunWithTh
     // lost: the stop sends nothing).
     EXPECT_EQ(sim->serialLines().size(), linesAtStop);
     EXPECT_EQ(stalls.load(), 0);
+}
+
+// A long job outlasts a pulled cable: the meter falls silent half way
+// through, answers again a few attempts later, and the job's result is that
+// of a run without the fault.
+TEST_F(LinkThreadTest, ALongJobWaitsForTheMeterAndEndsAsWithoutTheFault) {
+    sim->recordValues(3, 40);
+    auto readOut = [] {
+        TransferContext context = ProgramTransferContext();
+        OutlastLinkFailures(context);
+        ReadoutBuffer buffer;
+        Link().run(
+            [&] {
+                RunReadout(context, ReadoutRequest{3, 1, 40, false, true}, buffer);
+            },
+            MeterLink::Job::Long);
+        std::vector<std::string> rows;
+        for (const ReadoutRecord& r : buffer.records)
+            rows.push_back(r.read ? r.value.str() + " " + r.date.str() + " " + r.time.str() : "-");
+        rows.push_back(buffer.statistics.average.str());
+        return rows;
+    };
+    auto readAll = [] {
+        Link().run(
+            [] {
+                const OutlastingJob outlasting;
+                TransferContext context = ProgramTransferContext();
+                ReadDeviceState(context, 1);
+            },
+            MeterLink::Job::Long);
+        return std::vector<std::string>{App().config.identity.idn3.str(),
+                                        std::to_string(App().config.logger.blockSize[3]),
+                                        App().config.limits.highLimitText.str(),
+                                        std::to_string(App().config.measurement.range)};
+    };
+    struct Job {
+        const char* name;
+        std::function<std::vector<std::string>()> run;
+    };
+    for (const Job& job : {Job{"read-out", readOut}, Job{"read-all", readAll}}) {
+        SCOPED_TRACE(job.name);
+        sim->clearLog();
+        platform.shown.clear();
+        const std::vector<std::string> clean = job.run();
+        const int frames = static_cast<int>(sim->serialLines().size());
+        ASSERT_GT(frames, 4);
+
+        // Silent after half the frames; the cable goes in again after the
+        // fourth silent read (two attempts to reopen that meet silence).
+        sim->rs232().faults().dropAfter = frames / 2;
+        silentReads = 0;
+        auto waitedOn = sim->beforeSilentRead;
+        sim->beforeSilentRead = [&, waitedOn] {
+            waitedOn();
+            if (silentReads < 4) return;
+            sim->rs232().faults().reset();  // the cable in again
+            cable(true);
+        };
+        platform.progressLabels.clear();
+        const std::vector<std::string> outlasted = job.run();
+        sim->beforeSilentRead = waitedOn;
+
+        EXPECT_GE(silentReads.load(), 4);
+        EXPECT_EQ(outlasted, clean);
+        EXPECT_TRUE(platform.ofKind("message").empty()) << platform.ofKind("message").front().text;
+        EXPECT_FALSE(Session().linkLost());
+        EXPECT_NE(std::find(platform.progressLabels.begin(), platform.progressLabels.end(),
+                            WAITING_FOR_METER_TEXT),
+                  platform.progressLabels.end());
+        EXPECT_EQ(stalls.load(), 0);
+    }
 }
 
 }  // namespace

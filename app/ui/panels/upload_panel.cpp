@@ -303,6 +303,7 @@ void UploadPanel::commitRead() {
     progress_->show();
     AppPlatform().redraw();
     TransferContext c = ProgramTransferContext();
+    OutlastLinkFailures(c);  // a pulled cable is waited for, and the read goes on
     Link().run(
         [&] {
             RunReadout(c, request, buffer_, [this, to](int memory) {
