@@ -44,12 +44,13 @@ class GeometryKeeper final : public QObject {
 void KeepWindowGeometry(QWidget* window, const QString& key) {
     if (window == nullptr || !settingsKept()) return;
     const QByteArray saved = QSettings().value(settingsKey(key)).toByteArray();
-    if (!saved.isEmpty()) {
-        window->restoreGeometry(saved);
-    } else if (const QScreen* screen = window->screen(); screen != nullptr) {
-        // The first time: no larger than the screen (a small screen, or a
-        // large scale factor).
-        window->resize(window->size().boundedTo(screen->availableSize() * 0.95));
+    if (!saved.isEmpty()) window->restoreGeometry(saved);
+    if (const QScreen* screen = window->screen(); screen != nullptr) {
+        // No larger than the screen (a small screen, or a larger scale factor
+        // than when the size was saved), and on it.
+        const QRect room = screen->availableGeometry();
+        window->resize(window->size().boundedTo(room.size() * 0.95));
+        if (!saved.isEmpty() && !room.contains(window->geometry())) window->move(room.topLeft());
     }
     new GeometryKeeper(window, key);
 }

@@ -1,6 +1,8 @@
 // Windows keep their size and position between runs, in the settings of the
 // application's organisation; without one nothing is kept.
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -49,6 +51,18 @@ TEST_F(WindowGeometryTest, AWindowOpensWhereAndAsLargeAsItWasClosed) {
     EXPECT_EQ(reopened("main"), main);
     EXPECT_EQ(reopened("interactive"), panel);
     EXPECT_EQ(reopened("never-shown"), QRect(10, 10, 100, 80));
+}
+
+// A size kept from a larger screen (or a smaller scale factor) opens on
+// this screen, no larger than it.
+TEST_F(WindowGeometryTest, AWindowKeptLargerThanTheScreenOpensOnIt) {
+    QCoreApplication::setOrganizationName("dlv7418-tests");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    placeAndHide("main", QRect(room.topLeft() + QPoint(300, 200), room.size() * 1.5));
+    const QRect again = reopened("main");
+    EXPECT_TRUE(room.contains(again))
+        << again.x() << "," << again.y() << " " << again.width() << "x" << again.height();
+    EXPECT_GT(again.width(), room.width() / 2);
 }
 
 TEST_F(WindowGeometryTest, WithoutAnOrganisationNothingIsKept) {

@@ -109,18 +109,17 @@ void InteractivePanel::buildControls() {
     chartPane_ = new InteractiveChartPane;
     close_ = NamedControl(new QPushButton("&Close"), "INTERACTIVE_CLOSE");
 
-    // Top: the value with the start/stop switch and the lamp.
-    auto* top = new QHBoxLayout;
-    top->addWidget(value_, 1);
-    auto* controls = new QVBoxLayout;
+    // Top: the value, and under it the start/stop switch with the lamp (so
+    // the panel stays narrow enough for a small screen at a large scale).
+    auto* controls = new QHBoxLayout;
     controls->addWidget(startStop_);
     controls->addWidget(working_);
     controls->addWidget(outputCycle_);
     controls->addStretch();
-    top->addLayout(controls);
 
     auto* left = new QVBoxLayout;
-    left->addLayout(top);
+    left->addWidget(value_);
+    left->addLayout(controls);
     left->addWidget(chartPane_, 1);
 
     // The settings and result groups scroll in their own column, so the

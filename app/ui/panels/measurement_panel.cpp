@@ -71,7 +71,8 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     setObjectName("PANEL_MEAS_CONFIG");
     setWindowTitle("Measurement settings");
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
 
     rangeForm_ = group(layout, this, "Range");
     range_ = MakeRangeBox(this, "MEAS_CONFIG_RANGE", true);
@@ -125,7 +126,9 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     addRow(displayForm_, "Re&solution:", resolution_);
 
     buttons_ = MakeButtonBox(this, "MEAS_CONFIG_OK", "MEAS_CONFIG_CANCEL");
-    layout->addWidget(buttons_);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(ScrollingBody(body), 1);
+    outer->addWidget(buttons_);
 
     ChainTabs({range_, autoRangeLow_, autoRangeHigh_, load_, voltageLimit_, continuous_, nplc_,
                sequence_, averageCount_, averageMode_, math_, reference_, resolution_,

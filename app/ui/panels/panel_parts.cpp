@@ -9,9 +9,14 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStringDecoder>
 
@@ -292,6 +297,61 @@ class LabelFollower final : public QObject {
 };
 
 }  // namespace
+
+namespace {
+
+class BodyArea final : public QScrollArea {
+  public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (content == nullptr) return QScrollArea::sizeHint();
+        // The whole content, with room for a scroll bar should one be needed.
+        return content->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget* content = widget();
+        if (content == nullptr) return QScrollArea::minimumSizeHint();
+        // As wide as the content needs (nothing scrolls sideways), any height
+        // that shows a few rows.
+        return {content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                qMin(content->minimumSizeHint().height(), 6 * fontMetrics().height())};
+    }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QScrollArea::showEvent(event);
+        if (opened_) return;
+        opened_ = true;
+        // A window opens at no more than two thirds of the screen: this one
+        // opens whole where the screen has room for it.
+        QWidget* window = this->window();
+        if (const QScreen* screen = window->screen(); screen != nullptr) {
+            const QSize room = screen->availableSize() - QSize(10, 60);
+            const QSize want = window->sizeHint().boundedTo(room);
+            if (window->height() < want.height() || window->width() < want.width())
+                window->resize(window->size().expandedTo(want));
+        }
+    }
+
+  private:
+    bool opened_ = false;
+};
+
+}  // namespace
+
+QWidget* ScrollingBody(QWidget* content) {
+    auto* area = new BodyArea;
+    area->setObjectName(content->objectName().isEmpty() ? QString()
+                                                        : content->objectName() + "_SCROLL");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    if (QLayout* layout = content->layout()) layout->setContentsMargins(0, 0, 0, 0);
+    area->setWidget(content);
+    return area;
+}
 
 void LabelFollowsField(QLabel* label, QWidget* field) {
     label->setVisible(!field->isHidden());

@@ -155,6 +155,12 @@ void NoteFailedStatus(int status);
 bool SendAtOnce(const std::function<bool(TransferContext&)>& send,
                 const std::function<void()>& show);
 
+// The content of a dialog above its buttons, in an area that scrolls when
+// the screen is too small for it (a small screen at a large scale): it asks
+// for the content's whole size, so on a common screen nothing scrolls, and
+// the dialog may shrink below that while its OK and Cancel stay in view.
+QWidget* ScrollingBody(QWidget* content);
+
 // Keeps the label shown exactly while its field is: a field hidden because it
 // does not apply takes its label along.
 void LabelFollowsField(QLabel* label, QWidget* field);
