@@ -160,9 +160,20 @@ bool WriteDataLoggerExport(QIODevice& out, const ExportFormat& format, const Rea
     const bool validBlock = buffer.block >= 0 && buffer.block < LOGGER_BLOCKS;
     const std::string blockName =
         validBlock ? logger.blockName[static_cast<std::size_t>(buffer.block)].str() : "";
-    const std::string head =
+    const long span = static_cast<long>(buffer.toMemory) - buffer.fromMemory + 1;
+    const std::size_t count =
+        std::min(buffer.records.size(), static_cast<std::size_t>(std::max(span, 0L)));
+    std::size_t readCount = 0;
+    for (std::size_t i = 0; i < count; ++i) readCount += buffer.records[i].read ? 1 : 0;
+    std::string head =
         dateLine(format, now) +
         labelled("Datalogger: ", format, std::to_string(buffer.block) + ", " + blockName);
+    // Values that could not be read are no data: the lines hold only those
+    // read, and this line says how many of the range they are.
+    if (readCount < count) {
+        head += labelled("Values read: ", format,
+                         std::to_string(readCount) + " of " + std::to_string(count));
+    }
     if (!WriteExportPiece(out, head)) return false;
 
     if (buffer.withStatistics) {
@@ -184,14 +195,12 @@ bool WriteDataLoggerExport(QIODevice& out, const ExportFormat& format, const Rea
     if (withDateTime) heading += std::string(" ") + "Date" + col(format) + "Time" + last(format);
     if (!WriteExportPiece(out, heading + EOL)) return false;
 
-    const long span = static_cast<long>(buffer.toMemory) - buffer.fromMemory + 1;
-    const std::size_t count =
-        std::min(buffer.records.size(), static_cast<std::size_t>(std::max(span, 0L)));
     for (std::size_t i = 0; i < count; ++i) {
         const ReadoutRecord& record = buffer.records[i];
+        if (!record.read) continue;
         std::string number;
         std::string unit;
-        if (record.read) numberAndUnit(record.value.str(), number, unit);
+        numberAndUnit(record.value.str(), number, unit);
         std::string line = std::to_string(buffer.fromMemory + static_cast<int>(i)) + col(format) +
                            WithDecimalSeparator(number, format) + col(format) + unit;
         if (withDateTime) {

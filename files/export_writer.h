@@ -56,8 +56,10 @@ int WriteRecordGapLine(QIODevice& out, const ExportFormat& format, const BrokenD
 // The data-logger export of a read-out: the meter line, the block line
 // ("number, name" of the buffer's block), the statistics when the read-out
 // had them, the remark, then the heading and one line per memory number,
-// with or without date and time as the read-out was made. A record that
-// could not be read has an empty number and unit.
+// with or without date and time as the read-out was made. Records that could
+// not be read are left out, and a line after the block line ("Values read: ;
+// 80 of 1250 ;") says how many of the range were read; a whole read-out has
+// no such line.
 bool WriteDataLoggerExport(QIODevice& out, const ExportFormat& format, const ReadoutBuffer& buffer,
                            const LoggerSettings& logger, const std::string& remark,
                            const BrokenDownTime& now);

@@ -221,6 +221,65 @@ TEST_F(LoggerPanelTest, AReadWhileTheLinkIsLostTriesTheMeterFirst) {
     EXPECT_EQ(panel.buffer().records.size(), 30u);
 }
 
+// A cable pulled during the read-out: the values read are listed, the rest
+// marked as not read; the panel says how many were read, and plot and export
+// are offered only when some were, the plot saying how many it shows.
+TEST_F(LoggerPanelTest, AReadOutTheCableEndedOffersOnlyTheValuesRead) {
+    App().interface = gpibAt(5);
+    std::string identification;
+    ASSERT_EQ(sim->open(dlvtest::SimLink::Gpib, App().session, &identification), 0);
+    SplitIdentification(identification, App().config.identity);
+    App().config.logger.selectedBlock = 2;
+    struct Case {
+        const char* pulledAfter;  // the cable goes out once this query went to the meter
+        int read;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"DV? 2,8", 7,
+         "7 of 30 values read; the others are marked (not read) and left out of plot and "
+         "export."},
+        {"DV? 2,1", 0,
+         "0 of 30 values read; the others are marked (not read) and left out of plot and "
+         "export."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pulledAfter);
+        sim->gpibCable(true);
+        UploadPanel panel;
+        panel.show();
+        const std::string after = c.pulledAfter;
+        sim->afterGpibLine = [&](const std::string& line) {
+            if (line == after) sim->gpibCable(false);
+        };
+        dlvtest::click(&panel, "UPLOAD_READ");
+        sim->afterGpibLine = nullptr;
+
+        EXPECT_EQ(panel.buffer().records.size() - panel.buffer().unreadCount(), c.read);
+        EXPECT_EQ(control<QLabel>(&panel, "UPLOAD_READ_COUNT")->text().toStdString(), c.said);
+        QAbstractItemModel* list = control<QTableView>(&panel, "UPLOAD_LIST")->model();
+        ASSERT_EQ(list->rowCount(), 30);
+        EXPECT_EQ(list->index(c.read, 0).data().toInt(), c.read + 1);
+        EXPECT_EQ(list->index(c.read, 1).data().toString(), TEXT_NOT_READ);
+        EXPECT_TRUE(list->index(c.read, 2).data().toString().isEmpty());
+        if (c.read > 0) {
+            EXPECT_EQ(list->index(0, 1).data().toString(), "1.5000 Ohm");
+        }
+        EXPECT_EQ(enabled(&panel, "UPLOAD_PLOT"), c.read > 0);
+        EXPECT_EQ(enabled(&panel, "UPLOAD_EXPORT"), c.read > 0);
+        if (c.read == 0) continue;
+        QString label;
+        dlvtest::whenModal([&](QWidget* plot) {
+            label = control<ReadoutGraph>(plot, "PLOT_GRAPH")->label();
+            dlvtest::click(plot, "PLOT_CLOSE");
+        });
+        dlvtest::click(&panel, "UPLOAD_PLOT");
+        EXPECT_EQ(label, "7 of 30 values read");
+    }
+    // A whole read-out says its count alone.
+    EXPECT_EQ(ReadCountText(30, 30), "30 values read.");
+}
+
 TEST_F(LoggerPanelTest, TheMenuEntryEndsRecordingAndAReopenedPanelStartsWithoutData) {
     App().config.logger.selectedBlock = 2;
     auto file = std::make_unique<QBuffer>();

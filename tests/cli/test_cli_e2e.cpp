@@ -888,10 +888,11 @@ TEST_F(CliE2e, LoggerReadoutCountsTheValuesTheMeterDidNotSend) {
     QFile part(file("part.txt"));
     ASSERT_TRUE(part.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(part.readAll()).split("\r\n");
-    ASSERT_EQ(lines.size(), 31);
-    EXPECT_EQ(lines[18], "14 \t 1.2500 \t Ohm \t 13.12.2013 \t 09:30:01:30 \t");
-    EXPECT_EQ(lines[19], "15 \t  \t  \t  \t  \t");
-    EXPECT_EQ(lines[29], "25 \t  \t  \t  \t  \t");
+    // The values read only, their count below the block line.
+    ASSERT_EQ(lines.size(), 6 + 14 + 1);
+    EXPECT_EQ(lines[2], "Values read: \t 14 of 25 \t");
+    EXPECT_EQ(lines[19], "14 \t 1.2500 \t Ohm \t 13.12.2013 \t 09:30:01:30 \t");
+    EXPECT_EQ(lines[20], "");
 }
 
 // The tool run by sh in the test's folder, so a line can redirect standard
@@ -1026,7 +1027,14 @@ TEST_F(CliE2e, AStoppedReadOutReplacesAnExportOnlyWhenAskedTo) {
         if (partial) {
             EXPECT_TRUE(bytes.startsWith("halvorn Delvametra Type 7418 : "))
                 << bytes.left(80).toStdString();
-            EXPECT_EQ(bytes.count("\r\n"), 5 + 1250);  // every memory number, read or not
+            // The values read only, their count below the block line.
+            const QRegularExpressionMatch m =
+                QRegularExpression("\r\nValues read: . (\\d+) of 1250 .\r\n")
+                    .match(QString::fromLatin1(bytes));
+            ASSERT_TRUE(m.hasMatch()) << bytes.left(200).toStdString();
+            const int read = m.captured(1).toInt();
+            EXPECT_LT(read, 1250);
+            EXPECT_EQ(bytes.count("\r\n"), 6 + read);
         } else {
             EXPECT_EQ(bytes, "earlier");
             EXPECT_TRUE(err.contains("nothing was written")) << err.toStdString();

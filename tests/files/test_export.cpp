@@ -168,7 +168,7 @@ TEST(RecordFile, GapLineKeepsTheColumnsOfAValueLine) {
     EXPECT_EQ(WriteRecordGapLine(none, formatOf('.', ';'), AT_10_15_02, back), -1);
 }
 
-ReadoutBuffer readout(bool valuesOnly, bool statistics) {
+ReadoutBuffer readout(bool valuesOnly, bool statistics, bool allRead = false) {
     ReadoutBuffer b;
     b.block = 3;
     b.fromMemory = 5;
@@ -176,11 +176,11 @@ ReadoutBuffer readout(bool valuesOnly, bool statistics) {
     b.valuesOnly = valuesOnly;
     b.withStatistics = statistics;
     b.allocated = true;
-    const char* values[] = {"12.345 mOhm", "", "1.2000 Ohm"};
+    const char* values[] = {"12.345 mOhm", allRead ? "2.5000 Ohm" : "", "1.2000 Ohm"};
     for (int i = 0; i < 3; ++i) {
         ReadoutRecord r;
         r.value = values[i];
-        r.read = i != 1;  // memory number 6 could not be read
+        r.read = allRead || i != 1;  // else memory number 6 could not be read
         if (!valuesOnly && r.read) {
             r.date = i == 0 ? "01.02.1997" : "01.02.2003";
             r.time = "10:15:30:05";
@@ -206,31 +206,46 @@ TEST(DataLoggerExport, LayoutsWithAndWithoutDateTimeAndStatistics) {
         "; Average ; 0,6062 Ohm ;\r\n"
         "; Deviation ; 0,8398 Ohm ;\r\n";
     const std::string remark = "Remark : ; Lot A ;\r\n\r\n";
+    // Memory number 6 read or not: a value not read is no line, and the
+    // count of those read stands below the block line.
+    const std::string partly = "Values read: ; 2 of 3 ;\r\n";
     struct Case {
         bool valuesOnly;
         bool statistics;
+        bool allRead;
         std::string body;
     };
     const Case cases[] = {
-        {false, true,
+        {false, true, true,
          stats + remark +
              "Count ; Value ; Unit ; Date ; Time ;\r\n"
              "5 ; 12,345 ; mOhm ; 01.02.1997 ; 10:15:30:05 ;\r\n"
-             "6 ;  ;  ;  ;  ;\r\n"
+             "6 ; 2,5000 ; Ohm ; 01.02.2003 ; 10:15:30:05 ;\r\n"
              "7 ; 1,2000 ; Ohm ; 01.02.2003 ; 10:15:30:05 ;\r\n"},
-        {true, false,
+        {false, true, false,
+         partly + stats + remark +
+             "Count ; Value ; Unit ; Date ; Time ;\r\n"
+             "5 ; 12,345 ; mOhm ; 01.02.1997 ; 10:15:30:05 ;\r\n"
+             "7 ; 1,2000 ; Ohm ; 01.02.2003 ; 10:15:30:05 ;\r\n"},
+        {true, false, true,
          remark + "Count ; Value ; Unit ;\r\n"
                   "5 ; 12,345 ; mOhm ; \r\n"
-                  "6 ;  ;  ; \r\n"
+                  "6 ; 2,5000 ; Ohm ; \r\n"
                   "7 ; 1,2000 ; Ohm ; \r\n"},
+        {true, false, false,
+         partly + remark +
+             "Count ; Value ; Unit ;\r\n"
+             "5 ; 12,345 ; mOhm ; \r\n"
+             "7 ; 1,2000 ; Ohm ; \r\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.valuesOnly);
+        SCOPED_TRACE(testing::Message()
+                     << "values only " << c.valuesOnly << ", all read " << c.allRead);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         EXPECT_TRUE(WriteDataLoggerExport(out, formatOf(',', ';'),
-                                          readout(c.valuesOnly, c.statistics), logger, "Lot A",
-                                          AT_10_15_02));
+                                          readout(c.valuesOnly, c.statistics, c.allRead), logger,
+                                          "Lot A", AT_10_15_02));
         EXPECT_EQ(out.data().toStdString(), top + c.body);
     }
 }
@@ -239,13 +254,13 @@ TEST(DataLoggerExport, StopsAtTheFirstFailingPiece) {
     LoggerSettings logger;
     // Pieces: meter and block lines, statistics, remark, heading, three records.
     FailingDevice complete(1000);
-    ASSERT_TRUE(WriteDataLoggerExport(complete, formatOf('.', ';'), readout(false, true), logger,
-                                      "", AT_10_15_02));
+    ASSERT_TRUE(WriteDataLoggerExport(complete, formatOf('.', ';'), readout(false, true, true),
+                                      logger, "", AT_10_15_02));
     for (int good : {0, 2, 5}) {
         SCOPED_TRACE(good);
         FailingDevice out(good);
-        EXPECT_FALSE(WriteDataLoggerExport(out, formatOf('.', ';'), readout(false, true), logger,
-                                           "", AT_10_15_02));
+        EXPECT_FALSE(WriteDataLoggerExport(out, formatOf('.', ';'), readout(false, true, true),
+                                           logger, "", AT_10_15_02));
         // What reached the device is a prefix of the complete file, nothing after the failure.
         EXPECT_EQ(complete.written.rfind(out.written, 0), 0u);
         EXPECT_LT(out.written.size(), complete.written.size());

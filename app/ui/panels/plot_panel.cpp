@@ -20,6 +20,14 @@ PlotPanel::PlotPanel(const ReadoutBuffer& buffer, QWidget* parent) : QDialog(par
 
     graph_ = new ReadoutGraph(this);
     graph_->setValues(buffer);
+    // A read-out that read only part of its range says so on the plot and
+    // its print, which show the values read only.
+    const int total = static_cast<int>(buffer.records.size());
+    const int unread = buffer.unreadCount();
+    if (unread > 0) {
+        note_ = QStringLiteral("%1 of %2 values read").arg(total - unread).arg(total);
+        graph_->setLabel(note_);
+    }
 
     auto* print = new QPushButton("&Print", this);
     print->setObjectName("PLOT_PRINT");
@@ -50,7 +58,10 @@ void PlotPanel::CB_Print() {
 
 void PlotPanel::CB_Remark() {
     const std::string remark = AppPlatform().prompt("Enter Remark", "Please enter the remark", 100);
-    graph_->setLabel(qText(remark));
+    const QString label = qText(remark);
+    graph_->setLabel(note_.isEmpty()   ? label
+                     : label.isEmpty() ? note_
+                                       : label + " (" + note_ + ")");
 }
 
 void OpenPlotPanel(QWidget* parent, const ReadoutBuffer& buffer) {

@@ -1,8 +1,11 @@
 #pragma once
 // PANEL_PLOT: the plot of the last read-out (PLOT_GRAPH) with a remark as its
-// label and printing. Modal; it keeps no data beyond the picture.
+// label and printing; the label also says how many values were read when the
+// read-out read only part of its range (the plot shows those only). Modal; it
+// keeps no data beyond the picture.
 
 #include <QDialog>
+#include <QString>
 
 #include "config/readout_buffer.h"
 
@@ -21,6 +24,7 @@ class PlotPanel final : public QDialog {
     void CB_Remark();
 
     ReadoutGraph* graph_;
+    QString note_;  // "80 of 1250 values read" when the read-out read only part
 };
 
 // Opens the plot of the buffer modally and returns when it is closed.

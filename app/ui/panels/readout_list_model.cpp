@@ -2,6 +2,8 @@
 
 #include "app/ui/panels/panel_parts.h"
 
+#include <QColor>
+
 namespace dlv {
 
 namespace {
@@ -38,8 +40,13 @@ QVariant ReadoutListModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(index.row() < statisticRows() ? Qt::AlignLeft | Qt::AlignVCenter
                                                                  : Qt::AlignCenter);
     }
-    if (role != Qt::DisplayRole) return {};
     const int row = index.row();
+    // A record that could not be read is marked as such, in grey.
+    const std::size_t at = static_cast<std::size_t>(row - statisticRows());
+    const bool unread =
+        row >= statisticRows() && at < buffer_->records.size() && !buffer_->records[at].read;
+    if (role == Qt::ForegroundRole && unread) return QVariant::fromValue(QColor(Qt::gray));
+    if (role != Qt::DisplayRole) return {};
     if (row < statisticRows()) {
         if (index.column() != 0) return {};
         static const char* const words[] = {"Minimum", "Maximum", "Average", "Deviation"};
@@ -54,7 +61,7 @@ QVariant ReadoutListModel::data(const QModelIndex& index, int role) const {
         case 0:
             return buffer_->fromMemory + static_cast<int>(i);
         case 1:
-            return qs(record.value.view());
+            return record.read ? qs(record.value.view()) : QString(TEXT_NOT_READ);
         case 2:
             return qs(record.date.view());
         case 3:

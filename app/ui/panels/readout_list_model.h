@@ -3,6 +3,7 @@
 // statistic lines when the read-out included statistics ("Statistic Minimum
 // 1.2345 Ohm" as one text), then one line per record with the memory number,
 // the value text and, unless values only were read, the date and the time.
+// A record that could not be read shows TEXT_NOT_READ as its value, in grey.
 // The model reads the buffer where it is, so 20000 lines cost nothing until
 // they are painted.
 
@@ -11,6 +12,8 @@
 #include "config/readout_buffer.h"
 
 namespace dlv {
+
+inline constexpr const char* TEXT_NOT_READ = "(not read)";
 
 class ReadoutListModel final : public QAbstractTableModel {
   public:

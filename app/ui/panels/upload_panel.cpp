@@ -40,6 +40,15 @@ QString qs(std::string_view text) {
 
 }  // namespace
 
+std::string ReadCountText(int read, int total) {
+    if (total <= 0) return {};
+    if (read == total)
+        return std::to_string(total) + (total == 1 ? " value read." : " values read.");
+    return std::to_string(read) + " of " + std::to_string(total) +
+           " values read; the others are marked " + TEXT_NOT_READ +
+           " and left out of plot and export.";
+}
+
 UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     setObjectName("PANEL_UPLOAD");
     setWindowTitle("Data logger read-out");
@@ -135,6 +144,9 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     progress_ = new QProgressBar(this);
     progress_->setObjectName("UPLOAD_PROGRESS");
     progress_->setFormat("%v");
+    readCount_ = new QLabel(this);
+    readCount_->setObjectName("UPLOAD_READ_COUNT");
+    readCount_->setWordWrap(true);
 
     auto* options = new QGroupBox("Read-out", this);
     options->setLayout(form);
@@ -146,6 +158,7 @@ UploadPanel::UploadPanel(QWidget* parent) : QDialog(parent) {
     top->addWidget(listView_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
+    layout->addWidget(readCount_);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
     setTabOrder(block_, allValues_);
@@ -298,6 +311,7 @@ void UploadPanel::commitRead() {
     reading_ = true;
     list_->setBuffer(nullptr);
     setDataButtons(false);
+    readCount_->clear();
     progress_->setRange(from, std::max(from, to));
     progress_->setValue(from);
     progress_->show();
@@ -317,7 +331,11 @@ void UploadPanel::commitRead() {
     NoteFailedSend(c);  // a meter that stopped answering: the link is lost
     progress_->hide();
     showList();
-    setDataButtons(buffer_.allocated);
+    // Values not read are no data: plot and export offer only those read.
+    const int total = static_cast<int>(buffer_.records.size());
+    const int read = total - buffer_.unreadCount();
+    readCount_->setText(qs(ReadCountText(read, total)));
+    setDataButtons(buffer_.allocated && read > 0);
     reading_ = false;
 }
 

@@ -6,6 +6,7 @@
 // panel. The reading itself is logger/readout.h; the panel only shows.
 
 #include <QDialog>
+#include <string>
 
 #include "config/readout_buffer.h"
 #include "config/transfer.h"
@@ -60,9 +61,14 @@ class UploadPanel final : public QDialog {
     QPushButton* read_;
     QTableView* listView_;
     QProgressBar* progress_;
+    QLabel* readCount_;  // UPLOAD_READ_COUNT: how many values the last read-out read
     QWidget* rangeLabel_ = nullptr;
     bool reading_ = false;  // a read-out runs: no other commit meanwhile
 };
+
+// The words of UPLOAD_READ_COUNT after a read-out of `total` values of which
+// `read` were read: "1250 values read." or "80 of 1250 values read; ...".
+std::string ReadCountText(int read, int total);
 
 // The read-out entry of the menu: opens PANEL_UPLOAD modally.
 void OpenUploadPanel(QWidget* parent);
