@@ -631,6 +631,38 @@ TEST_F(PanelTest, ChartAxisAndTracesFollowRangeAndComparator) {
     }
 }
 
+// Bounds the user entered stay through the chart switched off and on and a
+// refresh; another range starts from its own full scale, and coming back to
+// the range shows the bounds entered for it.
+TEST_F(PanelTest, ChartBoundsEnteredAreKeptForTheirRange) {
+    meter({});
+    open();
+    StripChart* chart = c<StripChart>("INTERACTIVE_CHART");
+    auto* minimum = c<QDoubleSpinBox>("INTERACTIVE_CHART_MIN");
+    auto* maximum = c<QDoubleSpinBox>("INTERACTIVE_CHART_MAX");
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    minimum->setValue(1.22);
+    maximum->setValue(1.25);
+    emit maximum->editingFinished();
+    auto expectAxis = [&](double low, double high) {
+        EXPECT_DOUBLE_EQ(chart->yMinimum(), low);
+        EXPECT_DOUBLE_EQ(chart->yMaximum(), high);
+        EXPECT_DOUBLE_EQ(minimum->value(), low);
+        EXPECT_DOUBLE_EQ(maximum->value(), high);
+    };
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    dlvtest::click(panel, "INTERACTIVE_CHART_ON");
+    expectAxis(1.22, 1.25);
+    panel->refresh();
+    expectAxis(1.22, 1.25);
+    App().config.measurement.range = 3;
+    panel->refresh();
+    expectAxis(0, 20);
+    App().config.measurement.range = 2;
+    panel->refresh();
+    expectAxis(1.22, 1.25);
+}
+
 TEST_F(PanelTest, ChartBoundsApplyOnlyInOrder) {
     meter({});
     open();

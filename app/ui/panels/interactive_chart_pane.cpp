@@ -85,13 +85,17 @@ void InteractiveChartPane::setChart(bool on, int range) {
 
 void InteractiveChartPane::applyAxis(int range) {
     const ChartAxis axis = ChartAxisForRange(range);
+    range_ = range;
     chart_->setYTitle(axis.title);
     chartMin_->setVisible(axis.fixed);
     chartMax_->setVisible(axis.fixed);
     if (!axis.fixed) return;
-    chartMin_->setValue(axis.minimum);
-    chartMax_->setValue(axis.maximum);
-    chart_->setYAxis(axis.minimum, axis.maximum);
+    const bool keep = kept_.range == range;
+    const double minimum = keep ? kept_.minimum : axis.minimum;
+    const double maximum = keep ? kept_.maximum : axis.maximum;
+    chartMin_->setValue(minimum);
+    chartMax_->setValue(maximum);
+    chart_->setYAxis(minimum, maximum);
 }
 
 void InteractiveChartPane::showAxis(double minimum, double maximum) {
@@ -118,7 +122,9 @@ void InteractiveChartPane::showRemark() {
 void InteractiveChartPane::onBounds() {
     const double minimum = chartMin_->value();
     const double maximum = chartMax_->value();
-    if (minimum < maximum) chart_->setYAxis(minimum, maximum);
+    if (!(minimum < maximum)) return;
+    chart_->setYAxis(minimum, maximum);
+    kept_ = {range_, minimum, maximum};
 }
 
 void InteractiveChartPane::onPrint() {

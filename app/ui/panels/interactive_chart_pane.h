@@ -39,6 +39,17 @@ class InteractiveChartPane final : public QWidget {
     void showRemark();
 
   private:
+    // The bounds the user entered, kept for the range they were entered in:
+    // switching the chart off and on (or a refresh) shows them again; the
+    // axis of another range starts from that range's full scale.
+    struct KeptBounds {
+        int range = -1;
+        double minimum = 0;
+        double maximum = 0;
+    };
+    KeptBounds kept_;
+    int range_ = -1;
+
     void onBounds();
     void onPrint();
     void onRemark();
