@@ -28,6 +28,7 @@
 #include "app/core/measurement_session.h"
 #include "app/core/recording.h"
 #include "app/ui/main_window.h"
+#include "app/ui/panels/axis_ticks.h"
 #include "app/ui/panels/interactive_panel.h"
 #include "app/ui/panels/strip_chart.h"
 #include "config/transfer.h"
@@ -975,6 +976,33 @@ TEST_F(PanelTest, ReplacedModelRebuildsTheBlockList) {
 
 // The chart's ring: a bounded window of the newest points per trace, kept
 // through a resize; a trace switched on starts empty.
+// The axes of the strip chart and the read-out plot are labelled at round
+// steps with one number of decimals per axis.
+TEST(AxisTicksTest, RoundStepsWithOneNumberOfDecimals) {
+    struct Case {
+        double low, high;
+        int most;
+        std::vector<const char*> labels;
+    };
+    const Case cases[] = {
+        {1.22, 1.25, 10, {"1.220", "1.225", "1.230", "1.235", "1.240", "1.245", "1.250"}},
+        {0, 20, 10, {"0", "2", "4", "6", "8", "10", "12", "14", "16", "18", "20"}},
+        {0, 1249, 5, {"0", "500", "1000"}},
+        {-0.0013, 0.0021, 5, {"-0.001", "0.000", "0.001", "0.002"}},
+        {1.2175, 1.2285, 5, {"1.220", "1.225"}},
+        {-150, 150, 4, {"-100", "0", "100"}},
+        {5, 5, 4, {"0.0", "0.5", "1.0"}},  // no span: the axis 0..1
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.low << ".." << k.high);
+        const AxisTicks ticks = RoundTicks(k.low, k.high, k.most);
+        std::vector<std::string> got;
+        for (const double v : ticks.values) got.push_back(ticks.text(v).toStdString());
+        EXPECT_EQ(got, std::vector<std::string>(k.labels.begin(), k.labels.end()));
+        EXPECT_LE(static_cast<int>(ticks.values.size()), k.most + 1);
+    }
+}
+
 TEST(StripChartTest, KeepsTheNewestPointsOfEachTraceInItsWindow) {
     dlvtest::ensureApplication();
     StripChart chart;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/panels/axis_ticks.h"
+
 namespace dlv {
 
 ReadoutGraph::ReadoutGraph(QWidget* parent) : QWidget(parent) {
@@ -81,17 +83,22 @@ void ReadoutGraph::paintEvent(QPaintEvent*) {
         return area.bottom() - (ohms - low) / (high - low) * area.height();
     };
 
-    // Axes with five labels on each.
+    // Axes labelled at round values, one number of decimals for each axis;
+    // a label at an end of the x axis stays inside the widget.
     painter.drawRect(area);
-    for (int i = 0; i <= 4; ++i) {
-        const double ohms = low + (high - low) * i / 4.0;
+    const AxisTicks yTicks = RoundTicks(low, high, 5);
+    for (const double ohms : yTicks.values) {
         const int py = static_cast<int>(y(ohms));
         painter.drawText(QRect(0, py - metrics.height() / 2, left - 4, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(ohms, 'g', 6));
-        const double index = lastIndex * i / 4.0;
-        const int px = static_cast<int>(x(index));
-        painter.drawText(QRect(px - 40, area.bottom() + 2, 80, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, QString::number(std::lround(index)));
+                         Qt::AlignRight | Qt::AlignVCenter, yTicks.text(ohms));
+    }
+    const AxisTicks xTicks = RoundTicks(0.0, lastIndex, 5);
+    for (const double index : xTicks.values) {
+        const QString text = QString::number(std::llround(index));
+        const int half = metrics.horizontalAdvance(text) / 2 + 2;
+        const int px = std::clamp(static_cast<int>(x(index)), half, width() - half);
+        painter.drawText(QRect(px - half, area.bottom() + 2, 2 * half, metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, text);
     }
 
     // The values; a record not read breaks the line.

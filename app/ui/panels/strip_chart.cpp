@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/panels/axis_ticks.h"
+
 namespace dlv {
 
 namespace {
@@ -150,15 +152,17 @@ void StripChart::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     const QFontMetrics metrics(font());
 
-    // The y-axis labels: DIVISIONS + 1 values from the minimum up.
+    // The y-axis labels: round values from the minimum up, one number of
+    // decimals for all.
     const bool rangeOk = yMaximum_ > yMinimum_;
     const double low = rangeOk ? yMinimum_ : 0.0;
     const double high = rangeOk ? yMaximum_ : 1.0;
-    QString tickText[DIVISIONS + 1];
+    const AxisTicks ticks = RoundTicks(low, high, DIVISIONS);
+    std::vector<QString> tickText;
     int labelWidth = 0;
-    for (int i = 0; i <= DIVISIONS; ++i) {
-        tickText[i] = QString::number(low + (high - low) * i / DIVISIONS, 'g', 6);
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tickText[i]));
+    for (const double value : ticks.values) {
+        tickText.push_back(ticks.text(value));
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tickText.back()));
     }
 
     QFont titleFont = font();
@@ -197,14 +201,19 @@ void StripChart::paintEvent(QPaintEvent*) {
     // Grid, axes and tick marks.
     painter.setFont(font());
     for (int i = 0; i <= DIVISIONS; ++i) {
-        const double y = std::round(plot.bottom() - plot.height() * i / DIVISIONS) + 0.5;
         const double x = std::round(plot.left() + plot.width() * i / DIVISIONS) + 0.5;
         painter.setPen(GRID);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(AXIS);
-        painter.drawLine(QPointF(plot.left() - TICK, y), QPointF(plot.left(), y));
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + TICK));
+    }
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        const double at = std::clamp((ticks.values[i] - low) / (high - low), 0.0, 1.0);
+        const double y = std::round(plot.bottom() - plot.height() * at) + 0.5;
+        painter.setPen(GRID);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(AXIS);
+        painter.drawLine(QPointF(plot.left() - TICK, y), QPointF(plot.left(), y));
         painter.setPen(QColor(40, 40, 40));
         painter.drawText(
             QRectF(0, y - metrics.height() / 2.0, plot.left() - TICK - 3, metrics.height()),
