@@ -249,10 +249,10 @@ TEST_F(ExportPanels, DataLoggerExportFromThePanel) {
     EXPECT_EQ(dateMasked(contentOf(logger / "out.TXT")),
               "halvorn Delvametra Type 7418 : \t DATE \t\r\n"
               "Datalogger: \t 2, Oven \t\r\n"
+              "Values read: \t 1 of 2 \t\r\n"  // memory number 12 was not read
               "Remark : \t Shift 2 \t\r\n\r\n"
               "Count \t Value \t Unit \t\r\n"
-              "11 \t 1.5 \t Ohm \t \r\n"
-              "12 \t  \t  \t \r\n");
+              "11 \t 1.5 \t Ohm \t \r\n");
     EXPECT_FALSE(Session().recording());
     EXPECT_TRUE(platform.ofKind("message").empty());
 }

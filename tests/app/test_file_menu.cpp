@@ -158,6 +158,7 @@ class BackupTest : public dlvtest::ShellFixture {
         storeZeroCount = std::atoi(ask("SENS:AVER:COUN?").c_str());
         ASSERT_NE(storeZeroCount, 42);
         ask("SENS:AVER:COUN 42");
+        App().config.identity.extendedFirmware = 1;  // the simulated meter's logger memory
         TransferContext context{platform, App().session, App().config, App().queryTimeEstimate};
         ASSERT_EQ(ReadDeviceState(context, 1), TRANSFER_DONE);
     }
