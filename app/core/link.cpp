@@ -1,10 +1,48 @@
 #include "app/core/link.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace dlv {
+
+// Calls handed to the thread a mailbox lives on. The calls go through a
+// queue under a mutex of the standard library (so what a call carries is
+// handed over in a way every tool sees), and an empty event wakes the thread;
+// it runs every waiting call on any event it gets.
+class Mailbox final : public QObject {
+  public:
+    void post(std::function<void()> call) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            calls_.push_back(std::move(call));
+        }
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        for (;;) {
+            std::function<void()> call;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (calls_.empty()) break;
+                call = std::move(calls_.front());
+                calls_.pop_front();
+            }
+            call();
+        }
+        return QObject::event(event);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> calls_;
+};
 
 namespace {
 
@@ -20,10 +58,9 @@ class Depth {
     int& depth_;
 };
 
-// Wakes the thread of `context` (its event queue gets an empty call).
-void wake(QObject* context) {
-    QMetaObject::invokeMethod(
-        context, [] {}, Qt::QueuedConnection);
+// Runs the events of the calling thread until done() holds.
+void processUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -36,7 +73,8 @@ MeterLink::~MeterLink() {
     if (thread_ != nullptr) {
         thread_->quit();
         thread_->wait();
-        delete worker_;
+        delete toLink_;
+        delete toWindow_;
         delete thread_;
     }
 }
@@ -44,20 +82,25 @@ MeterLink::~MeterLink() {
 void MeterLink::setThreaded(bool on) {
     if (on == threaded()) return;
     if (on) {
-        if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr) moveToThread(app->thread());
         thread_ = new QThread;
         thread_->setObjectName("meter link");
-        worker_ = new QObject;
-        worker_->moveToThread(thread_);
+        toLink_ = new Mailbox;
+        toLink_->moveToThread(thread_);
+        toWindow_ = new Mailbox;
+        if (app != nullptr) toWindow_->moveToThread(app->thread());
         thread_->start();
         return;
     }
     waitIdle();
     thread_->quit();
     thread_->wait();
-    delete worker_;
+    delete toLink_;
+    delete toWindow_;
     delete thread_;
-    worker_ = nullptr;
+    toLink_ = nullptr;
+    toWindow_ = nullptr;
     thread_ = nullptr;
 }
 
@@ -66,19 +109,16 @@ bool MeterLink::onLinkThread() const {
 }
 
 void MeterLink::waitUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    processUntil(done);
 }
 
 void MeterLink::dispatch(const std::function<void()>& job) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, &job, done] {
-            job();
-            done->store(true);
-            wake(this);
-        },
-        Qt::QueuedConnection);
+    toLink_->post([this, &job, done] {
+        job();
+        done->store(true);
+        toWindow_->post([] {});  // wakes the window
+    });
     waitUntil([&] { return done->load(); });
 }
 
@@ -110,17 +150,14 @@ void MeterLink::run(const std::function<void()>& job, Job kind) {
     if (kind == Job::Long && longJobs_++ == 0) emit busyChanged(true);
     emit jobStarted();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, &job, done] {
-            job();
-            // Free for the next job before the caller hears of it: a caller
-            // waiting its turn deeper in the window's stack goes on.
-            busy_.store(false);
-            done->store(true);
-            wake(this);
-        },
-        Qt::QueuedConnection);
+    toLink_->post([this, &job, done] {
+        job();
+        // Free for the next job before the caller hears of it: a caller
+        // waiting its turn deeper in the window's stack goes on.
+        busy_.store(false);
+        done->store(true);
+        toWindow_->post([] {});  // wakes the window
+    });
     waitUntil([&] { return done->load(); });
     emit jobEnded();
     if (kind == Job::Long && --longJobs_ == 0) emit busyChanged(false);
@@ -145,19 +182,15 @@ void MeterLink::onWindow(const std::function<void()>& f) {
     // The job waits for the window's answer; a job the window starts meanwhile
     // (as part of this one) runs here while it waits.
     auto done = std::make_shared<std::atomic<bool>>(false);
-    QObject* worker = worker_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, &f, done, worker] {
-            {
-                const Depth depth(windowCalls_);
-                f();
-            }
-            done->store(true);
-            wake(worker);
-        },
-        Qt::QueuedConnection);
-    while (!done->load()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    toWindow_->post([this, &f, done] {
+        {
+            const Depth depth(windowCalls_);
+            f();
+        }
+        done->store(true);
+        toLink_->post([] {});  // wakes the link's thread
+    });
+    processUntil([&] { return done->load(); });
 }
 
 MeterLink& Link() {

@@ -28,6 +28,8 @@ class QThread;
 
 namespace dlv {
 
+class Mailbox;
+
 class MeterLink final : public QObject {
     Q_OBJECT
 
@@ -84,7 +86,8 @@ class MeterLink final : public QObject {
     void waitUntil(const std::function<bool()>& done);
 
     QThread* thread_ = nullptr;
-    QObject* worker_ = nullptr;  // lives on thread_
+    Mailbox* toLink_ = nullptr;    // lives on thread_
+    Mailbox* toWindow_ = nullptr;  // lives on the window's thread
     std::atomic<bool> busy_{false};
     std::atomic<bool> cancel_{false};
     int longJobs_ = 0;
