@@ -73,7 +73,6 @@ MeterLink::~MeterLink() {
     if (thread_ != nullptr) {
         thread_->quit();
         thread_->wait();
-        delete toLink_;
         delete toWindow_;
         delete thread_;
     }
@@ -88,6 +87,8 @@ void MeterLink::setThreaded(bool on) {
         thread_->setObjectName("meter link");
         toLink_ = new Mailbox;
         toLink_->moveToThread(thread_);
+        // The link's mailbox ends on its own thread, as the thread ends.
+        connect(thread_, &QThread::finished, toLink_, &QObject::deleteLater);
         toWindow_ = new Mailbox;
         if (app != nullptr) toWindow_->moveToThread(app->thread());
         thread_->start();
@@ -96,7 +97,6 @@ void MeterLink::setThreaded(bool on) {
     waitIdle();
     thread_->quit();
     thread_->wait();
-    delete toLink_;
     delete toWindow_;
     delete thread_;
     toLink_ = nullptr;
