@@ -109,7 +109,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     addEntry(setup, "MAINMENU_TEMPERATURE", "&Temperature compensation...",
              [this] { OpenTempCompPanel(this); });
     addEntry(setup, "MAINMENU_ACCESS", "&Front-panel access...", [this] { OpenAccessPanel(this); });
-    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "Device p&rinter...",
+    addEntry(setup, "MAINMENU_DEVICE_PRINTER", "De&vice printer...",
              [this] { OpenMeterPrinterPanel(this); });
     setup->addSeparator();
     // Configuration and backup files.
@@ -128,7 +128,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                 statusBar()->showMessage(qText(FileMenuReport()), FILE_REPORT_MS);
         };
     };
-    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store &configuration...",
+    addEntry(setup, "MAINMENU_STORE_CONFIG", "Store config&uration...",
              reported(MenuStoreConfiguration));
     addEntry(setup, "MAINMENU_LOAD_CONFIG", "L&oad configuration...",
              reported(MenuLoadConfiguration));
@@ -175,7 +175,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connection_ = new QLabel(this);
     connection_->setObjectName("MAIN_CONNECTION");
     statusBar()->addWidget(connection_, 1);
-    reconnect_ = new QPushButton("&Reconnect", this);
+    // The same command as the menu bar's Reconnect, which has the mnemonic.
+    reconnect_ = new QPushButton("Reconnect", this);
     reconnect_->setObjectName("MAIN_RECONNECT");
     statusBar()->addPermanentWidget(reconnect_);
     connect(reconnect_, &QPushButton::clicked, this,

@@ -136,7 +136,11 @@ MeterSummary::MeterSummary(QAction* interactive, QAction* loggerReadout,
         {"SUMMARY_STORE_CONFIG", storeConfiguration},
     };
     for (const auto& [name, action] : jobs) {
-        auto* button = new QPushButton(action->text().remove("...").append("..."), this);
+        // The menu entry has the mnemonic; the button runs the same command
+        // and takes none, so Alt+letter stays unambiguous.
+        QString text = action->text().remove("...").append("...");
+        text.replace("&&", QChar(1)).remove('&').replace(QChar(1), "&&");
+        auto* button = new QPushButton(text, this);
         button->setObjectName(name);
         // Usable when the entry is, and the menu that holds it too (the
         // whole Setup menu is dimmed while measuring).

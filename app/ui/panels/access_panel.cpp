@@ -29,7 +29,7 @@ constexpr SwitchText SWITCH_TEXTS[] = {
     {"prin", "&Printer"},
     {"comp", "&Temperature compensation"},
     {"comm", "&Communication"},
-    {"mem", "Setting &memory"},
+    {"mem", "Setting memor&y"},
     {"scal", "&Scaling"},
     {"dat", "&Data logger"},
     {"env:eval", "&Envelope evaluation"},

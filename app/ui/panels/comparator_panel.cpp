@@ -72,7 +72,7 @@ ComparatorPanel::ComparatorPanel(const LimitSettings& limits, int range, MeterHo
     }
     for (std::size_t i = counters_.size(); i-- > 0;)  // over at the top, like the limits
         counterForm_->addRow(counterLabels[i], counters_[i]);
-    auto* clear = new QPushButton("C&lear counts", counterGroup);
+    auto* clear = new QPushButton("Clear coun&ts", counterGroup);
     clear->setObjectName("COMPARATOR_CLEAR_COUNTS");
     clear->setAutoDefault(false);
     counterForm_->addRow(clear);

@@ -29,15 +29,15 @@ InteractiveChartPane::InteractiveChartPane(QWidget* parent) : QWidget(parent) {
         bound->setMinimumWidth(100);
         bound->setKeyboardTracking(false);
     }
-    printChart_ = NamedControl(new QPushButton("&Print chart..."), "INTERACTIVE_PRINT_CHART");
-    remark_ = NamedControl(new QPushButton("R&emark..."), "INTERACTIVE_REMARK");
+    printChart_ = NamedControl(new QPushButton("Pr&int chart..."), "INTERACTIVE_PRINT_CHART");
+    remark_ = NamedControl(new QPushButton("Remar&k..."), "INTERACTIVE_REMARK");
 
     // The chart with its own controls below it.
     auto* row = new QHBoxLayout;
     row->addWidget(chartOn_);
-    auto* minLabel = new QLabel("Y m&in:");
+    auto* minLabel = new QLabel("&Y min:");
     minLabel->setBuddy(chartMin_);
-    auto* maxLabel = new QLabel("Y m&ax:");
+    auto* maxLabel = new QLabel("Y ma&x:");
     maxLabel->setBuddy(chartMax_);
     LabelFollowsField(minLabel, chartMin_);
     LabelFollowsField(maxLabel, chartMax_);

@@ -19,7 +19,7 @@ InteractiveEnvelopeGroup::InteractiveEnvelopeGroup(QWidget* parent)
     : QGroupBox("Envelope", parent) {
     auto* form = new QFormLayout(this);
     envelopeOn_ = NamedControl(new QCheckBox("En&velope on"), "INTERACTIVE_ENVELOPE_ON");
-    envelopeClear_ = NamedControl(new QPushButton("Clea&r"), "INTERACTIVE_ENVELOPE_CLEAR");
+    envelopeClear_ = NamedControl(new QPushButton("C&lear"), "INTERACTIVE_ENVELOPE_CLEAR");
     auto* row = new QHBoxLayout;
     row->addWidget(envelopeOn_);
     row->addStretch();

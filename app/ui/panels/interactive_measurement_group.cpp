@@ -37,9 +37,9 @@ InteractiveMeasurementGroup::InteractiveMeasurementGroup(QWidget* parent)
     continuous_ = NamedControl(new QCheckBox("Co&ntinuous"), "INTERACTIVE_CONTINUOUS");
     load_ = DisplayField("INTERACTIVE_LOAD");
     voltageLimit_ = DisplayField("INTERACTIVE_VOLTAGE_LIMIT");
-    record_ = NamedControl(new QCheckBox("Record &values"), "INTERACTIVE_RECORD");
+    record_ = NamedControl(new QCheckBox("Rec&ord values"), "INTERACTIVE_RECORD");
     deviceSettings_ =
-        NamedControl(new QPushButton("&Device settings..."), "INTERACTIVE_DEVICE_SETTINGS");
+        NamedControl(new QPushButton("D&evice settings..."), "INTERACTIVE_DEVICE_SETTINGS");
 
     auto addRow = [this](const char* text, QWidget* field) {
         auto* label = new QLabel(text);
@@ -48,9 +48,9 @@ InteractiveMeasurementGroup::InteractiveMeasurementGroup(QWidget* parent)
     };
     addRow("&Range:", range_);
     addRow("Range:", range20mV_);
-    addRow("Auto &low:", autoLow_);
-    addRow("Auto &high:", autoHigh_);
-    addRow("&Math:", math_);
+    addRow("Auto lo&w:", autoLow_);
+    addRow("Au&to high:", autoHigh_);
+    addRow("M&ath:", math_);
     addRow("Re&ference:", reference_);
     addRow("Load:", load_);
     addRow("Voltage limit:", voltageLimit_);

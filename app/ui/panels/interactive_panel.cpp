@@ -97,7 +97,7 @@ void InteractivePanel::buildControls() {
     working_ = NamedControl(new QLabel, "INTERACTIVE_WORKING");
     working_->setAlignment(Qt::AlignCenter);
     working_->setMinimumWidth(90);
-    outputCycle_ = NamedControl(new QCheckBox("&Output cycling"), "INTERACTIVE_OUTPUT_CYCLE");
+    outputCycle_ = NamedControl(new QCheckBox("O&utput cycling"), "INTERACTIVE_OUTPUT_CYCLE");
     outputCycle_->setChecked(false);
 
     measTimer_ = new QTimer(this);
@@ -139,7 +139,7 @@ void InteractivePanel::buildControls() {
     right->addWidget(envelope_);
     right->addWidget(logger_);
     right->addWidget(temperature_);
-    printerOn_ = NamedControl(new QCheckBox("Device p&rinter output"), "INTERACTIVE_PRINTER_ON");
+    printerOn_ = NamedControl(new QCheckBox("&Device printer output"), "INTERACTIVE_PRINTER_ON");
     right->addWidget(printerOn_);
     right->addStretch();
     auto* scroll = new QScrollArea;

@@ -24,7 +24,7 @@ const char* const SENSOR_NAMES[] = {"MAN", "PT100", "UINP", "IINP"};
 InteractiveTemperatureGroup::InteractiveTemperatureGroup(QWidget* parent)
     : QGroupBox("Temperature compensation", parent) {
     form_ = new QFormLayout(this);
-    tcOn_ = NamedControl(new QCheckBox("&Compensation on"), "INTERACTIVE_TC_ON");
+    tcOn_ = NamedControl(new QCheckBox("Co&mpensation on"), "INTERACTIVE_TC_ON");
     tcSensor_ = DisplayField("INTERACTIVE_TC_SENSOR");
     tcReference_ = MakeSettingBox<QDoubleSpinBox>(nullptr, "INTERACTIVE_TC_REFERENCE",
                                                   hv7418::Setting::ReferenceTemperature);

@@ -28,7 +28,7 @@ StoreSavePanel::StoreSavePanel(const StoreNames& stores, QWidget* parent)
     setModal(true);
 
     list_ = MakeStoreList(this, "STORE_SAVE_LIST", stores);
-    auto* label = new QLabel("&Store the present settings in:", this);
+    auto* label = new QLabel("Store the present settings &in:", this);
     label->setBuddy(list_);
     auto* hint = new QLabel("Right click: rename the selected store", this);
     hint->setObjectName("STORE_SAVE_HINT");

@@ -97,7 +97,7 @@ TempCompPanel::TempCompPanel(const TempCompSettings& settings, QWidget* parent)
     reference_ = numeric(settingsGroup, "TEMP_COMP_REFERENCE", Setting::ReferenceTemperature);
     sensor_ = MakeSettingBox<QComboBox>(settingsGroup, "TEMP_COMP_SENSOR", Setting::TempSource);
     auto* settingsForm = new QFormLayout(settingsGroup);
-    settingsForm->addRow("Compensation &state:", on_);
+    settingsForm->addRow("Compensation st&ate:", on_);
     settingsForm->addRow("&Reference temperature:", reference_);
     settingsForm->addRow("&Sensor:", sensor_);
 
