@@ -125,7 +125,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                 },
                 MeterLink::Job::Long);
             if (!FileMenuReport().empty())
-                statusBar()->showMessage(qText(FileMenuReport()), FILE_REPORT_MS);
+                // File names in it are the system's (UTF-8), model texts the meter's.
+                statusBar()->showMessage(FromPlatformText(FileMenuReport()), FILE_REPORT_MS);
         };
     };
     addEntry(setup, "MAINMENU_STORE_CONFIG", "Store config&uration...",

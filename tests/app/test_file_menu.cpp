@@ -113,14 +113,18 @@ TEST_F(FileMenuTest, BackupEntriesStartInTheBackupFolder) {
 }
 
 // A name typed without extension gets ".cfg", so the load dialog shows it;
-// the status line says what was stored.
+// the status line says what was stored, with the file's name as the system
+// gives it.
 TEST_F(FileMenuTest, StoreAppendsTheExtensionWhenNoneWasTypedAndSaysSo) {
     struct Case {
         const char* typed;
         const char* written;
     };
-    const Case cases[] = {
-        {"bench1", "bench1.cfg"}, {"bench2.cfg", "bench2.cfg"}, {"bench3.setup", "bench3.setup"}};
+    const Case cases[] = {{"bench1", "bench1.cfg"},
+                          {"bench2.cfg", "bench2.cfg"},
+                          {"bench3.setup", "bench3.setup"},
+                          // The system's file name (UTF-8 here), shown as the system gives it.
+                          {"Prüfling µΩ", "Prüfling µΩ.cfg"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const fs::path folder = GetFilePaths().path[PATH_CONFIG];
