@@ -1,5 +1,6 @@
 #include "app/ui/qt_platform.h"
 
+#include "app/core/ascii_export.h"
 #include "app/core/link.h"
 #include "app/ui/panels/panel_parts.h"
 
@@ -100,7 +101,9 @@ std::string QtPlatform::prompt(const std::string& title, const std::string& text
     for (;;) {
         if (dialog.exec() != QDialog::Accepted) return {};
         const QString answer = dialog.textValue();
-        const QString problem = MeterTextProblem(answer, limit, "The answer");
+        const QString problem = title == REMARK_TITLE
+                                    ? RemarkTextProblem(answer, limit)
+                                    : MeterTextProblem(answer, limit, "The answer");
         if (problem.isEmpty()) return stdText(answer);
         message(TITLE_ERROR, PlatformText(problem));
     }

@@ -71,11 +71,16 @@ TEST_F(QtPlatformTest, ThreeButtonsWithEscapeOnTheThird) {
 // the limit; the prompt comes back holding the answer as typed, nothing cut.
 TEST_F(QtPlatformTest, PromptRefusesAnAnswerTheMeterCannotTakeAndEscGivesNothing) {
     struct Case {
+        const char* title;
         QString refused;
         const char* why;
     };
-    for (const Case& c : {Case{"abcdefgh", "at most 5 characters"},
-                          Case{QString::fromUtf8("ab\u20acc"), "cannot show"}}) {
+    // The remark goes into the PC's files, not to the meter: the refusal says so.
+    for (const Case& c :
+         {Case{"Remark", "abcdefgh", "at most 5 characters"},
+          Case{"Change Label", QString::fromUtf8("ab\u20acc"), "the meter cannot show"},
+          Case{"Enter Remark", QString::fromUtf8("ab\u03a9c"),
+               "the remark goes into the record and export files, written in ISO-8859-1"}}) {
         QString refusal;
         QString shownAgain;
         dlvtest::whenModal([&](QWidget* dialog) {
@@ -93,7 +98,7 @@ TEST_F(QtPlatformTest, PromptRefusesAnAnswerTheMeterCannotTakeAndEscGivesNothing
             });
             QTest::keyClick(dialog, Qt::Key_Return);
         });
-        EXPECT_EQ(qt.prompt("Remark", "Text:", 5),
+        EXPECT_EQ(qt.prompt(c.title, "Text:", 5),
                   "Pr\xfc"
                   "f")
             << c.why;

@@ -70,6 +70,20 @@ QString MeterTextProblem(const QString& text, int maxChars, const char* what) {
     return {};
 }
 
+QString RemarkTextProblem(const QString& text, int maxChars) {
+    if (text.size() > maxChars) return MeterTextProblem(text, maxChars, "The remark");
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF || c.unicode() == 0) {
+            return QString(
+                       "The remark \"%1\" has a character that cannot be written (\"%2\"): "
+                       "the remark goes into the record and export files, written in "
+                       "ISO-8859-1 (Latin-1), which has no such character.")
+                .arg(text, QString(c));
+        }
+    }
+    return {};
+}
+
 bool AcceptMeterText(const QString& text, int maxChars, const char* what) {
     const QString problem = MeterTextProblem(text, maxChars, what);
     if (problem.isEmpty()) return true;

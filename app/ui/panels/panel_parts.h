@@ -52,6 +52,9 @@ bool IsMeterText(const QString& text);
 // MeterTextProblem gives that message (empty when the text is fine).
 bool AcceptMeterText(const QString& text, int maxChars, const char* what);
 QString MeterTextProblem(const QString& text, int maxChars, const char* what);
+// The same limits for a remark, which goes into the PC's record and export
+// files (ISO-8859-1), not to the meter: the message says so.
+QString RemarkTextProblem(const QString& text, int maxChars);
 
 // The texts handed to the platform's messages and prompts carry model texts
 // (the meter's 8-bit texts, read with qText) and the program's own texts and
