@@ -47,6 +47,15 @@ struct ExportFormat {
     bool operator==(const ExportFormat&) const = default;
 };
 
+// A format whose decimal separator is also its column separator gives files
+// that no program reads back ("1,2223,Ohm"): refused with this message.
+inline constexpr const char* MESSAGE_SAME_SEPARATORS =
+    "The decimal separator and the column separator must differ: with the same character for "
+    "both, the exported numbers cannot be told from the columns.";
+inline bool SeparatorsDiffer(const ExportFormat& format) {
+    return format.decimalSeparator != format.columnSeparator;
+}
+
 struct ExportType {
     FixedText<21> displayName;  // at most 20 characters
     FixedText<15> formatFile;   // at most 14 characters, a plain file name

@@ -291,15 +291,20 @@ TEST_F(ExportPanels, UserFormatPanelFromTheMenu) {
         extension->setText(".tx");
         dlvtest::click(panel, "USER_EXPORT_OK");
         EXPECT_TRUE(panel->isVisible());
+        // The same character as decimal and column separator is refused too.
         extension->setText(".dat");
+        column->setCurrentIndex(column->findData(int(',')));
+        dlvtest::click(panel, "USER_EXPORT_OK");
+        EXPECT_TRUE(panel->isVisible());
         decimal->setCurrentIndex(decimal->findData(int('.')));
         column->setCurrentIndex(column->findData(int('\t')));
         dlvtest::click(panel, "USER_EXPORT_OK");
     });
     entry->trigger();
     EXPECT_EQ(shownValues, (std::vector<std::string>{".csv", ",", ";"}));
-    ASSERT_EQ(platform.ofKind("message").size(), 1u);
+    ASSERT_EQ(platform.ofKind("message").size(), 2u);
     EXPECT_EQ(platform.ofKind("message")[0].text, "Insufficient file extension. Example : <.txt>");
+    EXPECT_EQ(platform.ofKind("message")[1].text, MESSAGE_SAME_SEPARATORS);
     EXPECT_EQ(contentOf(formats / "user.for"),
               "12 \t\t   Max Anzahl der Zeilen\r\n"
               ".dat        Datei Extension\r\n"

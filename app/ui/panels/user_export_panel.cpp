@@ -97,6 +97,10 @@ void UserExportPanel::CB_UserExportOk() {
         AppPlatform().message(TITLE_ERROR, MESSAGE_BAD_EXTENSION);
         return;
     }
+    if (!SeparatorsDiffer(values())) {
+        AppPlatform().message(TITLE_ERROR, MESSAGE_SAME_SEPARATORS);
+        return;
+    }
     accept();
 }
 
