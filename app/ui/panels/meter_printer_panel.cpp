@@ -79,7 +79,10 @@ MeterPrinterPanel::MeterPrinterPanel(const MeterPrinterSettings& printer, bool r
     auto* layoutGroup = new QGroupBox("Layout and interval", this);
     labelText_ = new QLineEdit(qText(printer.labelText.str()), layoutGroup);
     labelText_->setObjectName("METER_PRINTER_LABEL_TEXT");
-    labelText_->setToolTip("At most 10 characters, without ; , \" or '");
+    labelText_->setToolTip(
+        "At most 10 characters, without ; , \" or '; the meter takes no blanks: each goes as "
+        "\"_\"");
+    labelText_->setPlaceholderText("blanks go as _");
     header_ = number(layoutGroup, "METER_PRINTER_HEADER", 1, 1000, printer.header, "");
     hours_ = number(layoutGroup, "METER_PRINTER_TDST_HOURS", 0, 99, printer.tdstHours, " h");
     minutes_ =

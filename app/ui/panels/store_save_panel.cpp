@@ -30,7 +30,11 @@ StoreSavePanel::StoreSavePanel(const StoreNames& stores, QWidget* parent)
     list_ = MakeStoreList(this, "STORE_SAVE_LIST", stores);
     auto* label = new QLabel("Store the present settings &in:", this);
     label->setBuddy(list_);
-    auto* hint = new QLabel("Right click: rename the selected store", this);
+    auto* hint = new QLabel(
+        "Right click: rename the selected store (the meter takes no blanks in a name: each "
+        "goes as \"_\")",
+        this);
+    hint->setWordWrap(true);
     hint->setObjectName("STORE_SAVE_HINT");
     QDialogButtonBox* buttons =
         MakeButtonBox(this, "STORE_SAVE_OK", "STORE_SAVE_CLOSE", "&Save", "Close");
