@@ -289,7 +289,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // CB_Main: the window stays; Yes ends the event loop and shutdown
     // destroys it.
     event->ignore();
-    if (Link().busy()) {
+    if (Link().longJobRunning()) {
         // A job talks to the meter: it stops between two commands (never a
         // half-written file), then the program ends.
         if (AskYesNo(AppPlatform(), TITLE_QUESTION, JOB_RUNNING_QUIT_TEXT) != 1) return;
