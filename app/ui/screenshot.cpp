@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include "app/core/app_state.h"
 #include "app/core/measurement_loop.h"
@@ -165,7 +166,12 @@ std::vector<QString> SavePanelPictures(MainWindow* window, const QString& folder
         std::unique_ptr<QWidget> panel = picture.make(window, context);
         if (auto* dialog = qobject_cast<QDialog*>(panel.get())) dialog->setModal(false);
         panel->show();
+        // As the panel opens: its whole size where the screen has room (a
+        // plain adjustSize() stops at two thirds of the screen).
         panel->adjustSize();
+        if (const QScreen* screen = panel->screen(); screen != nullptr)
+            panel->resize(panel->size().expandedTo(
+                panel->sizeHint().boundedTo(screen->availableSize() - QSize(10, 60))));
         QApplication::processEvents();
         if (panel->objectName() != picture.name ||
             !panel->grab().save(dir.filePath(picture.name + ".png")))
