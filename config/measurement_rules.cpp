@@ -22,13 +22,13 @@ void ChooseLoad(MeasurementSettings& settings, int load) {
     if (load == 1) settings.voltageLimit20mV = 0;
 }
 
-void ChooseVoltageLimit(MeasurementSettings& settings, int on, int chosenRange) {
+void ChooseVoltageLimit(MeasurementSettings& settings, int on) {
     settings.voltageLimit20mV = on;
     if (on) {
         settings.load = 0;
         settings.range = 1;
     } else {
-        settings.range = chosenRange;
+        settings.range = 0;
     }
 }
 

@@ -26,10 +26,8 @@ bool KeepAutoRangePair(Platform& platform, MeasurementSettings& settings);
 void ChooseLoad(MeasurementSettings& settings, int load);
 
 // Settings panel, 20 mV limit switch: on forces the real load and the
-// 200 mOhm range; off gives back chosenRange, the range the user chose
-// before the limit forced its own (automatic ranging when the limit was on
-// from the start), so that switching the limit on and off loses no choice.
-void ChooseVoltageLimit(MeasurementSettings& settings, int on, int chosenRange);
+// 200 mOhm range; off returns to automatic ranging.
+void ChooseVoltageLimit(MeasurementSettings& settings, int on);
 
 // Interactive panel controls. Each stores the value into
 // context.config.measurement and sends the settings with

@@ -275,22 +275,9 @@ TEST_F(MeasurementPanelTest, EditingFollowsTheRulesOfEachControl) {
          3,
          {false, false, true, false, true, false},
          nullptr},
-        {"20 mV off gives back the range chosen before (20 Ohm)",
+        {"20 mV off: automatic range with its limits",
          [](QWidget* p) {
              choose(p, "MEAS_CONFIG_RANGE", 3);
-             setSwitch(p, "MEAS_CONFIG_VOLTAGE_LIMIT", true);
-             setSwitch(p, "MEAS_CONFIG_VOLTAGE_LIMIT", false);
-         },
-         3,
-         2,
-         6,
-         0,
-         0,
-         3,
-         {true, false, false, true, true, false},
-         nullptr},
-        {"20 mV on and off from automatic: automatic with its limits",
-         [](QWidget* p) {
              setSwitch(p, "MEAS_CONFIG_VOLTAGE_LIMIT", true);
              setSwitch(p, "MEAS_CONFIG_VOLTAGE_LIMIT", false);
          },

@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,15 +142,8 @@ std::vector<Edit> measurementEdits(MeasurementSettings& e) {
                         }
                     }};
     };
-    // The range the user chose last: the 20 mV limit gives it back when it goes off.
-    auto chosenRange = std::make_shared<int>(e.voltageLimit20mV != 0 ? 0 : e.range);
     return {
-        {"MEAS_CONFIG_RANGE",
-         [&e, chosenRange](QWidget* p, std::mt19937& rng) {
-             const int v = pick(rng, 0, 7);
-             chooseValue(p, "MEAS_CONFIG_RANGE", v);
-             e.range = *chosenRange = v;
-         }},
+        choice("MEAS_CONFIG_RANGE", 0, 7, &MeasurementSettings::range),
         autoRange("MEAS_CONFIG_AUTO_RANGE_LOW", &MeasurementSettings::autoRangeLow),
         autoRange("MEAS_CONFIG_AUTO_RANGE_HIGH", &MeasurementSettings::autoRangeHigh),
         {"MEAS_CONFIG_LOAD",
@@ -162,11 +154,11 @@ std::vector<Edit> measurementEdits(MeasurementSettings& e) {
              if (v == 1) e.voltageLimit20mV = 0;
          }},
         {"MEAS_CONFIG_VOLTAGE_LIMIT",
-         [&e, chosenRange](QWidget* p, std::mt19937&) {
+         [&e](QWidget* p, std::mt19937&) {
              auto* box = control<QCheckBox>(p, "MEAS_CONFIG_VOLTAGE_LIMIT");
              box->setChecked(!box->isChecked());
              e.voltageLimit20mV = box->isChecked() ? 1 : 0;
-             e.range = e.voltageLimit20mV ? 1 : *chosenRange;
+             e.range = e.voltageLimit20mV ? 1 : 0;
              if (e.voltageLimit20mV) e.load = 0;
          }},
         {"MEAS_CONFIG_CONTINUOUS",

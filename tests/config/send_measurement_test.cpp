@@ -235,11 +235,8 @@ TEST_F(MeasurementSendTest, PanelRulesOfLoadAndLimit) {
     const Case cases[] = {
         {"inductive load", [](auto& m) { dlv::ChooseLoad(m, 1); }, 3, 1, 0},
         {"real load", [](auto& m) { dlv::ChooseLoad(m, 0); }, 3, 0, 0},
-        {"20 mV on", [](auto& m) { dlv::ChooseVoltageLimit(m, 1, 3); }, 1, 0, 1},
-        {"20 mV off: the chosen range back", [](auto& m) { dlv::ChooseVoltageLimit(m, 0, 3); }, 3,
-         1, 0},
-        {"20 mV off, on from the start: automatic",
-         [](auto& m) { dlv::ChooseVoltageLimit(m, 0, 0); }, 0, 1, 0},
+        {"20 mV on", [](auto& m) { dlv::ChooseVoltageLimit(m, 1); }, 1, 0, 1},
+        {"20 mV off", [](auto& m) { dlv::ChooseVoltageLimit(m, 0); }, 0, 1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -65,9 +65,7 @@ QFormLayout* group(QVBoxLayout* into, QWidget* parent, const char* title) {
 }  // namespace
 
 MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget* parent)
-    : QDialog(parent),
-      edited_(settings),
-      chosenRange_(settings.voltageLimit20mV != 0 ? 0 : settings.range) {
+    : QDialog(parent), edited_(settings) {
     setObjectName("PANEL_MEAS_CONFIG");
     setWindowTitle("Measurement settings");
     setModal(true);
@@ -141,10 +139,7 @@ MeasurementPanel::MeasurementPanel(const MeasurementSettings& settings, QWidget*
     // rules then refill only the controls they force.
     BindChoice(autoRangeLow_, edited_.autoRangeLow, showing_, [this] { CB_AutoRange(); });
     BindChoice(autoRangeHigh_, edited_.autoRangeHigh, showing_, [this] { CB_AutoRange(); });
-    BindChoice(range_, edited_.range, showing_, [this] {
-        chosenRange_ = edited_.range;
-        showRules();
-    });
+    BindChoice(range_, edited_.range, showing_, [this] { showRules(); });
     BindChoice(math_, edited_.mathExpression, showing_, [this] { showRules(); });
     BindChoice(load_, edited_.load, showing_, [this] { CB_Load(); });
     BindChoice(sequence_, edited_.measureSequence, showing_, [this] { showRules(); });
@@ -211,7 +206,7 @@ void MeasurementPanel::CB_Load() {
 }
 
 void MeasurementPanel::CB_VoltageLimit() {
-    ChooseVoltageLimit(edited_, edited_.voltageLimit20mV, chosenRange_);
+    ChooseVoltageLimit(edited_, edited_.voltageLimit20mV);
     showForced();
     showRules();
 }

@@ -47,8 +47,6 @@ class MeasurementPanel final : public QDialog {
     MeasurementSettings edited_;
     Apply apply_;
     bool showing_ = false;  // the panel sets its controls: no reaction
-    // The range the user chose last; the 20 mV limit gives it back when it goes off.
-    int chosenRange_ = 0;
 
     QFormLayout* rangeForm_;
     QFormLayout* conditionsForm_;
