@@ -27,6 +27,7 @@
 #include "hv7418/ranges.h"
 #include "hv7418/settings.h"
 #include "hv7418/temperature.h"
+#include "scripted_platform.h"
 #include "shell_fixture.h"
 
 using hv7418::MeterSetting;
@@ -84,10 +85,16 @@ void ExpectControls(QWidget* panel, std::initializer_list<PanelControl> controls
 
 class SettingControls : public ::testing::Test {
   protected:
+    // Probing a control that a panel sends at once (the data-logger filter)
+    // sends it: to no meter (no session), through the scripted platform.
     void SetUp() override {
         dlvtest::ensureApplication();
         dlv::ResetAppForTests();
+        dlv::App().platform = &platform;
     }
+    void TearDown() override { dlv::ResetAppForTests(); }
+
+    dlv::ScriptedPlatform platform;
 };
 
 TEST_F(SettingControls, MeasurementControlsOfferWhatTheMeterTakes) {

@@ -53,6 +53,10 @@ std::size_t Selected() {
 }  // namespace
 
 LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
+    // Nothing the panel sets on its own controls while it is built goes to
+    // the meter (a value the model holds outside a control's range would
+    // otherwise be sent as the control clamps it).
+    filling_ = true;
     setObjectName("PANEL_LOGCONF");
     setWindowTitle("Data logger");
     setModal(true);
@@ -158,6 +162,7 @@ LogConfPanel::LogConfPanel(QWidget* parent) : QDialog(parent) {
     loggerOn_->setChecked(logger.loggerOn != 0);
     showBlock();
     opened_ = logger;
+    filling_ = false;
 }
 
 void LogConfPanel::checkSent(int status, const char* step) {
@@ -255,6 +260,7 @@ void LogConfPanel::showBlock() {
     edited_ = Filter{logger.filterType[b],         logger.filterXval[b],
                      logger.filterYtimeHours[b],   logger.filterYtimeMinutes[b],
                      logger.filterYtimeSeconds[b], logger.filterDelta[b]};
+    const bool wasFilling = filling_;
     filling_ = true;
     xval_->setValue(edited_.everyN);
     hours_->setValue(edited_.hours);
@@ -263,7 +269,7 @@ void LogConfPanel::showBlock() {
     delta_->setValue(edited_.delta);
     // A type outside 0..5 leaves the choice as it is.
     if (filter_->findData(edited_.type) >= 0) ShowChoice(filter_, edited_.type);
-    filling_ = false;
+    filling_ = wasFilling;
     block_->setCurrentIndex(static_cast<int>(b));
     blockInfo_->setText(qs(logger.countText.view()));
     freeMemory_->setValue(logger.freeMemory);
