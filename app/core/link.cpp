@@ -112,10 +112,13 @@ void MeterLink::waitUntil(const std::function<bool()>& done) {
     processUntil(done);
 }
 
-void MeterLink::dispatch(const std::function<void()>& job) {
+void MeterLink::dispatch(const std::function<void()>& job, bool freeLink) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    toLink_->post([this, &job, done] {
+    toLink_->post([this, &job, done, freeLink] {
         job();
+        // Free for the next job before the caller hears of it: a caller
+        // waiting its turn deeper in the window's stack goes on.
+        if (freeLink) busy_.store(false);
         done->store(true);
         toWindow_->post([] {});  // wakes the window
     });
@@ -141,7 +144,7 @@ void MeterLink::run(const std::function<void()>& job, Job kind) {
     if (windowCalls_ > 0) {
         // The window answers a running job (a dialog it showed): this job is
         // part of that one and runs while it waits.
-        dispatch(job);
+        dispatch(job, false);
         return;
     }
     waitUntil([this] { return !busy_.load(); });
@@ -149,16 +152,7 @@ void MeterLink::run(const std::function<void()>& job, Job kind) {
     cancel_.store(false);
     if (kind == Job::Long && longJobs_++ == 0) emit busyChanged(true);
     emit jobStarted();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    toLink_->post([this, &job, done] {
-        job();
-        // Free for the next job before the caller hears of it: a caller
-        // waiting its turn deeper in the window's stack goes on.
-        busy_.store(false);
-        done->store(true);
-        toWindow_->post([] {});  // wakes the window
-    });
-    waitUntil([&] { return done->load(); });
+    dispatch(job, true);
     emit jobEnded();
     if (kind == Job::Long && --longJobs_ == 0) emit busyChanged(false);
 }

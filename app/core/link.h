@@ -82,7 +82,9 @@ class MeterLink final : public QObject {
     void jobEnded();
 
   private:
-    void dispatch(const std::function<void()>& job);
+    // Runs the job on the link's thread and waits for it; freeLink: the
+    // job claimed the link and frees it as it ends.
+    void dispatch(const std::function<void()>& job, bool freeLink);
     void waitUntil(const std::function<bool()>& done);
 
     QThread* thread_ = nullptr;
